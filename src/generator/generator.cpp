@@ -1,0 +1,153 @@
+#include "generator/generator.h"
+
+#include "generator/ascii_tab.h"
+#include "generator/ornaments.h"
+#include "generator/pitch.h"
+#include "generator/textures.h"
+
+namespace riff {
+
+namespace {
+
+// The first-create values of Difficulty, Rhythm and Texture for create counters 1 to 8: a
+// tour of contrasting riffs for a new user.
+struct FirstCreate {
+  int difficulty, rhythm, texture;
+};
+constexpr FirstCreate kFirstCreates[] = {
+    {75, 50, 80}, {15, 60, 99}, {75, 1, 65}, {15, 99, 99},
+    {75, 50, 20}, {15, 60, 99}, {75, 1, 10}, {15, 99, 99},
+};
+constexpr int kFirstCreatesUntil = 15;
+
+void flatten(const BeatTable& beats, EventList& events) {
+  events.clear();
+  for (const Beat& beat : beats) {
+    for (int i = 0; i < beat.count; ++i) events.push(beat.codes[i], beat.dur[i]);
+  }
+}
+
+bool hasCode(Code c) { return c != kNoCode && c != kSlotNote && c != kSlotChug; }
+
+}  // namespace
+
+StyleValues settleStyle(const Sliders& sliders, int createCounter, Random& rng) {
+  StyleValues v;
+  if (!sliders.difficulty.on) v.difficulty = rng.between(1, 100);
+  if (!sliders.character.on) v.character = rng.between(1, 100);
+  if (!sliders.rhythm.on) v.rhythm = rng.between(1, 100);
+  if (!sliders.repetition.on) v.repetition = 31 + rng.between(1, 50);
+  if (!sliders.texture.on) v.texture = 39 + rng.between(1, 60);
+
+  if (createCounter < kFirstCreatesUntil) {
+    v.difficulty = rng.between(1, 100);
+    v.repetition = 50 + rng.between(1, 40);
+    v.character = rng.between(1, 85);
+    if (v.difficulty < 50) {
+      v.rhythm = 69 + rng.between(1, 30);
+      v.texture = 69 + rng.between(1, 30);
+    }
+    if (createCounter >= 1 && createCounter <= static_cast<int>(std::size(kFirstCreates))) {
+      const FirstCreate& f = kFirstCreates[createCounter - 1];
+      v.difficulty = f.difficulty;
+      v.rhythm = f.rhythm;
+      v.texture = f.texture;
+    }
+  }
+
+  if (sliders.difficulty.on) v.difficulty = sliders.difficulty.position;
+  if (sliders.character.on) v.character = sliders.character.position;
+  if (sliders.rhythm.on) v.rhythm = sliders.rhythm.position;
+  if (sliders.repetition.on) v.repetition = sliders.repetition.position;
+  if (sliders.texture.on) v.texture = sliders.texture.position;
+  return v;
+}
+
+Generator::Generator(Random& rng, Console* console)
+    : rng_(rng), console_(console), param_(initialParam(rng)) {}
+
+EventList Generator::createRelease(const StyleValues& style) {
+  Param& p = param_;
+  generateParams(p, checkForFillAndTempo_, rng_, style.difficulty, style.character, style.repetition,
+                 style.texture, style.rhythm);
+  lastLabel_ = checkForFillAndTempo_;
+
+  // Rhythm skeleton.
+  Paradigm paradigm{};
+  int paradigmNumber = 0;
+  if (p.paradigm == ParadigmKind::premade) {
+    const PremadeChoice choice = createParadigmTable(rng_);
+    paradigm = choice.paradigm;
+    paradigmNumber = choice.number;
+  } else {
+    paradigm = randomParadigm(rng_, p.RNGnn, p.RNGnc, p.RNGcn, p.RNGcc);
+  }
+  if (p.bar2End) addEnder(paradigm, 9 - p.e2Length, p.e2Length);
+  if (p.bar4End) addEnder(paradigm, 17 - p.e4Length, p.e4Length);
+
+  EventList events = chooseRhythms(paradigm, p.rhythms, rng_);
+  fillParadigmTable(events, paradigm);
+
+  if (p.mirror == MirrorMode::manual) {
+    paradigmNumber = 0;
+    slot0_ = p.manMi.halfBars;
+  }
+  const MirrorEntries map = mirrorMapFor(paradigmNumber, slot0_);
+  if (p.mirrorRh) mirrorBars(events, map, p.mirror);
+
+  // Pitches and ornaments.
+  pitchPass(events, p, rng_);
+  if (p.bends) addBends(events, p.bendPool, p.bendChance, rng_);
+  if (p.hammers) addHammers(events);
+
+  tripMod_ = 0;
+  BeatTable beats;
+  divideIntoBeats(events, beats);
+  syncopate(beats, p.syncopation, p.syncNum, rng_);
+  tremolo(beats, checkForFillAndTempo_);
+  flatten(beats, events);
+
+  if (p.mirrorNt) mirrorBars(events, map, p.mirror);
+  divideIntoBeats(events, beats);
+
+  eighthPowerChords(beats, p.powChrd8th, rng_);
+  crotchetPowerChords(beats, p.crotchetPowChrd, rng_);
+  harmonyBass(beats, p.harmonyBassActive, rng_);
+
+  if (p.fillsActive) placeFills(beats, p, style.difficulty, style.character, tripMod_, rng_);
+
+  // Assembly, with the safety net for a beat left empty and an event left without a code.
+  EventList out;
+  const int lastBeat = tripMod_ == 1 ? kBeats - 1 : kBeats;
+  for (int b = 0; b < lastBeat; ++b) {
+    if (beats[b].count == 0) {
+      out.push(kChug, kEighth);
+      out.push(kChug, kEighth);
+      if (console_ != nullptr) console_->line("ERROR CAUGHT");
+      continue;
+    }
+    out.append(beats[b]);
+  }
+  for (int i = 0; i < out.count; ++i) {
+    if (!hasCode(out.codes[i])) out.codes[i] = kChug;
+  }
+
+  if (console_ != nullptr) displayASCIITab(out, p.beats, *console_);
+  return out;
+}
+
+const Riff& Generator::createNotes(const Sliders& sliders, int createCounter) {
+  style_ = settleStyle(sliders, createCounter, rng_);
+  const EventList events = createRelease(style_);
+
+  noteData_.events.clear();
+  for (int i = 0; i < events.count; ++i) noteData_.events.push_back({events.codes[i], events.dur[i]});
+  noteData_.repeats = 1;
+  noteData_.bars = kBars;
+  noteData_.tempo = param_.tempo;
+
+  checkForFillAndTempo_ = FillTempo::none;
+  return noteData_;
+}
+
+}  // namespace riff

@@ -1,0 +1,189 @@
+#include "generator/generator.h"
+
+#include <gtest/gtest.h>
+
+#include "generator/ascii_tab.h"
+
+namespace riff {
+namespace {
+
+Sliders allOn(int d, int c, int r, int rep, int t) {
+  return {{true, d}, {true, c}, {true, r}, {true, rep}, {true, t}};
+}
+
+TEST(StyleValues, FirstCreatesTakeTheirTourValues) {
+  Random rng(1);
+  const struct {
+    int counter, difficulty, rhythm, texture;
+  } tour[] = {{1, 75, 50, 80}, {2, 15, 60, 99}, {3, 75, 1, 65}, {4, 15, 99, 99},
+              {5, 75, 50, 20}, {6, 15, 60, 99}, {7, 75, 1, 10}, {8, 15, 99, 99}};
+  for (int i = 0; i < 200; ++i) {
+    for (const auto& t : tour) {
+      const StyleValues v = settleStyle(Sliders{}, t.counter, rng);
+      ASSERT_EQ(v.difficulty, t.difficulty);
+      ASSERT_EQ(v.rhythm, t.rhythm);
+      ASSERT_EQ(v.texture, t.texture);
+      ASSERT_TRUE(v.repetition >= 51 && v.repetition <= 90);
+      ASSERT_TRUE(v.character >= 1 && v.character <= 85);
+    }
+  }
+}
+
+TEST(StyleValues, LaterCreatesDrawTheirDefaultsAndSlidersThatAreOnWin) {
+  Random rng(2);
+  int lowDifficultyHighRhythm = 0, lowDifficulty = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const StyleValues late = settleStyle(Sliders{}, 20, rng);
+    ASSERT_TRUE(late.repetition >= 32 && late.repetition <= 81);
+    ASSERT_TRUE(late.texture >= 40 && late.texture <= 99);
+    ASSERT_TRUE(late.difficulty >= 1 && late.difficulty <= 100);
+    // Creates 9 to 14: a Difficulty below 50 brings Rhythm and Texture of 70 to 99.
+    const StyleValues early = settleStyle(Sliders{}, 12, rng);
+    if (early.difficulty < 50) {
+      ++lowDifficulty;
+      lowDifficultyHighRhythm += early.rhythm >= 70 && early.texture >= 70;
+    }
+    const StyleValues on = settleStyle(allOn(0, 100, 3, 0, 100), 1 + i % 30, rng);
+    ASSERT_EQ(on, (StyleValues{0, 100, 3, 0, 100}));
+  }
+  EXPECT_EQ(lowDifficultyHighRhythm, lowDifficulty);
+  EXPECT_GT(lowDifficulty, 2000);
+}
+
+// Checks what every riff must hold; returns a description of the first fault.
+std::string riffFault(const Riff& riff) {
+  if (riff.events.empty()) return "no events";
+  if (riff.repeats != 1 || riff.bars != 4) return "repeats or bars";
+  if (riff.tempo != 120 && riff.tempo != 180) return "tempo";
+  const std::size_t n = riff.events.size();
+  const bool triplet = n >= 3 && riff.events[n - 3].sleep == 66 && riff.events[n - 2].sleep == 66 &&
+                       riff.events[n - 1].sleep == 68;
+  std::vector<int> boundaries;
+  int total = 0;
+  for (const NoteEvent& e : riff.events) {
+    if (!isKnownDuration(e.sleep)) return "duration " + std::to_string(e.sleep);
+    if (!asciiEntry(e.note)) return "code " + std::to_string(e.note);
+    total += e.sleep;
+    boundaries.push_back(total);
+  }
+  if (total != kRiffLength) return "total " + std::to_string(total);
+  for (int b = 1; b <= kBeats; ++b) {
+    if (triplet && b == 15) continue;  // inside the closing triplet
+    if (std::find(boundaries.begin(), boundaries.end(), b * kBeatLength) == boundaries.end())
+      return "beat boundary " + std::to_string(b);
+  }
+  return "";
+}
+
+TEST(CreateNotes, EveryRiffHoldsTheInvariants) {
+  Random sliders(77);
+  Random rng(1);
+  RecordingConsole console;
+  Generator generator(rng, &console);
+  int triplets = 0, tremolos = 0, bassRiffs = 0;
+  for (int i = 0; i < 20000; ++i) {
+    Sliders s;
+    Slider* all[] = {&s.difficulty, &s.character, &s.rhythm, &s.repetition, &s.texture};
+    for (Slider* slider : all) {
+      // Ends of the range a third of the time each way, so edge positions get exercised.
+      const int kind = sliders.between(1, 4);
+      *slider = Slider{kind != 4, kind == 1 ? 0 : kind == 2 ? 100 : sliders.between(0, 100)};
+    }
+    const Riff& riff = generator.createNotes(s, 1 + i % 40);
+    const std::string fault = riffFault(riff);
+    ASSERT_EQ(fault, "") << "riff " << i;
+    ASSERT_EQ(generator.checkForFillAndTempo(), FillTempo::none);
+    ASSERT_EQ(riff.tempo, generator.param().tempo);
+    triplets += generator.tripMod();
+    tremolos += generator.lastLabel() == FillTempo::l120_tremFull || generator.lastLabel() == FillTempo::l180_tremFull;
+    for (const NoteEvent& e : riff.events) {
+      if (e.note > 400) {
+        ++bassRiffs;
+        break;
+      }
+    }
+  }
+  for (const std::string& line : console.lines) ASSERT_NE(line, "ERROR CAUGHT");
+  // Each rarer path ran many times.
+  EXPECT_GT(triplets, 50);
+  EXPECT_GT(tremolos, 200);
+  EXPECT_GT(bassRiffs, 50);
+}
+
+TEST(CreateNotes, WritesTheTabToTheConsoleAndEndsTripletRiffsOnTheTriplet) {
+  Random rng(3);
+  RecordingConsole console;
+  Generator generator(rng, &console);
+  bool sawTriplet = false;
+  for (int i = 0; i < 3000 && !sawTriplet; ++i) {
+    console.lines.clear();
+    const Riff& riff = generator.createNotes(allOn(50, 50, 50, 50, 50), 30);
+    ASSERT_EQ(console.lines.size(), 7u);
+    ASSERT_EQ(console.lines[0].front(), '|');
+    ASSERT_EQ(console.lines[0].back(), '|');
+    if (generator.tripMod() == 1) {
+      sawTriplet = true;
+      const auto n = riff.events.size();
+      EXPECT_EQ(riff.events[n - 3].sleep, 66);
+      EXPECT_EQ(riff.events[n - 2].sleep, 66);
+      EXPECT_EQ(riff.events[n - 1].sleep, 68);
+    }
+  }
+  EXPECT_TRUE(sawTriplet);
+}
+
+TEST(CreateNotes, ASeedReproducesARiffAndGeneratorsRunSideBySide) {
+  Random a(42), b(42);
+  Generator first(a), second(b);
+  for (int i = 1; i <= 50; ++i) {
+    const Riff x = first.createNotes(Sliders{}, i);
+    const Riff y = second.createNotes(Sliders{}, i);
+    ASSERT_EQ(x, y) << "create " << i;
+    ASSERT_EQ(first.style(), second.style());
+  }
+}
+
+TEST(CreateNotes, ManualMirrorMapsStayInSlotZero) {
+  Random rng(5);
+  Generator generator(rng);
+  EXPECT_EQ(generator.paradigmSlot0(), MirrorEntries{});
+  for (int i = 0; i < 200; ++i) {
+    generator.createNotes(allOn(50, 50, 50, 90, 50), 30);
+    if (generator.param().mirror == MirrorMode::manual) {
+      EXPECT_EQ(generator.paradigmSlot0(), generator.param().manMi.halfBars);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no manual mirror in 200 creates";
+}
+
+// Repetition means copies: the share of half-bars that repeat an earlier half-bar exactly
+// grows with the slider.
+double repeatedHalfBars(int repetition) {
+  Random rng(21);
+  Generator generator(rng);
+  int repeated = 0, halves = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const Riff& riff = generator.createNotes(allOn(40, 40, 40, repetition, 40), 30);
+    std::vector<std::vector<NoteEvent>> units(8);
+    int t = 0;
+    for (const NoteEvent& e : riff.events) {
+      units[std::min(7, t / 200)].push_back(e);
+      t += e.sleep;
+    }
+    for (int h = 1; h < 8; ++h) {
+      ++halves;
+      repeated += std::find(units.begin(), units.begin() + h, units[h]) != units.begin() + h;
+    }
+  }
+  return repeated / double(halves);
+}
+
+TEST(CreateNotes, MoreRepetitionCopiesMoreHalfBars) {
+  const double low = repeatedHalfBars(0), mid = repeatedHalfBars(50), high = repeatedHalfBars(100);
+  EXPECT_LT(low + 0.05, mid);
+  EXPECT_LT(mid + 0.05, high);
+}
+
+}  // namespace
+}  // namespace riff
