@@ -1,0 +1,61 @@
+// Riffs per second of the generator, and its memory across many riffs.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include "generator/generator.h"
+
+namespace riff {
+namespace {
+
+// A console that drops its lines, as the app's does when nobody looks.
+class NullConsole final : public Console {
+ public:
+  void line(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+};
+
+// All sliders off after the first-create tour: the mix of riffs users get most.
+void BM_CreateNotes(benchmark::State& state) {
+  Random rng(1);
+  Generator generator(rng);
+  int counter = 15;
+  for (auto _ : state) {
+    const Riff& riff = generator.createNotes(Sliders{}, counter++);
+    benchmark::DoNotOptimize(riff.events.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CreateNotes);
+
+// The same with the text tablature written for every riff, as the app does.
+void BM_CreateNotesWithTab(benchmark::State& state) {
+  Random rng(1);
+  NullConsole console;
+  Generator generator(rng, &console);
+  int counter = 15;
+  for (auto _ : state) {
+    const Riff& riff = generator.createNotes(Sliders{}, counter++);
+    benchmark::DoNotOptimize(riff.events.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CreateNotesWithTab);
+
+// Heap in use before and after a million riffs: the generator keeps nothing per riff.
+void BM_MillionRiffsMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    Random rng(2);
+    NullConsole console;
+    Generator generator(rng, &console);
+    generator.createNotes(Sliders{}, 15);
+    const auto before = mallinfo2().uordblks;
+    for (int i = 0; i < 1'000'000; ++i) generator.createNotes(Sliders{}, 15 + i);
+    const auto after = mallinfo2().uordblks;
+    state.counters["heap_before_bytes"] = static_cast<double>(before);
+    state.counters["heap_growth_bytes"] = static_cast<double>(after) - static_cast<double>(before);
+  }
+}
+BENCHMARK(BM_MillionRiffsMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace riff

@@ -1,0 +1,122 @@
+#include "cli/riffgen.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "generator/generator.h"
+#include "generator/ascii_tab.h"
+
+namespace riff::cli {
+
+namespace {
+
+struct Options {
+  std::array<std::optional<int>, 5> sliders;  // slider order
+  int count = 1;
+  int counter = 1;
+  std::optional<std::uint64_t> seed;
+  bool json = false;
+};
+
+constexpr const char* kSliderNames[] = {"difficulty", "character", "rhythm", "repetition", "texture"};
+constexpr const char* kSliderHelp[] = {
+    "Difficulty 0-100: tempo, fills, sextuplets, tremolo, bends and hammer-ons",
+    "Character 0-100: scales, melodic shape, fill scales, bend chance",
+    "Rhythm 0-100: chug rhythms and syncopation",
+    "Repetition 0-100: how much the riff copies its own bars and half-bars",
+    "Texture 0-100: power chords and the moving bass line",
+};
+
+Sliders toSliders(const Options& o) {
+  Sliders s;
+  Slider* all[] = {&s.difficulty, &s.character, &s.rhythm, &s.repetition, &s.texture};
+  for (int i = 0; i < 5; ++i) {
+    if (o.sliders[i]) *all[i] = Slider{true, *o.sliders[i]};
+  }
+  return s;
+}
+
+nlohmann::ordered_json jsonLine(int counter, const Generator& g, const Riff& riff) {
+  const StyleValues& v = g.style();
+  nlohmann::ordered_json line;
+  line["counter"] = counter;
+  line["style"] = {v.difficulty, v.character, v.rhythm, v.repetition, v.texture};
+  line["label"] = std::string(name(g.lastLabel()));
+  line["param"] = g.param();
+  line["riff"] = toJson(riff);
+  return line;
+}
+
+std::string styleSummary(const StyleValues& v, int tempo) {
+  return std::to_string(tempo) + " bpm  (Difficulty " + std::to_string(v.difficulty) + ", Character " +
+         std::to_string(v.character) + ", Rhythm " + std::to_string(v.rhythm) + ", Repetition " +
+         std::to_string(v.repetition) + ", Texture " + std::to_string(v.texture) + ")";
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  CLI::App app{
+      "Composes four-bar guitar riffs in E and prints them as text tablature.\n"
+      "A slider given is switched on at that position; one left out is left to chance.",
+      "riffgen"};
+  for (int i = 0; i < 5; ++i) {
+    app.add_option(std::string("--") + kSliderNames[i], o.sliders[i], kSliderHelp[i])
+        ->check(CLI::Range(0, 100))
+        ->type_name("N");
+  }
+  app.add_option("--count", o.count, "Compose N riffs in a row (default 1)")
+      ->check(CLI::Range(1, 100000000))
+      ->type_name("N");
+  app.add_option("--counter", o.counter,
+                 "Create counter of the first riff (default 1, as after a fresh launch; the first "
+                 "14 creates of a launch take a guided tour of styles)")
+      ->check(CLI::Range(1, 1000000000))
+      ->type_name("K");
+  app.add_option("--seed", o.seed, "Seed for a reproducible run (default: from the clock)")->type_name("N");
+  app.add_flag("--json", o.json,
+               "One JSON object per riff per line: counter, style, label, param and riff");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::string message = e.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    err << "riffgen: " << message << " (see riffgen --help)\n";
+    return kBadArgument;
+  }
+
+  Random rng(o.seed ? *o.seed : clockSeed());
+  RecordingConsole console;
+  Generator generator(rng, &console);
+  const Sliders sliders = toSliders(o);
+  for (int k = 0; k < o.count; ++k) {
+    const int counter = o.counter + k;
+    console.lines.clear();
+    const Riff& riff = generator.createNotes(sliders, counter);
+    // The tablature is the last seven console lines; anything before it is a diagnostic.
+    const auto tabStart = console.lines.end() - std::min<std::ptrdiff_t>(kTabLines, console.lines.size());
+    for (auto it = console.lines.begin(); it != tabStart; ++it) err << "riffgen: " << *it << '\n';
+    if (o.json) {
+      out << jsonLine(counter, generator, riff).dump() << '\n';
+    } else {
+      if (k > 0) out << '\n';
+      out << "Riff " << counter << ": " << styleSummary(generator.style(), riff.tempo) << '\n';
+      for (auto it = tabStart; it != console.lines.end(); ++it) out << *it << '\n';
+    }
+  }
+  out.flush();
+  return out ? 0 : 1;
+}
+
+}  // namespace riff::cli

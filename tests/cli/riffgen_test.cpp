@@ -1,0 +1,97 @@
+#include "cli/riffgen.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace riff::cli {
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result runWith(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST(Riffgen, PrintsATitledSevenLineTabPerRiff) {
+  const Result r = runWith({"--seed", "5", "--count", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 3u * 8 + 2);
+  for (int k = 0; k < 3; ++k) {
+    const int at = k * 9;
+    EXPECT_TRUE(out[at].starts_with("Riff " + std::to_string(k + 1) + ": ")) << out[at];
+    for (int l = 1; l <= 6; ++l) EXPECT_EQ(out[at + l].front(), '|');
+    for (int l = 2; l <= 7; ++l) EXPECT_EQ(out[at + l].size(), out[at + 1].size());
+  }
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Riffgen, JsonLinesAreReproducibleAndCarryTheSliders) {
+  const std::vector<std::string> args = {"--json", "--seed", "1", "--count", "3", "--texture", "100", "--counter", "20"};
+  const Result a = runWith(args), b = runWith(args);
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, b.out);
+  const auto out = lines(a.out);
+  ASSERT_EQ(out.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    const auto j = nlohmann::json::parse(out[k]);
+    EXPECT_EQ(j["counter"], 20 + k);
+    ASSERT_EQ(j["style"].size(), 5u);
+    EXPECT_EQ(j["style"][4], 100);
+    EXPECT_TRUE(j["label"].is_string());
+    EXPECT_EQ(j["param"]["tempo"], j["riff"][0]["tempo"]);
+    double beats = 0;
+    for (const auto& e : j["riff"]) beats += e["sleep"].get<double>();
+    EXPECT_NEAR(beats, 16, 1e-9);
+    EXPECT_EQ(j["riff"][0]["repeats"], 1);
+    EXPECT_EQ(j["riff"][0]["bars"], 4);
+    EXPECT_FALSE(j["riff"][1].contains("tempo"));
+  }
+  EXPECT_NE(runWith({"--json", "--seed", "2"}).out, runWith({"--json", "--seed", "1"}).out);
+}
+
+TEST(Riffgen, TheCounterStartsAtOneAndTheTourAppliesToTheFirstCreates) {
+  const auto j = nlohmann::json::parse(runWith({"--json", "--seed", "9"}).out);
+  EXPECT_EQ(j["counter"], 1);
+  EXPECT_EQ(j["style"][0], 75);  // the first create's Difficulty
+  EXPECT_EQ(j["style"][2], 50);
+  EXPECT_EQ(j["style"][4], 80);
+}
+
+TEST(Riffgen, BadArgumentsGetOneLineAndStatusTwo) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--difficulty", "101"}, {"--rhythm", "-1"}, {"--texture", "soft"}, {"--count", "0"},
+           {"--seed", "x"}, {"--bogus"}, {"--character", "2.5"}, {"--counter", "0"}, {"extra"}}) {
+    const Result r = runWith(args);
+    EXPECT_EQ(r.status, kBadArgument) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("riffgen: ")) << r.err;
+  }
+}
+
+TEST(Riffgen, HelpExplainsEveryOption) {
+  const Result r = runWith({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--difficulty", "--character", "--rhythm", "--repetition", "--texture", "--count",
+                             "--counter", "--seed", "--json"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace riff::cli
