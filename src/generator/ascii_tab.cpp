@@ -1,5 +1,11 @@
 #include "generator/ascii_tab.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
 namespace riff {
 
 namespace {
@@ -110,29 +116,108 @@ std::optional<AsciiEntry> asciiEntry(Code code) {
 
 AsciiEntry asciiCells(Code code) { return render(code); }
 
-std::array<std::string, kTabLines> asciiTab(const EventList& events, int beatsPerBar) {
-  std::array<std::string, kTabLines> lines;
-  const auto barLine = [&lines] {
-    for (int i = 0; i < kAnnotation; ++i) lines[i] += '|';
-    lines[kAnnotation] += ' ';
-  };
-  barLine();
-  int total = 0;
-  const int barLength = beatsPerBar * kBeatLength;
-  for (int i = 0; i < events.count; ++i) {
-    total += events.dur[i];
-    const AsciiEntry cells = asciiCells(events.codes[i]);
-    for (int l = 0; l < kTabLines; ++l) lines[l].append(cells[l].data(), 2);
-    const int dashes = dashesFor(events.dur[i]);
-    for (int l = 0; l < kAnnotation; ++l) lines[l].append(dashes, '-');
-    lines[kAnnotation].append(dashes, ' ');
-    if (barLength > 0 && total % barLength == 0) barLine();
+namespace {
+
+// A code's cells as seven words of eight characters, one per line: the two cell characters,
+// then six of the line's spacing character ('-' on the strings, ' ' under them). Writing an
+// event is then one store per line, after which the line advances by the event's width.
+struct CellWords {
+  std::array<std::uint64_t, kTabLines> words;
+};
+
+CellWords wordsOf(const AsciiEntry& cells) {
+  CellWords out{};
+  for (int l = 0; l < kTabLines; ++l) {
+    const char space = l == kAnnotation ? ' ' : '-';
+    const char chars[8] = {cells[l][0], cells[l][1], space, space, space, space, space, space};
+    std::uint64_t word = 0;
+    for (int k = 0; k < 8; ++k) {
+      const int shift = std::endian::native == std::endian::little ? 8 * k : 8 * (7 - k);
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(chars[k])) << shift;
+    }
+    out.words[l] = word;
   }
+  return out;
+}
+
+// Every code from the muted note up to 999, rendered once.
+constexpr int kLowestCached = kMuted;
+constexpr int kHighestCached = 999;
+using WordCache = std::array<CellWords, kHighestCached - kLowestCached + 1>;
+
+const WordCache& wordCache() {
+  static const WordCache cache = [] {
+    WordCache all{};
+    for (int c = kLowestCached; c <= kHighestCached; ++c) all[c - kLowestCached] = wordsOf(render(static_cast<Code>(c)));
+    return all;
+  }();
+  return cache;
+}
+
+// Seven line buffers wide enough for the densest list (every event eight characters and a bar
+// line after it), with eight characters of slack for the last word written.
+struct TabLines {
+  static constexpr int kWidth = kMaxEvents * 9 + 1 + 8;
+  std::array<std::array<char, kWidth>, kTabLines> buf;
+  std::array<int, kTabLines> len{};
+
+  std::string_view view(int line) const { return {buf[line].data(), static_cast<std::size_t>(len[line])}; }
+};
+
+void writeTab(const EventList& events, int beatsPerBar, TabLines& out) {
+  // Per event its words, width and whether a bar line follows; then each line in one pass.
+  const int count = std::min(events.count, kMaxEvents);
+  std::array<const CellWords*, kMaxEvents> words;
+  std::array<CellWords, kMaxEvents> uncached;  // codes outside the cache; none in a generated riff
+  std::array<std::uint8_t, kMaxEvents> width;
+  std::array<std::uint8_t, kMaxEvents> barAfter;
+  const WordCache& cache = wordCache();
+  const int barLength = beatsPerBar * kBeatLength;
+  int total = 0;
+  int nextBar = barLength;
+  for (int i = 0; i < count; ++i) {
+    const Code code = events.codes[i];
+    if (code >= kLowestCached && code <= kHighestCached) {
+      words[i] = &cache[code - kLowestCached];
+    } else {
+      uncached[i] = wordsOf(render(code));
+      words[i] = &uncached[i];
+    }
+    width[i] = static_cast<std::uint8_t>(2 + std::min(dashesFor(events.dur[i]), 6));
+    total += events.dur[i];
+    while (barLength > 0 && total > nextBar) nextBar += barLength;
+    barAfter[i] = barLength > 0 && total == nextBar;
+    if (barAfter[i]) nextBar += barLength;
+  }
+  for (int l = 0; l < kTabLines; ++l) {
+    const char bar = l == kAnnotation ? ' ' : '|';
+    char* const start = out.buf[l].data();
+    char* at = start;
+    *at++ = bar;
+    for (int i = 0; i < count; ++i) {
+      std::memcpy(at, &words[i]->words[l], sizeof(std::uint64_t));
+      at += width[i];
+      *at = bar;  // kept only where a bar line follows; overwritten otherwise
+      at += barAfter[i];
+    }
+    out.len[l] = static_cast<int>(at - start);
+  }
+}
+
+}  // namespace
+
+std::array<std::string, kTabLines> asciiTab(const EventList& events, int beatsPerBar) {
+  auto buffers = std::make_unique<TabLines>();
+  writeTab(events, beatsPerBar, *buffers);
+  std::array<std::string, kTabLines> lines;
+  for (int l = 0; l < kTabLines; ++l) lines[l] = std::string(buffers->view(l));
   return lines;
 }
 
 void displayASCIITab(const EventList& events, int beatsPerBar, Console& console) {
-  for (const std::string& line : asciiTab(events, beatsPerBar)) console.line(line);
+  thread_local TabLines buffers;
+  writeTab(events, beatsPerBar, buffers);
+  for (int l = 0; l < kTabLines; ++l) console.line(buffers.view(l));
 }
 
 }  // namespace riff

@@ -6,18 +6,6 @@
 
 namespace riff {
 
-double getAverageFromTable(const StyleGraph& g, double position) {
-  for (int i = 0; i < g.count; ++i) {
-    if (position == g.x[i]) return g.y[i];
-  }
-  for (int i = 0; i + 1 < g.count; ++i) {
-    if (g.x[i] < position && position < g.x[i + 1]) {
-      return g.y[i] + (position - g.x[i]) / (g.x[i + 1] - g.x[i]) * (g.y[i + 1] - g.y[i]);
-    }
-  }
-  return 1;
-}
-
 int weightTotal(std::span<const double> weights) {
   double sum = 0;
   for (double w : weights) {
@@ -64,6 +52,7 @@ void from_json(const nlohmann::json& j, StyleGraph& g) {
     if (i > 0 && !(out.x[i - 1] < out.x[i]))
       throw std::invalid_argument("style graph: positions must be strictly ascending");
   }
+  out.uniformStep = detail::uniformStepOf(out);
   g = out;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 namespace riff {
@@ -26,6 +27,40 @@ class Random {
  private:
   std::array<std::uint64_t, 4> s_{};
 };
+
+namespace detail {
+constexpr std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+}  // namespace detail
+
+inline std::uint64_t Random::next() {
+  const std::uint64_t result = detail::rotl(s_[1] * 5, 7) * 9;
+  const std::uint64_t t = s_[1] << 17;
+  s_[2] ^= s_[0];
+  s_[3] ^= s_[1];
+  s_[1] ^= s_[2];
+  s_[0] ^= s_[3];
+  s_[2] ^= t;
+  s_[3] = detail::rotl(s_[3], 45);
+  return result;
+}
+
+inline int Random::between(int lo, int hi) {
+  assert(lo <= hi);
+  // Ranges of whole numbers the callers use fit in 32 bits.
+  const auto range = static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - lo + 1);
+  // Lemire: the high half of x * range is uniform once products whose low half falls below
+  // 2^32 mod range are rejected.
+  std::uint64_t m = (next() >> 32) * range;
+  auto low = static_cast<std::uint32_t>(m);
+  if (low < range) {
+    const std::uint32_t threshold = (0u - range) % range;
+    while (low < threshold) {
+      m = (next() >> 32) * range;
+      low = static_cast<std::uint32_t>(m);
+    }
+  }
+  return static_cast<int>(lo + static_cast<std::int64_t>(m >> 32));
+}
 
 // A seed taken from the clock, for runs that were not given one.
 std::uint64_t clockSeed();
