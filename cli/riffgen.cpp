@@ -8,8 +8,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "generator/generator.h"
 #include "generator/ascii_tab.h"
+#include "generator/generator.h"
 
 namespace riff::cli {
 
@@ -80,8 +80,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ->check(CLI::Range(1, 1000000000))
       ->type_name("K");
   app.add_option("--seed", o.seed, "Seed for a reproducible run (default: from the clock)")->type_name("N");
-  app.add_flag("--json", o.json,
-               "One JSON object per riff per line: counter, style, label, param and riff");
+  app.add_flag("--json", o.json, "One JSON object per riff per line: counter, style, label, param and riff");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

@@ -35,7 +35,8 @@ std::optional<Place> place(int pitch) {
 }
 
 std::array<char, 2> fretCell(int fret) {
-  if (fret >= 10 && fret <= 99) return {static_cast<char>('0' + fret / 10), static_cast<char>('0' + fret % 10)};
+  if (fret >= 10 && fret <= 99)
+    return {static_cast<char>('0' + fret / 10), static_cast<char>('0' + fret % 10)};
   if (fret >= 0 && fret <= 9) return {static_cast<char>('0' + fret), '-'};
   return {'?', '-'};
 }
@@ -148,7 +149,8 @@ using WordCache = std::array<CellWords, kHighestCached - kLowestCached + 1>;
 const WordCache& wordCache() {
   static const WordCache cache = [] {
     WordCache all{};
-    for (int c = kLowestCached; c <= kHighestCached; ++c) all[c - kLowestCached] = wordsOf(render(static_cast<Code>(c)));
+    for (int c = kLowestCached; c <= kHighestCached; ++c)
+      all[c - kLowestCached] = wordsOf(render(static_cast<Code>(c)));
     return all;
   }();
   return cache;
@@ -215,7 +217,7 @@ std::array<std::string, kTabLines> asciiTab(const EventList& events, int beatsPe
 }
 
 void displayASCIITab(const EventList& events, int beatsPerBar, Console& console) {
-  thread_local TabLines buffers;
+  TabLines buffers;  // on the stack: about 10 KB, nothing initialised that is not written
   writeTab(events, beatsPerBar, buffers);
   for (int l = 0; l < kTabLines; ++l) console.line(buffers.view(l));
 }

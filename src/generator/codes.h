@@ -10,12 +10,12 @@ namespace riff {
 // values are the non-numeric codes of the generator's working forms.
 using Code = std::int16_t;
 
-inline constexpr Code kChug = 52;        // open low E string, the riff's pedal
-inline constexpr Code kRest = -1;        // "r" inside the generator, -1 in the riff note list
-inline constexpr Code kMuted = -2;       // "m", a muted hit
-inline constexpr Code kSlotNote = -3;    // "n", a note slot waiting for a pitch
-inline constexpr Code kSlotChug = -4;    // "c", a chug slot waiting to become 52
-inline constexpr Code kNoCode = -5;      // an event that received no code (caught by the driver)
+inline constexpr Code kChug = 52;      // open low E string, the riff's pedal
+inline constexpr Code kRest = -1;      // "r" inside the generator, -1 in the riff note list
+inline constexpr Code kMuted = -2;     // "m", a muted hit
+inline constexpr Code kSlotNote = -3;  // "n", a note slot waiting for a pitch
+inline constexpr Code kSlotChug = -4;  // "c", a chug slot waiting to become 52
+inline constexpr Code kNoCode = -5;    // an event that received no code (caught by the driver)
 
 inline constexpr Code kBend = 100;
 inline constexpr Code kPowerChord = 200;
@@ -32,18 +32,17 @@ using Hundredths = std::int16_t;
 inline constexpr Hundredths kQuarter = 100;
 inline constexpr Hundredths kEighth = 50;
 inline constexpr Hundredths kSixteenth = 25;
-inline constexpr Hundredths kSextuplet = 17;      // five of these ...
-inline constexpr Hundredths kSextupletLast = 15;  // ... and one of these fill one beat
-inline constexpr Hundredths kTripletShort = 66;   // quarter-note triplet over two beats:
-inline constexpr Hundredths kTripletLong = 68;    // 66, 66, 68
+inline constexpr Hundredths kSextuplet = 17;           // five of these ...
+inline constexpr Hundredths kSextupletLast = 15;       // ... and one of these fill one beat
+inline constexpr Hundredths kTripletShort = 66;        // quarter-note triplet over two beats:
+inline constexpr Hundredths kTripletLong = 68;         // 66, 66, 68
 inline constexpr Hundredths kEighthTripletShort = 33;  // eighth-note triplet in one beat:
 inline constexpr Hundredths kEighthTripletLong = 34;   // 33, 33, 34
 
 // Every duration a riff may hold; consumers compare for exact equality with these.
 inline constexpr Hundredths kDurations[] = {
-    kQuarter,      kEighth,       kSixteenth,          kSextuplet,
-    kSextupletLast, kTripletShort, kTripletLong,       kEighthTripletShort,
-    kEighthTripletLong};
+    kQuarter,      kEighth,      kSixteenth,          kSextuplet,        kSextupletLast,
+    kTripletShort, kTripletLong, kEighthTripletShort, kEighthTripletLong};
 
 constexpr bool isKnownDuration(int d) {
   for (Hundredths k : kDurations) {

@@ -8,6 +8,9 @@
 
 namespace riff {
 
+// Data tables: one row per option, graph or entry.
+// clang-format off
+
 struct SyncopationPattern {
   int tot;
   std::array<Code, 4> codes;
@@ -56,5 +59,7 @@ inline constexpr std::array<BassRow, 14> bassRows = {
     detail::bassRow({52, 52, 52, 52}, {455, 455, 455, 455}, {454, 454, 454, 454}, {453, 453, 453, 453}),
     detail::bassRow({52, 52, 52, 52}, {455, 455, 455, 455}, {457, 457, 457, 457}, {457, 457, 457, 457}),
 };
+
+// clang-format on
 
 }  // namespace riff

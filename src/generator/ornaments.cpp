@@ -41,8 +41,8 @@ void addHammers(EventList& e) {
   for (int k = 1; k < scanEnd; ++k) {
     if (cooldown > 0) {
       --cooldown;
-    } else if (k < e.count && isNote(e.codes[k - 1]) && isNote(e.codes[k]) &&
-               e.codes[k - 1] != lastLow && start % kBeatLength == 0) {
+    } else if (k < e.count && isNote(e.codes[k - 1]) && isNote(e.codes[k]) && e.codes[k - 1] != lastLow &&
+               start % kBeatLength == 0) {
       cooldown = 1;
       const int rise = e.codes[k] - e.codes[k - 1];
       if (rise >= 1 && rise <= kLargestRise) {
@@ -88,10 +88,18 @@ FillRow fillRow(int row, Random& rng) {
     for (int b : beats) add(b);
   };
   switch (row) {
-    case 1: case 6: case 10: addAll({8, 16}); break;
-    case 2: case 7: case 11: addAll({16}); break;
-    case 3: case 8: case 12: addAll({15, 16}); break;
-    case 4: case 9: case 13: addAll({8, 15, 16}); break;
+    case 1:
+    case 6:
+    case 10: addAll({8, 16}); break;
+    case 2:
+    case 7:
+    case 11: addAll({16}); break;
+    case 3:
+    case 8:
+    case 12: addAll({15, 16}); break;
+    case 4:
+    case 9:
+    case 13: addAll({8, 15, 16}); break;
     case 5: addAll({7, 8, 15, 16}); break;
     case 14: addAll({13, 14, 15, 16}); break;
     case 15: add(rng.between(1, 16)); break;

@@ -26,8 +26,8 @@ NotePool notePool(ScaleId scale, int low, int high);
 
 // Puts a start note on the first note slot: a pitch drawn from the first `tot` candidates, or
 // the carry note when `newStart` is false. Nothing changes without a note slot.
-void chooseStartingNote(const PitchList& candidates, EventList& events, Random& rng,
-                        bool newStart = true, Code carry = 0);
+void chooseStartingNote(const PitchList& candidates, EventList& events, Random& rng, bool newStart = true,
+                        Code carry = 0);
 
 enum class Direction { up = 0, down = 1 };
 

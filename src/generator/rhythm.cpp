@@ -25,7 +25,10 @@ Paradigm randomParadigm(Random& rng, double nn, double nc, double cn, double cc)
   Paradigm out{};
   for (BeatCode& code : out) {
     const int r = rng.between(1, total);
-    code = r <= nn ? BeatCode::nn : r <= nn + nc ? BeatCode::nc : r <= nn + nc + cn ? BeatCode::cn : BeatCode::cc;
+    code = r <= nn             ? BeatCode::nn
+           : r <= nn + nc      ? BeatCode::nc
+           : r <= nn + nc + cn ? BeatCode::cn
+                               : BeatCode::cc;
   }
   return out;
 }

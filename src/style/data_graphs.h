@@ -7,6 +7,9 @@
 
 namespace riff::paramData {
 
+// Data tables: one row per option, graph or entry.
+// clang-format off
+
 // Half-bar mirror map numbers over Repetition. Maps are grouped by how many half-bars they copy
 // (14 and 16 none; 13 and 15 one; 7, 8, 10, 11, 12 two; 5, 6, 9 three; 3 and 4 four; 2 five;
 // 1 six), and each group's weight rises with Repetition as far as its copies are many.
@@ -139,5 +142,7 @@ inline constexpr StyleGraph harmonyBassChance = graph({0, 60, 90, 100}, {0, 1, 2
 // paradigm's bars. The manual maps carry the Repetition slider's intent (few copies at the
 // bottom, many at the top), so they take most riffs at both ends.
 inline constexpr StyleGraph mirrorType = graph({0, 30, 60, 100}, {70, 60, 75, 95});
+
+// clang-format on
 
 }  // namespace riff::paramData

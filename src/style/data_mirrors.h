@@ -26,22 +26,14 @@ constexpr ManualMirrorMap mirrorMap(std::array<std::int8_t, kHalfBars> halfBars,
 
 // Map k is manMiMaps[k - 1].
 inline constexpr std::array<ManualMirrorMap, 16> manMiMaps = {
-    detail::mirrorMap({0, 1, 1, 0, 1, 1, 1, 4}, 0, 0),
-    detail::mirrorMap({0, 1, 1, 0, 1, 1, 0, 4}, 0, 0),
-    detail::mirrorMap({0, 0, 1, 2, 1, 2, 0, 0}, 0, 4),
-    detail::mirrorMap({0, 0, 1, 2, 1, 2, 0, 0}, 0, 0),
-    detail::mirrorMap({0, 0, 1, 0, 1, 2, 0, 0}, 2, 4),
-    detail::mirrorMap({0, 0, 1, 0, 1, 0, 1, 0}, 0, 2),
-    detail::mirrorMap({0, 0, 0, 0, 1, 2, 0, 0}, 2, 4),
-    detail::mirrorMap({0, 0, 0, 0, 1, 2, 0, 0}, 4, 4),
-    detail::mirrorMap({0, 0, 0, 0, 1, 2, 3, 0}, 0, 2),
-    detail::mirrorMap({1, 0, 0, 0, 1, 0, 0, 4}, 0, 0),
-    detail::mirrorMap({0, 0, 0, 0, 1, 2, 0, 0}, 0, 0),
-    detail::mirrorMap({0, 0, 0, 0, 1, 2, 0, 0}, 0, 2),
-    detail::mirrorMap({0, 0, 0, 0, 1, 0, 0, 0}, 0, 4),
-    detail::mirrorMap({0, 0, 0, 0, 0, 0, 0, 0}, 2, 4),
-    detail::mirrorMap({0, 0, 0, 0, 1, 0, 0, 0}, 0, 2),
-    detail::mirrorMap({0, 0, 0, 0, 0, 0, 0, 0}, 0, 0),
+    detail::mirrorMap({0, 1, 1, 0, 1, 1, 1, 4}, 0, 0), detail::mirrorMap({0, 1, 1, 0, 1, 1, 0, 4}, 0, 0),
+    detail::mirrorMap({0, 0, 1, 2, 1, 2, 0, 0}, 0, 4), detail::mirrorMap({0, 0, 1, 2, 1, 2, 0, 0}, 0, 0),
+    detail::mirrorMap({0, 0, 1, 0, 1, 2, 0, 0}, 2, 4), detail::mirrorMap({0, 0, 1, 0, 1, 0, 1, 0}, 0, 2),
+    detail::mirrorMap({0, 0, 0, 0, 1, 2, 0, 0}, 2, 4), detail::mirrorMap({0, 0, 0, 0, 1, 2, 0, 0}, 4, 4),
+    detail::mirrorMap({0, 0, 0, 0, 1, 2, 3, 0}, 0, 2), detail::mirrorMap({1, 0, 0, 0, 1, 0, 0, 4}, 0, 0),
+    detail::mirrorMap({0, 0, 0, 0, 1, 2, 0, 0}, 0, 0), detail::mirrorMap({0, 0, 0, 0, 1, 2, 0, 0}, 0, 2),
+    detail::mirrorMap({0, 0, 0, 0, 1, 0, 0, 0}, 0, 4), detail::mirrorMap({0, 0, 0, 0, 0, 0, 0, 0}, 2, 4),
+    detail::mirrorMap({0, 0, 0, 0, 1, 0, 0, 0}, 0, 2), detail::mirrorMap({0, 0, 0, 0, 0, 0, 0, 0}, 0, 0),
 };
 inline constexpr int kManMiCount = static_cast<int>(manMiMaps.size());
 

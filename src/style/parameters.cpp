@@ -20,9 +20,9 @@ std::string_view name(Extras v) {
   return names[static_cast<int>(v)];
 }
 std::string_view name(FillLibraryId v) {
-  constexpr std::string_view names[] = {"pentFills", "highNatMinFills", "natMinFills",
-                                        "phrFills",  "phrDomFills",     "fDim7Fills",
-                                        "chromFills", "threeNPSFills",  "tripletFills"};
+  constexpr std::string_view names[] = {"pentFills",  "highNatMinFills", "natMinFills",
+                                        "phrFills",   "phrDomFills",     "fDim7Fills",
+                                        "chromFills", "threeNPSFills",   "tripletFills"};
   return names[static_cast<int>(v)];
 }
 std::string_view name(Syncopation v) {
@@ -38,9 +38,9 @@ std::string_view name(MirrorMode v) {
   return names[static_cast<int>(v)];
 }
 std::string_view name(FillTempo v) {
-  constexpr std::string_view names[] = {"",        "120_8th",      "120",          "120_16",
-                                        "120_sex", "120_tremFill", "120_tremFull", "180",
-                                        "180_16thFill", "180_sex", "180_tremFill", "180_tremFull"};
+  constexpr std::string_view names[] = {
+      "",    "120_8th",      "120",     "120_16",       "120_sex",     "120_tremFill", "120_tremFull",
+      "180", "180_16thFill", "180_sex", "180_tremFill", "180_tremFull"};
   return names[static_cast<int>(v)];
 }
 
@@ -99,8 +99,8 @@ Param initialParam(Random& rng) {
   return p;
 }
 
-void generateParams(Param& p, FillTempo& label, Random& rng, int difficulty, int character,
-                    int repetition, int texture, int rhythm) {
+void generateParams(Param& p, FillTempo& label, Random& rng, int difficulty, int character, int repetition,
+                    int texture, int rhythm) {
   namespace g = paramData;
 
   // Repetition: mirror map, paradigm kind and beat-code weights.
@@ -151,7 +151,8 @@ void generateParams(Param& p, FillTempo& label, Random& rng, int difficulty, int
   }
 
   p.fillScale = libraryFor(chooseFromGraphs(character, g::fillScale, rng));
-  if (label == FillTempo::l120_sex || label == FillTempo::l180_sex) p.fillScale = FillLibraryId::threeNPSFills;
+  if (label == FillTempo::l120_sex || label == FillTempo::l180_sex)
+    p.fillScale = FillLibraryId::threeNPSFills;
 
   p.tripletFillActive = rng.between(1, 50) == 1;
 
@@ -187,8 +188,8 @@ void generateParams(Param& p, FillTempo& label, Random& rng, int difficulty, int
   p.bendChance = getAverageFromTable(g::bendChance, character);
   p.bendPool = pitchList({53, 54, 55, 56, 57, 58, 59, 60});
 
-  p.mirror = rng.percent(getAverageFromTable(g::mirrorType, repetition)) ? MirrorMode::manual
-                                                                          : MirrorMode::paradigm;
+  p.mirror =
+      rng.percent(getAverageFromTable(g::mirrorType, repetition)) ? MirrorMode::manual : MirrorMode::paradigm;
   p.mirrorRh = true;
   p.mirrorNt = true;
 
@@ -248,12 +249,8 @@ void to_json(nlohmann::ordered_json& j, const Param& p) {
   j = nlohmann::ordered_json::object();
   j["beats"] = p.beats;
   j["bars"] = p.bars;
-  j["manMi"] = {{"number", p.manMiNumber},
-                {"map", p.manMi.halfBars},
-                {"ender2", p.manMi.ender2},
-                {"e2Len", p.manMi.e2Len},
-                {"ender4", p.manMi.ender4},
-                {"e4Len", p.manMi.e4Len}};
+  j["manMi"] = {{"number", p.manMiNumber}, {"map", p.manMi.halfBars},  {"ender2", p.manMi.ender2},
+                {"e2Len", p.manMi.e2Len},  {"ender4", p.manMi.ender4}, {"e4Len", p.manMi.e4Len}};
   j["paradigm"] = name(p.paradigm);
   j["RNGnn"] = p.RNGnn;
   j["RNGnc"] = p.RNGnc;

@@ -19,8 +19,15 @@ enum class RhythmFamily { only8, random, onlyGal, onlyRevGal, only16 };
 enum class Extras { bend, hammer, neither };
 enum class FillStyle { minPent, natMinHigh, natMin, phry, phryDom, fDim7, chromatic };
 enum class FillLibraryId {
-  pentFills, highNatMinFills, natMinFills, phrFills, phrDomFills, fDim7Fills, chromFills,
-  threeNPSFills, tripletFills
+  pentFills,
+  highNatMinFills,
+  natMinFills,
+  phrFills,
+  phrDomFills,
+  fDim7Fills,
+  chromFills,
+  threeNPSFills,
+  tripletFills
 };
 inline constexpr int kFillLibraryCount = 9;
 enum class Syncopation { none, eighth, sixteenth };
@@ -29,8 +36,18 @@ enum class MirrorMode { manual, paradigm };
 
 // The fill-and-tempo label. `none` is the cleared label between creates.
 enum class FillTempo {
-  none, l120_8th, l120, l120_16, l120_sex, l120_tremFill, l120_tremFull,
-  l180, l180_16thFill, l180_sex, l180_tremFill, l180_tremFull
+  none,
+  l120_8th,
+  l120,
+  l120_16,
+  l120_sex,
+  l120_tremFill,
+  l120_tremFull,
+  l180,
+  l180_16thFill,
+  l180_sex,
+  l180_tremFill,
+  l180_tremFull
 };
 
 // The names the record's values carry in JSON and on the console.
@@ -97,8 +114,8 @@ Param initialParam(Random& rng);
 // Fills every per-riff field of the record and sets the fill-and-tempo label from the five
 // slider values (0 to 100). Note the argument order: Repetition third, Texture fourth,
 // Rhythm last.
-void generateParams(Param& param, FillTempo& checkForFillAndTempo, Random& rng, int difficulty,
-                    int character, int repetition, int texture, int rhythm);
+void generateParams(Param& param, FillTempo& checkForFillAndTempo, Random& rng, int difficulty, int character,
+                    int repetition, int texture, int rhythm);
 
 // The record with the field names and value names above.
 void to_json(nlohmann::ordered_json& j, const Param& p);

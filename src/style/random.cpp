@@ -21,8 +21,7 @@ Random::Random(std::uint64_t seed) {
 }
 
 std::uint64_t clockSeed() {
-  return static_cast<std::uint64_t>(
-      std::chrono::system_clock::now().time_since_epoch().count());
+  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
 }  // namespace riff

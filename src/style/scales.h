@@ -9,8 +9,19 @@
 namespace riff {
 
 enum class ScaleId {
-  minPent, blues, natMin, harmMin, phry, phryDom, dim7, chromatic,
-  pentAdd9, natMinb5, fDim7, darkInt, chromNoMaj
+  minPent,
+  blues,
+  natMin,
+  harmMin,
+  phry,
+  phryDom,
+  dim7,
+  chromatic,
+  pentAdd9,
+  natMinb5,
+  fDim7,
+  darkInt,
+  chromNoMaj
 };
 inline constexpr int kScaleCount = 13;
 inline constexpr int kScaleRoot = 52;
@@ -59,9 +70,9 @@ std::optional<ScaleId> scaleFromKey(std::string_view key);
 
 // One chord, as the saved state carries it; the generator never reads chords.
 struct ChordSpec {
-  std::string_view note = "C";        // "A" to "G"
-  std::string_view accidental = "";   // "#", "" or "b"
-  std::string_view chord = "maj7";    // "major", "minor", "7", "maj7", "m7", "m7b5", "dim7", "7alt"
+  std::string_view note = "C";       // "A" to "G"
+  std::string_view accidental = "";  // "#", "" or "b"
+  std::string_view chord = "maj7";   // "major", "minor", "7", "maj7", "m7", "m7b5", "dim7", "7alt"
 };
 
 }  // namespace riff

@@ -15,20 +15,17 @@ double round(double value) {
   return value - f >= 0.5 ? f + 1 : f;
 }
 
-std::size_t tablelength(const nlohmann::json& record) {
-  return record.is_structured() ? record.size() : 0;
-}
+std::size_t tablelength(const nlohmann::json& record) { return record.is_structured() ? record.size() : 0; }
 
-bool saveTable(const nlohmann::json& record, const std::filesystem::path& folder,
-               std::string_view fileName) {
+bool saveTable(const nlohmann::json& record, const std::filesystem::path& folder, std::string_view fileName) {
   const std::filesystem::path target = folder / fileName;
   const std::filesystem::path temp =
       folder / ("." + std::string(fileName) + ".tmp-" + std::to_string(::getpid()));
   const std::string text = record.dump();
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-                       std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                       ::fsync(::fileno(f)) == 0;
   const bool closed = std::fclose(f) == 0;
   std::error_code ec;
   if (!written || !closed) {

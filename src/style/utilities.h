@@ -21,8 +21,7 @@ std::size_t tablelength(const nlohmann::json& record);
 // temporary file in the same folder, is flushed and then renamed over the old file, so a crash
 // leaves the old file or the new one. Returns false, and leaves any old file alone, when the
 // file cannot be written.
-bool saveTable(const nlohmann::json& record, const std::filesystem::path& folder,
-               std::string_view fileName);
+bool saveTable(const nlohmann::json& record, const std::filesystem::path& folder, std::string_view fileName);
 
 // Reads folder/fileName whole and decodes it. Nothing when the file cannot be opened or its
 // content is not JSON.

@@ -1,5 +1,6 @@
 #include "cli/riffgen.h"
 
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ TEST(Riffgen, PrintsATitledSevenLineTabPerRiff) {
 }
 
 TEST(Riffgen, JsonLinesAreReproducibleAndCarryTheSliders) {
-  const std::vector<std::string> args = {"--json", "--seed", "1", "--count", "3", "--texture", "100", "--counter", "20"};
+  const std::vector<std::string> args = {"--json",    "--seed", "1",         "--count", "3",
+                                         "--texture", "100",    "--counter", "20"};
   const Result a = runWith(args), b = runWith(args);
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, b.out);
@@ -72,10 +74,41 @@ TEST(Riffgen, TheCounterStartsAtOneAndTheTourAppliesToTheFirstCreates) {
   EXPECT_EQ(j["style"][4], 80);
 }
 
+std::string readFile(const std::string& name) {
+  std::ifstream in(std::string(RIFF_TEST_DATA_DIR) + "/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Golden outputs pin what a seed composes; tests/data/README.md says how to regenerate them.
+TEST(Riffgen, ASeedComposesTheSameRiffsAsTheGoldenFiles) {
+  const struct {
+    const char* file;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"riffgen-seed1-count3.jsonl", {"--json", "--seed", "1", "--count", "3"}},
+      {"riffgen-seed7-extremes.jsonl",
+       {"--json", "--seed", "7", "--count", "2", "--counter", "40", "--difficulty", "100", "--character",
+        "100", "--rhythm", "90", "--repetition", "20", "--texture", "95"}},
+  };
+  for (const auto& c : cases) {
+    const std::string golden = readFile(c.file);
+    ASSERT_FALSE(golden.empty()) << c.file;
+    EXPECT_EQ(runWith(c.args).out, golden) << c.file;
+  }
+}
+
 TEST(Riffgen, BadArgumentsGetOneLineAndStatusTwo) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--difficulty", "101"}, {"--rhythm", "-1"}, {"--texture", "soft"}, {"--count", "0"},
-           {"--seed", "x"}, {"--bogus"}, {"--character", "2.5"}, {"--counter", "0"}, {"extra"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--difficulty", "101"},
+                                                                                    {"--rhythm", "-1"},
+                                                                                    {"--texture", "soft"},
+                                                                                    {"--count", "0"},
+                                                                                    {"--seed", "x"},
+                                                                                    {"--bogus"},
+                                                                                    {"--character", "2.5"},
+                                                                                    {"--counter", "0"},
+                                                                                    {"extra"}}) {
     const Result r = runWith(args);
     EXPECT_EQ(r.status, kBadArgument) << args[0];
     EXPECT_EQ(r.out, "") << args[0];
@@ -87,8 +120,8 @@ TEST(Riffgen, BadArgumentsGetOneLineAndStatusTwo) {
 TEST(Riffgen, HelpExplainsEveryOption) {
   const Result r = runWith({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--difficulty", "--character", "--rhythm", "--repetition", "--texture", "--count",
-                             "--counter", "--seed", "--json"}) {
+  for (const char* option : {"--difficulty", "--character", "--rhythm", "--repetition", "--texture",
+                             "--count", "--counter", "--seed", "--json"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }

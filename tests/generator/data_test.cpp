@@ -21,7 +21,9 @@ TEST(GeneratorData, ManualMapsCopyOnlyEarlierHalfBarsAndKeepTheirEnders) {
     SCOPED_TRACE("map " + std::to_string(m));
     for (int u = 0; u < kHalfBars; ++u) EXPECT_LE(map.halfBars[u], u + 1);
     // An ender never lies in a half-bar that its own map replaces by another.
-    const auto replaced = [&](int half) { return map.halfBars[half - 1] != 0 && map.halfBars[half - 1] != half; };
+    const auto replaced = [&](int half) {
+      return map.halfBars[half - 1] != 0 && map.halfBars[half - 1] != half;
+    };
     if (map.ender2) {
       EXPECT_FALSE(replaced(4));
       if (map.e2Len == 4) {

@@ -95,7 +95,8 @@ TEST(CreateNotes, EveryRiffHoldsTheInvariants) {
     ASSERT_EQ(generator.checkForFillAndTempo(), FillTempo::none);
     ASSERT_EQ(riff.tempo, generator.param().tempo);
     triplets += generator.tripMod();
-    tremolos += generator.lastLabel() == FillTempo::l120_tremFull || generator.lastLabel() == FillTempo::l180_tremFull;
+    tremolos += generator.lastLabel() == FillTempo::l120_tremFull ||
+                generator.lastLabel() == FillTempo::l180_tremFull;
     for (const NoteEvent& e : riff.events) {
       if (e.note > 400) {
         ++bassRiffs;

@@ -83,8 +83,8 @@ TEST(Hammers, RisingPairsOfUpToThreeSemitonesBecomeFigures) {
 }
 
 TEST(Hammers, AFigureOnTheSameLowNoteWaitsForAnotherFirst) {
-  EventList e = eventList({{60, 50}, {62, 50}, {60, 50}, {62, 50}, {57, 50}, {59, 50}, {60, 50}, {62, 50},
-                           {52, 50}, {52, 50}});
+  EventList e = eventList(
+      {{60, 50}, {62, 50}, {60, 50}, {62, 50}, {57, 50}, {59, 50}, {60, 50}, {62, 50}, {52, 50}, {52, 50}});
   addHammers(e);
   EXPECT_EQ(codesOf(e), (std::vector<Code>{60, 62, 60, 60, 62, 57, 59, 57, 60, 62, 60, 52, 52}));
   EXPECT_EQ(e.length(), 500);

@@ -87,8 +87,8 @@ TEST(Walks, ABarWithoutNotesBecomesChugsAndStillStepsOnce) {
   for (int jump = 1; jump <= 3; ++jump) {
     for (int i = 0; i < 100; ++i) {
       EventList e = slots({c, c, c, c, c, c, c, c});
-      const Code next = i % 2 ? ascendOrDescend(pool, e, Direction::down, jump, rng)
-                              : randomWalk(pool, e, true, jump, rng);
+      const Code next =
+          i % 2 ? ascendOrDescend(pool, e, Direction::down, jump, rng) : randomWalk(pool, e, true, jump, rng);
       for (Code code : codesOf(e)) ASSERT_EQ(code, 52);
       ASSERT_GE(pool.positionOf(next), 1);
       ASSERT_LE(pool.positionOf(next), jump);

@@ -19,7 +19,7 @@ TEST(StyleGraph, ReadsBreakpointsExactlyAndInterpolatesBetween) {
     double expected;
   };
   const Case cases[] = {
-      {&kSteps, 60, 1},   {&kSteps, 100, 5},   {&kSteps, 0, 0},      {&kSteps, 95, 3.5},
+      {&kSteps, 60, 1},   {&kSteps, 100, 5},     {&kSteps, 0, 0},    {&kSteps, 95, 3.5},
       {&kSteps, 30, 0.5}, {&kFalling, 35, 52.5}, {&kFalling, 95, 0}, {&kFalling, 15, 90},
   };
   for (const Case& c : cases) {

@@ -77,13 +77,18 @@ TEST(GraphCollection, DifficultyBringsTempoFillsSextupletsAndTremolo) {
   const auto is180 = [](FillTempo l) { return name(l).starts_with("180") ? 1.0 : 0.0; };
   const auto fills = [](FillTempo l) {
     switch (l) {
-      case FillTempo::l120_16: case FillTempo::l120_sex: case FillTempo::l180_16thFill: case FillTempo::l180_sex:
-        return 1.0;
-      case FillTempo::l120_tremFull: case FillTempo::l180_tremFull: return 0.5;
+      case FillTempo::l120_16:
+      case FillTempo::l120_sex:
+      case FillTempo::l180_16thFill:
+      case FillTempo::l180_sex: return 1.0;
+      case FillTempo::l120_tremFull:
+      case FillTempo::l180_tremFull: return 0.5;
       default: return 0.0;
     }
   };
-  const auto sextuplets = [](FillTempo l) { return l == FillTempo::l120_sex || l == FillTempo::l180_sex ? 1.0 : 0.0; };
+  const auto sextuplets = [](FillTempo l) {
+    return l == FillTempo::l120_sex || l == FillTempo::l180_sex ? 1.0 : 0.0;
+  };
   const auto tremolo = [](FillTempo l) {
     return l == FillTempo::l120_tremFull || l == FillTempo::l180_tremFull ? 1.0 : 0.0;
   };
@@ -96,8 +101,11 @@ TEST(GraphCollection, DifficultyBringsTempoFillsSextupletsAndTremolo) {
 }
 
 TEST(GraphCollection, RhythmBringsSyncopationAndRepetitionBringsCopiesAndChugs) {
-  expectMonotone([&](int r) { return share(g::syncopation, r, [](Syncopation s) { return s != Syncopation::none ? 1.0 : 0.0; }); },
-                 true, "syncopation");
+  expectMonotone(
+      [&](int r) {
+        return share(g::syncopation, r, [](Syncopation s) { return s != Syncopation::none ? 1.0 : 0.0; });
+      },
+      true, "syncopation");
   const auto copies = [](int map) {
     const ManualMirrorMap& m = manualMap(map);
     double n = 0;
@@ -107,8 +115,10 @@ TEST(GraphCollection, RhythmBringsSyncopationAndRepetitionBringsCopiesAndChugs) 
   expectMonotone([&](int rep) { return share(g::manMi, rep, copies); }, true, "half-bar copies");
   const auto chugShare = [](int rep) {
     const double p = 100 - rep;
-    const double cc = getAverageFromTable(g::chugTexture::cc, p), nn = getAverageFromTable(g::chugTexture::nn, p),
-                 nc = getAverageFromTable(g::chugTexture::nc, p), cn = getAverageFromTable(g::chugTexture::cn, p);
+    const double cc = getAverageFromTable(g::chugTexture::cc, p),
+                 nn = getAverageFromTable(g::chugTexture::nn, p),
+                 nc = getAverageFromTable(g::chugTexture::nc, p),
+                 cn = getAverageFromTable(g::chugTexture::cn, p);
     return (2 * cc + nc + cn) / (2 * (cc + nn + nc + cn));
   };
   expectMonotone(chugShare, true, "chug eighths of a random paradigm");
@@ -119,7 +129,8 @@ struct Sample {
 };
 
 // Runs generateParams `n` times and counts how often `test` holds.
-int countOver(int n, Sample s, const std::function<bool(const Param&, FillTempo)>& test, std::uint64_t seed = 11) {
+int countOver(int n, Sample s, const std::function<bool(const Param&, FillTempo)>& test,
+              std::uint64_t seed = 11) {
   Random rng(seed);
   Param p = initialParam(rng);
   FillTempo label = FillTempo::none;
@@ -133,29 +144,45 @@ int countOver(int n, Sample s, const std::function<bool(const Param&, FillTempo)
 
 TEST(GenerateParams, SliderEndsFixWhatTheyShould) {
   constexpr int n = 4000;
-  EXPECT_EQ(countOver(n, {.difficulty = 0}, [](const Param& p, FillTempo) { return p.bends || p.hammers; }), 0);
-  EXPECT_EQ(countOver(n, {.rhythm = 0}, [](const Param& p, FillTempo) { return p.rhythms != RhythmFamily::only8; }), 0);
+  EXPECT_EQ(countOver(n, {.difficulty = 0}, [](const Param& p, FillTempo) { return p.bends || p.hammers; }),
+            0);
+  EXPECT_EQ(
+      countOver(n, {.rhythm = 0}, [](const Param& p, FillTempo) { return p.rhythms != RhythmFamily::only8; }),
+      0);
   EXPECT_EQ(countOver(n, {.difficulty = 60, .texture = 0, .rhythm = 100},
                       [](const Param& p, FillTempo) { return p.rhythms != RhythmFamily::random; }),
             0);
-  EXPECT_EQ(countOver(n, {.repetition = 0}, [](const Param& p, FillTempo) {
-              return p.rpt[0] || p.rpt[1] || p.rpt[2] || p.rpt[3] || p.rpt[4];
-            }), 0);
-  EXPECT_EQ(countOver(n, {.character = 0}, [](const Param& p, FillTempo) {
-              const auto pent = [](ScaleId s) { return s == ScaleId::minPent || s == ScaleId::pentAdd9; };
-              return p.scale[0] != ScaleId::minPent || p.scale[1] != ScaleId::minPent || !pent(p.scale[2]) ||
-                     !pent(p.scale[3]) || !pent(p.scale[4]);
-            }), 0);
-  EXPECT_EQ(countOver(n, {.character = 90}, [](const Param& p, FillTempo) {
-              for (Algo a : p.algo) if (a == Algo::random) return true;
-              return false;
-            }), 0);
-  EXPECT_EQ(countOver(n, {.texture = 0}, [](const Param& p, FillTempo) {
-              return p.powChrd8th != 0 || p.crotchetPowChrd != 0 || p.harmonyBassActive;
-            }), 0);
+  EXPECT_EQ(countOver(n, {.repetition = 0},
+                      [](const Param& p, FillTempo) {
+                        return p.rpt[0] || p.rpt[1] || p.rpt[2] || p.rpt[3] || p.rpt[4];
+                      }),
+            0);
+  EXPECT_EQ(countOver(n, {.character = 0},
+                      [](const Param& p, FillTempo) {
+                        const auto pent = [](ScaleId s) {
+                          return s == ScaleId::minPent || s == ScaleId::pentAdd9;
+                        };
+                        return p.scale[0] != ScaleId::minPent || p.scale[1] != ScaleId::minPent ||
+                               !pent(p.scale[2]) || !pent(p.scale[3]) || !pent(p.scale[4]);
+                      }),
+            0);
+  EXPECT_EQ(countOver(n, {.character = 90},
+                      [](const Param& p, FillTempo) {
+                        for (Algo a : p.algo)
+                          if (a == Algo::random) return true;
+                        return false;
+                      }),
+            0);
+  EXPECT_EQ(countOver(n, {.texture = 0},
+                      [](const Param& p, FillTempo) {
+                        return p.powChrd8th != 0 || p.crotchetPowChrd != 0 || p.harmonyBassActive;
+                      }),
+            0);
   EXPECT_EQ(countOver(n, {.texture = 60}, [](const Param& p, FillTempo) { return p.harmonyBassActive; }), 0);
   for (int rep : {0, 50, 100}) {
-    EXPECT_EQ(countOver(n, {.repetition = rep}, [](const Param& p, FillTempo) { return p.paradigm == ParadigmKind::pairs; }), 0);
+    EXPECT_EQ(countOver(n, {.repetition = rep},
+                        [](const Param& p, FillTempo) { return p.paradigm == ParadigmKind::pairs; }),
+              0);
   }
 }
 
@@ -167,8 +194,10 @@ TEST(GenerateParams, ChancesMatchTheirGraphs) {
   EXPECT_NEAR(rate({.repetition = 100}, [](const Param& p, FillTempo) { return p.rpt[3]; }), 0.79, 0.02);
   EXPECT_NEAR(rate({.character = 0}, [](const Param& p, FillTempo) { return p.oneStruc; }), 0.99, 0.01);
   EXPECT_NEAR(rate({.character = 100}, [](const Param& p, FillTempo) { return p.oneStruc; }), 0.04, 0.01);
-  EXPECT_NEAR(rate({.texture = 100}, [](const Param& p, FillTempo) { return p.harmonyBassActive; }), 0.04, 0.01);
-  EXPECT_NEAR(rate({.texture = 75}, [](const Param& p, FillTempo) { return p.harmonyBassActive; }), 0.01, 0.005);
+  EXPECT_NEAR(rate({.texture = 100}, [](const Param& p, FillTempo) { return p.harmonyBassActive; }), 0.04,
+              0.01);
+  EXPECT_NEAR(rate({.texture = 75}, [](const Param& p, FillTempo) { return p.harmonyBassActive; }), 0.01,
+              0.005);
   EXPECT_NEAR(rate({}, [](const Param& p, FillTempo) { return p.tripletFillActive; }), 0.02, 0.006);
   EXPECT_NEAR(rate({}, [](const Param& p, FillTempo) { return p.newSt[3]; }), 0.5, 0.02);
 }
@@ -250,11 +279,43 @@ TEST(GenerateParams, JsonUsesTheRecordsFieldNames) {
   FillTempo label;
   generateParams(p, label, rng, 70, 30, 60, 80, 20);
   const nlohmann::ordered_json j = p;
-  for (const char* key : {"beats", "bars", "manMi", "paradigm", "RNGnn", "RNGnc", "RNGcn", "RNGcc", "rhythms",
-                          "bends", "hammers", "tempo", "fillsActive", "fillScale", "tripletFillActive",
-                          "syncopation", "syncNum", "algo", "scale", "loRng", "hiRng", "jmp", "newSt", "rpt",
-                          "oneStruc", "startNote", "powChrd8th", "crotchetPowChrd", "bendChance", "bendPool",
-                          "mirror", "mirrorRh", "mirrorNt", "bar2End", "bar4End", "e2Length", "e4Length",
+  for (const char* key : {"beats",
+                          "bars",
+                          "manMi",
+                          "paradigm",
+                          "RNGnn",
+                          "RNGnc",
+                          "RNGcn",
+                          "RNGcc",
+                          "rhythms",
+                          "bends",
+                          "hammers",
+                          "tempo",
+                          "fillsActive",
+                          "fillScale",
+                          "tripletFillActive",
+                          "syncopation",
+                          "syncNum",
+                          "algo",
+                          "scale",
+                          "loRng",
+                          "hiRng",
+                          "jmp",
+                          "newSt",
+                          "rpt",
+                          "oneStruc",
+                          "startNote",
+                          "powChrd8th",
+                          "crotchetPowChrd",
+                          "bendChance",
+                          "bendPool",
+                          "mirror",
+                          "mirrorRh",
+                          "mirrorNt",
+                          "bar2End",
+                          "bar4End",
+                          "e2Length",
+                          "e4Length",
                           "harmonyBassActive"}) {
     EXPECT_TRUE(j.contains(key)) << key;
   }

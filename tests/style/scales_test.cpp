@@ -14,10 +14,10 @@ TEST(ScaleTable, EveryScaleSpansThreeOctavesFromTheRoot) {
     int highest;
   };
   const Case cases[] = {
-      {ScaleId::minPent, 15, 86},   {ScaleId::blues, 18, 86},    {ScaleId::natMin, 21, 86},
-      {ScaleId::harmMin, 21, 87},   {ScaleId::phry, 21, 86},     {ScaleId::phryDom, 21, 86},
-      {ScaleId::dim7, 12, 85},      {ScaleId::chromatic, 36, 87}, {ScaleId::pentAdd9, 18, 86},
-      {ScaleId::natMinb5, 24, 86},  {ScaleId::fDim7, 15, 86},    {ScaleId::darkInt, 24, 87},
+      {ScaleId::minPent, 15, 86},    {ScaleId::blues, 18, 86},     {ScaleId::natMin, 21, 86},
+      {ScaleId::harmMin, 21, 87},    {ScaleId::phry, 21, 86},      {ScaleId::phryDom, 21, 86},
+      {ScaleId::dim7, 12, 85},       {ScaleId::chromatic, 36, 87}, {ScaleId::pentAdd9, 18, 86},
+      {ScaleId::natMinb5, 24, 86},   {ScaleId::fDim7, 15, 86},     {ScaleId::darkInt, 24, 87},
       {ScaleId::chromNoMaj, 33, 87},
   };
   static_assert(std::size(cases) == kScaleCount);

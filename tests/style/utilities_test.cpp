@@ -11,7 +11,8 @@ namespace riff {
 namespace {
 
 TEST(Round, RoundsHalvesUp) {
-  const std::pair<double, double> cases[] = {{2.5, 3}, {2.4, 2}, {-2.5, -2}, {-2.6, -3}, {0.5, 1}, {7, 7}, {3.49, 3}};
+  const std::pair<double, double> cases[] = {{2.5, 3}, {2.4, 2}, {-2.5, -2}, {-2.6, -3},
+                                             {0.5, 1}, {7, 7},   {3.49, 3}};
   for (auto [value, expected] : cases) EXPECT_EQ(round(value), expected) << value;
 }
 
@@ -35,7 +36,8 @@ class TableFiles : public ::testing::Test {
 };
 
 TEST_F(TableFiles, SaveThenLoadGivesBackAnEqualRecord) {
-  const nlohmann::json record = {{"name", "riff"}, {"count", 3}, {"on", true}, {"ratio", 0.25},
+  const nlohmann::json record = {{"name", "riff"},    {"count", 3},
+                                 {"on", true},        {"ratio", 0.25},
                                  {"list", {1, 2, 3}}, {"nested", {{"tot", 2}, {"items", {"a", "b"}}}}};
   ASSERT_TRUE(saveTable(record, dir, "state.json"));
   EXPECT_TRUE(doesFileExist("state.json", dir));
@@ -45,7 +47,8 @@ TEST_F(TableFiles, SaveThenLoadGivesBackAnEqualRecord) {
   // A second save replaces the first and leaves no temporary file behind.
   ASSERT_TRUE(saveTable(nlohmann::json{{"v", 2}}, dir, "state.json"));
   EXPECT_EQ(*loadTable(dir, "state.json"), (nlohmann::json{{"v", 2}}));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(TableFiles, MissingOrUndecodableFilesLoadAsNothing) {
@@ -63,7 +66,8 @@ TEST_F(TableFiles, AFailedSaveReportsFalseAndKeepsTheOldFile) {
   std::filesystem::create_directories(dir / "blocked.json" / "inside");
   EXPECT_FALSE(saveTable(nlohmann::json{{"v", 1}}, dir, "blocked.json"));
   EXPECT_EQ(*loadTable(dir, "state.json"), (nlohmann::json{{"kept", 1}}));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST(RandomSource, BetweenCoversItsBoundsUniformlyAndSeedsReproduce) {
