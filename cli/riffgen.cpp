@@ -79,7 +79,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                  "14 creates of a launch take a guided tour of styles)")
       ->check(CLI::Range(1, 1000000000))
       ->type_name("K");
-  app.add_option("--seed", o.seed, "Seed for a reproducible run (default: from the clock)")->type_name("N");
+  app.add_option("--seed", o.seed, "Seed for a reproducible run (default: from the clock)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
   app.add_flag("--json", o.json, "One JSON object per riff per line: counter, style, label, param and riff");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());

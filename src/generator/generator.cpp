@@ -31,6 +31,24 @@ bool hasCode(Code c) { return c != kNoCode && c != kSlotNote && c != kSlotChug; 
 
 }  // namespace
 
+EventList assemble(const BeatTable& beats, int tripMod, Console* console) {
+  EventList out;
+  const int lastBeat = tripMod == 1 ? kBeats - 1 : kBeats;
+  for (int b = 0; b < lastBeat; ++b) {
+    if (beats[b].count == 0) {
+      out.push(kChug, kEighth);
+      out.push(kChug, kEighth);
+      if (console != nullptr) console->line("ERROR CAUGHT");
+      continue;
+    }
+    out.append(beats[b]);
+  }
+  for (int i = 0; i < out.count; ++i) {
+    if (!hasCode(out.codes[i])) out.codes[i] = kChug;
+  }
+  return out;
+}
+
 StyleValues settleStyle(const Sliders& sliders, int createCounter, Random& rng) {
   StyleValues v;
   if (!sliders.difficulty.on) v.difficulty = rng.between(1, 100);
@@ -116,22 +134,7 @@ EventList Generator::createRelease(const StyleValues& style) {
 
   if (p.fillsActive) placeFills(beats, p, style.difficulty, style.character, tripMod_, rng_);
 
-  // Assembly, with the safety net for a beat left empty and an event left without a code.
-  EventList out;
-  const int lastBeat = tripMod_ == 1 ? kBeats - 1 : kBeats;
-  for (int b = 0; b < lastBeat; ++b) {
-    if (beats[b].count == 0) {
-      out.push(kChug, kEighth);
-      out.push(kChug, kEighth);
-      if (console_ != nullptr) console_->line("ERROR CAUGHT");
-      continue;
-    }
-    out.append(beats[b]);
-  }
-  for (int i = 0; i < out.count; ++i) {
-    if (!hasCode(out.codes[i])) out.codes[i] = kChug;
-  }
-
+  const EventList out = assemble(beats, tripMod_, console_);
   if (console_ != nullptr) displayASCIITab(out, p.beats, *console_);
   return out;
 }

@@ -33,6 +33,11 @@ struct StyleValues {
 // that are on.
 StyleValues settleStyle(const Sliders& sliders, int createCounter, Random& rng);
 
+// Joins the beats in order (beats 1 to 15 when `tripMod` is 1: the triplet fill of beat 15
+// lasts two beats). The safety net: a beat left empty becomes two chug eighths, with the line
+// "ERROR CAUGHT" on the console, and an event left without a code becomes a chug.
+EventList assemble(const BeatTable& beats, int tripMod, Console* console);
+
 // Owns the generator's state between creates: the parameter record, the fill-and-tempo label,
 // the triplet flag and slot 0 of the paradigm table (the last manual mirror map), so that two
 // generators can run side by side. The random source and the console are borrowed.

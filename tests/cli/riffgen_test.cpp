@@ -105,6 +105,7 @@ TEST(Riffgen, BadArgumentsGetOneLineAndStatusTwo) {
                                                                                     {"--texture", "soft"},
                                                                                     {"--count", "0"},
                                                                                     {"--seed", "x"},
+                                                                                    {"--seed", "-1"},
                                                                                     {"--bogus"},
                                                                                     {"--character", "2.5"},
                                                                                     {"--counter", "0"},

@@ -75,6 +75,32 @@ std::string riffFault(const Riff& riff) {
   return "";
 }
 
+TEST(Assembly, PatchesEmptyBeatsAndMissingCodesAndStopsBeforeATripletsSecondBeat) {
+  BeatTable beats;
+  for (Beat& b : beats) {
+    b.clear();
+    b.push(64, 50);
+    b.push(kNoCode, 50);
+  }
+  beats[2].clear();
+  RecordingConsole console;
+  EventList out = assemble(beats, 0, &console);
+  EXPECT_EQ(console.lines, std::vector<std::string>{"ERROR CAUGHT"});
+  ASSERT_EQ(out.count, 32);
+  EXPECT_EQ(out.codes[1], 52);  // the missing code
+  EXPECT_EQ(out.codes[4], 52);  // beat 3, patched
+  EXPECT_EQ(out.codes[5], 52);
+  EXPECT_EQ(out.dur[4] + out.dur[5], 100);
+  EXPECT_EQ(out.length(), kRiffLength);
+
+  beats[2] = beats[3];
+  beats[14].clear();
+  for (int d : {66, 66, 68}) beats[14].push(67, static_cast<Hundredths>(d));
+  out = assemble(beats, 1, nullptr);
+  EXPECT_EQ(out.count, 14 * 2 + 3);
+  EXPECT_EQ(out.length(), kRiffLength);
+}
+
 TEST(CreateNotes, EveryRiffHoldsTheInvariants) {
   Random sliders(77);
   Random rng(1);
