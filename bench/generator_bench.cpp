@@ -14,24 +14,12 @@ class NullConsole final : public Console {
   void line(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
 };
 
-// All sliders off after the first-create tour: the mix of riffs users get most.
+// All sliders off after the first-create tour: the mix of riffs users get most. Argument 1
+// also writes the text tablature of every riff, as the app does; 0 writes none.
 void BM_CreateNotes(benchmark::State& state) {
   Random rng(1);
-  Generator generator(rng);
-  int counter = 15;
-  for (auto _ : state) {
-    const Riff& riff = generator.createNotes(Sliders{}, counter++);
-    benchmark::DoNotOptimize(riff.events.data());
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_CreateNotes);
-
-// The same with the text tablature written for every riff, as the app does.
-void BM_CreateNotesWithTab(benchmark::State& state) {
-  Random rng(1);
   NullConsole console;
-  Generator generator(rng, &console);
+  Generator generator(rng, state.range(0) != 0 ? &console : nullptr);
   int counter = 15;
   for (auto _ : state) {
     const Riff& riff = generator.createNotes(Sliders{}, counter++);
@@ -39,7 +27,7 @@ void BM_CreateNotesWithTab(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CreateNotesWithTab);
+BENCHMARK(BM_CreateNotes)->ArgName("tab")->Arg(0)->Arg(1);
 
 // Heap in use before and after a million riffs: the generator keeps nothing per riff.
 void BM_MillionRiffsMemory(benchmark::State& state) {
