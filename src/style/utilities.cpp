@@ -17,14 +17,12 @@ double round(double value) {
 
 std::size_t tablelength(const nlohmann::json& record) { return record.is_structured() ? record.size() : 0; }
 
-bool saveTable(const nlohmann::json& record, const std::filesystem::path& folder, std::string_view fileName) {
-  const std::filesystem::path target = folder / fileName;
+bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
   const std::filesystem::path temp =
-      folder / ("." + std::string(fileName) + ".tmp-" + std::to_string(::getpid()));
-  const std::string text = record.dump();
+      path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
                        ::fsync(::fileno(f)) == 0;
   const bool closed = std::fclose(f) == 0;
   std::error_code ec;
@@ -32,7 +30,7 @@ bool saveTable(const nlohmann::json& record, const std::filesystem::path& folder
     std::filesystem::remove(temp, ec);
     return false;
   }
-  std::filesystem::rename(temp, target, ec);
+  std::filesystem::rename(temp, path, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
     return false;
@@ -40,12 +38,23 @@ bool saveTable(const nlohmann::json& record, const std::filesystem::path& folder
   return true;
 }
 
-std::optional<nlohmann::json> loadTable(const std::filesystem::path& folder, std::string_view fileName) {
-  std::ifstream in(folder / fileName, std::ios::binary);
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+bool saveTable(const nlohmann::json& record, const std::filesystem::path& folder, std::string_view fileName) {
+  return writeWholeFile(folder / fileName, record.dump());
+}
+
+std::optional<nlohmann::json> loadTable(const std::filesystem::path& folder, std::string_view fileName) {
+  const auto text = readWholeFile(folder / fileName);
+  if (!text) return std::nullopt;
+  nlohmann::json j = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) return std::nullopt;
   return j;
 }

@@ -17,6 +17,14 @@ double round(double value);
 // plain value.
 std::size_t tablelength(const nlohmann::json& record);
 
+// Writes bytes to `path` whole: into a temporary file in the same folder, flushed, then renamed
+// over `path`, so that a crash leaves the old file or the new one and a failure leaves no
+// partial file behind. Returns false when the file cannot be written.
+bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Reads a whole file; nothing when it cannot be opened or read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
 // Writes the record as JSON to folder/fileName, replacing any earlier file. The text goes to a
 // temporary file in the same folder, is flushed and then renamed over the old file, so a crash
 // leaves the old file or the new one. Returns false, and leaves any old file alone, when the
