@@ -1,0 +1,92 @@
+#include "instrument/segment.h"
+
+#include <charconv>
+
+namespace riff {
+
+int SegmentSpec::length() const {
+  int sum = 0;
+  for (const SegmentEvent& e : events) sum += e.duration;
+  return sum;
+}
+
+std::string segmentBody(const std::vector<SegmentEvent>& events, int beatPosition) {
+  std::string body;
+  body.reserve(events.size() * 7 + 2);
+  for (const SegmentEvent& e : events) {
+    body += '_';
+    if (e.code == kRest) {
+      body += 'r';
+    } else if (e.code == kMuted) {
+      body += 'm';
+    } else {
+      body += std::to_string(e.code);
+    }
+    body += '_';
+    body += std::to_string(e.duration);
+  }
+  if (beatPosition > 0) {
+    body += '_';
+    body += std::to_string(beatPosition);
+  }
+  return body;
+}
+
+std::string segmentName(const SegmentSpec& spec) {
+  return std::to_string(spec.tempo) + segmentBody(spec.events, spec.beatPosition);
+}
+
+namespace {
+
+// A whole number without sign or leading zeros, as names spell them.
+std::optional<int> wholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 4 || text[0] < '0' || text[0] > '9' || (text.size() > 1 && text[0] == '0'))
+    return std::nullopt;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<SegmentSpec> parseSegmentName(std::string_view name) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t cut = name.find('_', start);
+    parts.push_back(name.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
+    if (cut == std::string_view::npos) break;
+    start = cut + 1;
+  }
+  if (parts.size() < 3) return std::nullopt;
+  SegmentSpec spec;
+  const auto tempo = wholeNumber(parts[0]);
+  if (!tempo || (*tempo != 120 && *tempo != 180)) return std::nullopt;
+  spec.tempo = *tempo;
+  std::size_t i = 1;
+  for (; i + 1 < parts.size(); i += 2) {
+    SegmentEvent e{};
+    if (parts[i] == "r") {
+      e.code = kRest;
+    } else if (parts[i] == "m") {
+      e.code = kMuted;
+    } else if (const auto code = wholeNumber(parts[i])) {
+      e.code = static_cast<Code>(*code);
+    } else {
+      return std::nullopt;
+    }
+    const auto duration = wholeNumber(parts[i + 1]);
+    if (!duration || !isKnownDuration(*duration)) return std::nullopt;
+    e.duration = static_cast<Hundredths>(*duration);
+    spec.events.push_back(e);
+  }
+  if (i < parts.size()) {
+    const auto position = wholeNumber(parts[i]);
+    if (!position || *position < 1 || *position > 4) return std::nullopt;
+    spec.beatPosition = *position;
+  }
+  return spec;
+}
+
+}  // namespace riff

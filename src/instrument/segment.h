@@ -1,0 +1,52 @@
+// Segment recordings of the sample set: what a segment name stands for, and how long its
+// recording lasts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/codes.h"
+
+namespace riff {
+
+inline constexpr int kSampleRate = 44100;  // the sample set is 44.1 kHz, 16-bit, mono
+
+// The number of samples `hundredths` of a beat last at `tempo` (22,050 a beat at 120, 14,700
+// at 180). Exact for every length a segment has: 100, 50, 66 and 134.
+constexpr int samplesFor(int tempo, int hundredths) { return kSampleRate * 60 / tempo * hundredths / 100; }
+
+struct SegmentEvent {
+  Code code;  // a pitch code, kRest or kMuted
+  Hundredths duration;
+
+  bool operator==(const SegmentEvent&) const = default;
+};
+
+// The content of one segment recording, as its name spells it: "180_52_25_52_25_52_25_52_25_3"
+// is tempo 180, four sixteenth chugs, on the third beat of a bar.
+struct SegmentSpec {
+  int tempo = 120;                   // 120 or 180
+  std::vector<SegmentEvent> events;  // in order; their durations add up to the length
+  int beatPosition = 0;              // 1 to 4 when the name ends with a beat position, else 0
+
+  // Hundredths of a beat the recording lasts.
+  int length() const;
+  int samples() const { return samplesFor(tempo, length()); }
+  bool operator==(const SegmentSpec&) const = default;
+};
+
+// The segment body of events: "_" + code + "_" + duration for each ("r" for a rest, "m" for a
+// muted note), then "_" + position when one is given.
+std::string segmentBody(const std::vector<SegmentEvent>& events, int beatPosition = 0);
+
+// The segment name: tempo followed by the body, as in "120_64_50_66_50".
+std::string segmentName(const SegmentSpec& spec);
+
+// Reads a segment name back. Nothing for a name that is not tempo 120 or 180 followed by
+// whole code and duration pairs (durations from the riff duration set) and an optional beat
+// position 1 to 4.
+std::optional<SegmentSpec> parseSegmentName(std::string_view name);
+
+}  // namespace riff

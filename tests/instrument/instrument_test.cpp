@@ -1,0 +1,326 @@
+#include "instrument/instrument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace riff {
+namespace {
+
+// The small General MIDI SoundFont keeps these tests fast.
+const std::filesystem::path kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+using Samples = std::vector<std::int16_t>;
+
+SegmentSpec spec(const std::string& name) {
+  const std::optional<SegmentSpec> parsed = parseSegmentName(name);
+  if (!parsed) ADD_FAILURE() << "bad segment name " << name;
+  return parsed.value_or(SegmentSpec{});
+}
+
+int samplesAt(double ms) { return static_cast<int>(ms * kSampleRate / 1000.0); }
+
+double rms(const Samples& s, int from = 0, int to = -1) {
+  if (to < 0) to = static_cast<int>(s.size());
+  double sum = 0;
+  for (int i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+  return to > from ? std::sqrt(sum / (to - from)) : 0.0;
+}
+
+double rmsMs(const Samples& s, double fromMs, double toMs) {
+  return rms(s, samplesAt(fromMs), samplesAt(toMs));
+}
+
+// The fundamental of the stretch [fromMs, toMs): the shortest lag whose normalised
+// autocorrelation comes close to the best one (so a lag of two periods never wins), refined
+// between neighbouring lags.
+double fundamental(const Samples& s, double fromMs, double toMs) {
+  const int from = samplesAt(fromMs);
+  const int window = samplesAt(toMs) - from;
+  const int minLag = kSampleRate / 1000;
+  const int maxLag = kSampleRate / 60;
+  std::vector<double> r(maxLag + 2, 0.0);
+  double best = 0;
+  for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+    double num = 0, a = 0, b = 0;
+    for (int i = from; i < from + window; ++i) {
+      num += static_cast<double>(s[i]) * s[i + lag];
+      a += static_cast<double>(s[i]) * s[i];
+      b += static_cast<double>(s[i + lag]) * s[i + lag];
+    }
+    r[lag] = num / std::sqrt(a * b + 1e-9);
+    if (lag >= minLag && lag <= maxLag) best = std::max(best, r[lag]);
+  }
+  for (int lag = minLag; lag <= maxLag; ++lag) {
+    if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
+      const double denominator = r[lag - 1] - 2 * r[lag] + r[lag + 1];
+      const double shift = denominator != 0 ? 0.5 * (r[lag - 1] - r[lag + 1]) / denominator : 0.0;
+      return kSampleRate / (lag + shift);
+    }
+  }
+  return 0;
+}
+
+// MIDI key to frequency.
+double hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+// The key whose frequency carries the most energy over [fromMs, toMs) (Hann-windowed DFT at
+// each key's frequency): the pitch a bright, nearly pure tone is heard at.
+int loudestKey(const Samples& s, double fromMs, double toMs) {
+  const int from = samplesAt(fromMs);
+  const int n = samplesAt(toMs) - from;
+  int loudest = 0;
+  double most = -1;
+  for (int key = 28; key <= 108; ++key) {
+    const double w = 2 * std::numbers::pi * hz(key) / kSampleRate;
+    double re = 0, im = 0;
+    for (int i = 0; i < n; ++i) {
+      const double windowed = s[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1)));
+      re += windowed * std::cos(w * i);
+      im -= windowed * std::sin(w * i);
+    }
+    if (re * re + im * im > most) {
+      most = re * re + im * im;
+      loudest = key;
+    }
+  }
+  return loudest;
+}
+
+class InstrumentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { instrument_ = new Instrument(kSoundFont); }
+  static void TearDownTestSuite() {
+    delete instrument_;
+    instrument_ = nullptr;
+  }
+  static Samples render(const std::string& name) { return instrument_->render(spec(name)); }
+  static Instrument* instrument_;
+};
+
+Instrument* InstrumentTest::instrument_ = nullptr;
+
+TEST_F(InstrumentTest, RecordingsLastExactlyTheirLengthAndStartAndEndAtSilence) {
+  const struct {
+    const char* name;
+    std::size_t samples;
+  } cases[] = {
+      {"120_52_25_52_25_52_25_52_25_3", 22050},
+      {"180_52_25_52_25_52_25_52_25_1", 14700},
+      {"120_64_50", 11025},
+      {"180_64_50", 7350},
+      {"120_60_66", 14553},
+      {"180_60_66", 9702},
+      {"120_62_66_64_68", 29547},
+      {"180_62_66_64_68", 19698},
+      {"120_164_100", 22050},
+      {"180_52_17_52_17_52_17_52_17_52_17_52_15_4", 14700},
+      {"120_r_50_52_50_2", 22050},
+      {"180_264_50_52_50", 14700},
+      {"120_m_50_366_50", 22050},
+      {"180_64_25_66_25_64_50_1", 14700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Samples s = render(c.name);
+    ASSERT_EQ(s.size(), c.samples);
+    EXPECT_LE(std::abs(s.front()), 2);
+    EXPECT_LE(std::abs(s.back()), 2);
+    // The fades are ramps, not steps: the few samples next to either end stay near silence.
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_LE(std::abs(s[i]), 200) << "sample " << i;
+      EXPECT_LE(std::abs(s[s.size() - 1 - i]), 200) << "sample " << s.size() - 1 - i;
+    }
+  }
+}
+
+TEST_F(InstrumentTest, TheSameSegmentGivesTheSameBytesWhateverCameBefore) {
+  const std::string names[] = {"120_264_100_1",   "180_52_25_52_25_52_25_52_25_1",
+                               "120_164_100",     "120_64_25_66_25_64_50_3",
+                               "180_m_50_355_50", "120_453_50_457_50"};
+  std::vector<Samples> first;
+  for (const std::string& name : names) first.push_back(render(name));
+  // Again, in reverse, so that each follows different segments, then from a fresh instrument.
+  for (int i = static_cast<int>(std::size(names)) - 1; i >= 0; --i) {
+    EXPECT_EQ(render(names[i]), first[i]) << names[i];
+  }
+  Instrument other(kSoundFont);
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    EXPECT_EQ(other.render(spec(names[i])), first[i]) << names[i];
+}
+
+TEST_F(InstrumentTest, InstrumentsOnSeparateThreadsRenderTheSameAsOne) {
+  const std::vector<std::string> names = {"120_260_50_52_50", "180_m_50_64_50", "120_355_100_1",
+                                          "180_52_17_52_17_52_17_52_17_52_17_52_15"};
+  std::vector<Samples> expected;
+  for (const std::string& name : names) expected.push_back(render(name));
+  std::vector<Samples> results[2];
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&names, &result] {
+      Instrument own(kSoundFont);
+      for (int round = 0; round < 3; ++round) {
+        for (const std::string& name : names) result.push_back(own.render(spec(name)));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const auto& result : results) {
+    ASSERT_EQ(result.size(), 3 * names.size());
+    for (std::size_t i = 0; i < result.size(); ++i) EXPECT_EQ(result[i], expected[i % names.size()]) << i;
+  }
+}
+
+TEST_F(InstrumentTest, RestsAreSilentEvenRightAfterALoudSegment) {
+  render("120_264_100_1");
+  render("120_355_100");  // harmonics ring the longest
+  const Samples rest = render("120_r_100");
+  EXPECT_TRUE(std::all_of(rest.begin(), rest.end(), [](std::int16_t v) { return v == 0; }));
+
+  // A chug after a rest starts on time: nothing before it, and it is heard after it.
+  const Samples late = render("120_r_50_52_50_2");
+  const int onset = static_cast<int>(
+      std::find_if(late.begin(), late.end(), [](std::int16_t v) { return v != 0; }) - late.begin());
+  EXPECT_NEAR(onset, 11025, 64);
+  EXPECT_GT(rms(late, 11025, 22050), 150);
+}
+
+TEST_F(InstrumentTest, EverySoundIsAudibleAndAPowerChordOutweighsItsRoot) {
+  const char* sounding[] = {"120_64_100",  "120_52_100",  "120_454_100", "120_264_100", "120_164_100",
+                            "120_355_100", "120_360_100", "120_366_100", "120_m_100",   "180_88_50"};
+  for (const char* name : sounding) EXPECT_GT(rms(render(name)), 150) << name;
+  EXPECT_GT(rms(render("120_260_100")), 1.2 * rms(render("120_60_100")));
+  // Well within range: nothing reaches full scale.
+  for (const char* name :
+       {"120_288_100_1", "120_253_100_1", "180_m_50_m_50_1", "120_52_25_52_25_52_25_52_25_1"}) {
+    const Samples s = render(name);
+    const int peak =
+        *std::max_element(s.begin(), s.end(), [](auto a, auto b) { return std::abs(a) < std::abs(b); });
+    EXPECT_LT(std::abs(peak), 24000) << name;
+  }
+}
+
+TEST_F(InstrumentTest, ChugsAndMutedHitsDieAwayLongBeforeANoteDoes) {
+  // Over a quarter at 120 (500 ms), against the attack (10-110 ms): a palm-muted string has
+  // mostly died away by 200-300 ms and is cut before the last fifth; a note rings on.
+  const auto share = [](const Samples& s, double fromMs) {
+    return rmsMs(s, fromMs, fromMs + 100) / rmsMs(s, 10, 110);
+  };
+  for (const char* name : {"120_52_100", "120_455_100", "120_m_100"}) {
+    const Samples s = render(name);
+    EXPECT_LT(share(s, 200), 0.3) << name;
+    EXPECT_LT(share(s, 380), 0.05) << name;
+  }
+  EXPECT_GT(share(render("120_64_100"), 200), 0.6);
+}
+
+TEST_F(InstrumentTest, NotesSoundAnOctaveBelowTheirCodeAndBendsRiseAQuarterTone) {
+  const double quarterTone = std::pow(2.0, 1.0 / 24.0);
+  const struct {
+    const char* name;
+    double fromMs, toMs;
+    double expectedHz;
+  } cases[] = {
+      {"120_64_100", 40, 110, hz(52)},
+      {"120_64_100", 300, 400, hz(52)},
+      {"120_76_100", 40, 110, hz(64)},
+      // The bend sets off at the written pitch and holds a quarter tone up from mid-note.
+      {"120_164_100", 20, 45, hz(52)},
+      {"120_164_100", 250, 400, hz(52) * quarterTone},
+      // Hammer-on and pull-off: low, high, low.
+      {"120_64_25_66_25_64_50", 40, 110, hz(52)},
+      {"120_64_25_66_25_64_50", 150, 240, hz(54)},
+      {"120_64_25_66_25_64_50", 280, 400, hz(52)},
+  };
+  for (const auto& c : cases) {
+    const double f = fundamental(render(c.name), c.fromMs, c.toMs);
+    // Within a sixth of a semitone.
+    EXPECT_NEAR(std::log2(f / c.expectedHz) * 12, 0.0, 0.17) << c.name << " at " << c.fromMs << " ms: " << f;
+  }
+}
+
+TEST_F(InstrumentTest, HarmonicsRingAtTheirNaturalPitch) {
+  const struct {
+    const char* name;
+    int key;
+  } cases[] = {
+      {"120_355_100", 71},  // fret 3 of low E: B4
+      {"120_360_100", 76},  // fret 3 of A: E5
+      {"180_366_100", 78},  // fret 4 of D: F#5
+  };
+  // The strongest partial is the harmonic's pitch, or an octave above it where a SoundFont's
+  // harmonics sample is brighter still (FluidR3_GM's is, on the low E string).
+  for (const auto& c : cases) {
+    const int loudest = loudestKey(render(c.name), 60, 280);
+    EXPECT_TRUE(loudest == c.key || loudest == c.key + 12) << c.name << ": " << loudest;
+  }
+}
+
+TEST_F(InstrumentTest, TheHammeredNotesAreNotPickedAgain) {
+  // A pick attack on the second note (at 125 ms) lifts the level above that of the first note's
+  // body; hammered on, the string just goes on sounding.
+  const auto lift = [](const Samples& s) {
+    double peak = 0;
+    for (double ms = 125; ms < 200; ms += 10) peak = std::max(peak, rmsMs(s, ms, ms + 10));
+    return peak / rmsMs(s, 60, 110);
+  };
+  EXPECT_LT(lift(render("120_64_25_66_25_64_50")), 1.15);
+  EXPECT_GT(lift(render("120_64_25_66_25_64_25_64_25")), 1.3);
+}
+
+TEST(InstrumentSoundFont, AMissingOrUnreadableSoundFontIsReportedByName) {
+  const std::filesystem::path missing = "/nonexistent/riffgen/missing.sf2";
+  const std::filesystem::path junk = std::filesystem::temp_directory_path() / "riffgen_not_a_soundfont.sf2";
+  std::ofstream(junk) << "this is not a SoundFont";
+  testing::internal::CaptureStderr();
+  for (const std::filesystem::path& path : {missing, junk}) {
+    try {
+      Instrument instrument(path);
+      ADD_FAILURE() << "no error for " << path;
+    } catch (const InstrumentError& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    }
+  }
+  // FluidSynth's complaints end up in the exception, not on the terminal.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::filesystem::remove(junk);
+}
+
+TEST(InstrumentSoundFont, TheDefaultIsTheConfiguredFileElseAnInstalledGeneralMidiFont) {
+  // Puts the caller's setting back however the test ends.
+  struct KeepSetting {
+    const char* saved = std::getenv("RIFFGEN_SOUNDFONT");
+    const std::optional<std::string> value = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ~KeepSetting() {
+      if (value) {
+        setenv("RIFFGEN_SOUNDFONT", value->c_str(), 1);
+      } else {
+        unsetenv("RIFFGEN_SOUNDFONT");
+      }
+    }
+  } keep;
+
+  setenv("RIFFGEN_SOUNDFONT", "/somewhere/else/mine.sf2", 1);
+  EXPECT_EQ(defaultSoundFont(), std::filesystem::path("/somewhere/else/mine.sf2"));
+
+  unsetenv("RIFFGEN_SOUNDFONT");
+  const std::optional<std::filesystem::path> found = defaultSoundFont();
+  ASSERT_TRUE(found.has_value());  // TimGM6mb, which the other tests use, is one of them
+  EXPECT_TRUE(std::filesystem::exists(*found));
+  EXPECT_EQ(found->parent_path(), "/usr/share/sounds/sf2");
+  if (std::filesystem::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2")) {
+    EXPECT_EQ(found->filename(), "FluidR3_GM.sf2");  // the best of them comes first
+  }
+}
+
+}  // namespace
+}  // namespace riff
