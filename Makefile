@@ -1,19 +1,25 @@
-# make run: set up, build and compose a riff.  make test: set up, build and run every test.
+# make run: set up, build, record the sample set and compose a riff.
+# make test: set up, build and run every test.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench format clean
+.PHONY: run test build deps bench format clean samples
 
-run: build
+run: samples
 	./$(BUILD)/cli/riffgen
+
+# The sample set the command line and the app play riffs from (quick when it is up to date).
+samples: build
+	cmake --build $(BUILD) --target sample_set
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
+bench: samples
 	./$(BUILD)/bench/bench_generator
+	./$(BUILD)/bench/bench_output
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DRIFF_WERROR=$(WERROR)

@@ -8,8 +8,16 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "generator/ascii_tab.h"
 #include "generator/generator.h"
+#include "instrument/instrument.h"
+#include "output/midi.h"
+#include "output/sample_set.h"
+#include "style/utilities.h"
 
 namespace riff::cli {
 
@@ -21,7 +29,68 @@ struct Options {
   int counter = 1;
   std::optional<std::uint64_t> seed;
   bool json = false;
+  std::optional<std::filesystem::path> midi, wav;
+  std::optional<std::filesystem::path> samples, soundFont;
+  std::filesystem::path riffFile;  // for render
 };
+
+// Bad input: one line on standard error, exit status 2.
+struct BadInput : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Writes to standard error with the tool's prefix; the console of the sample set.
+class ErrorConsole final : public Console {
+ public:
+  explicit ErrorConsole(std::ostream& err) : err_(err) {}
+  void line(std::string_view text) override { err_ << "riffgen: " << text << '\n'; }
+
+ private:
+  std::ostream& err_;
+};
+
+std::filesystem::path samplesFolder(const Options& o) {
+  if (o.samples) return *o.samples;
+  if (const char* env = std::getenv("RIFFGEN_SAMPLES"); env != nullptr && *env != '\0') return env;
+  return RIFF_DEFAULT_SAMPLES;
+}
+
+// Fails early, before anything is written, when an output file could not be written.
+void checkWritable(const std::optional<std::filesystem::path>& path) {
+  if (!path) return;
+  const std::filesystem::path folder = path->parent_path().empty() ? "." : path->parent_path();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    throw BadInput("cannot write " + path->string() + ": no folder " + folder.string());
+  if (std::filesystem::is_directory(*path, ec))
+    throw BadInput("cannot write " + path->string() + ": it is a folder");
+  if (::access(folder.c_str(), W_OK) != 0)
+    throw BadInput("cannot write " + path->string() + ": the folder is not writable");
+}
+
+// Writes the MIDI file and the WAV rendering the options ask for.
+void writeOutputs(const Options& o, const Riff& riff, std::ostream& err) {
+  if (o.midi && !writeMidi(riff, *o.midi)) throw BadInput("cannot write " + o.midi->string());
+  if (o.wav) {
+    ErrorConsole console(err);
+    std::optional<std::filesystem::path> soundFont = o.soundFont ? o.soundFont : defaultSoundFont();
+    SampleSet set(samplesFolder(o), defaultSegmentCache(), soundFont, &console);
+    if (!createWav(riff, set.header(), set, *o.wav)) throw BadInput("cannot write " + o.wav->string());
+  }
+}
+
+// The riff of a JSON file: a riff note list, or a line of riffgen --json (its "riff").
+Riff readRiffFile(const std::filesystem::path& path) {
+  const auto text = readWholeFile(path);
+  if (!text) throw BadInput("cannot read " + path.string());
+  const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+  if (j.is_discarded()) throw BadInput(path.string() + ": not JSON");
+  try {
+    return riffFromJson(j.is_object() && j.contains("riff") ? j["riff"] : j);
+  } catch (const RiffFormatError& e) {
+    throw BadInput(path.string() + ": not a riff note list: " + e.what());
+  }
+}
 
 constexpr const char* kSliderNames[] = {"difficulty", "character", "rhythm", "repetition", "texture"};
 constexpr const char* kSliderHelp[] = {
@@ -83,6 +152,21 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ->check(CLI::NonNegativeNumber)
       ->type_name("N");
   app.add_flag("--json", o.json, "One JSON object per riff per line: counter, style, label, param and riff");
+  app.add_option("--midi", o.midi, "Also write the (last) riff as a Standard MIDI File")->type_name("FILE");
+  app.add_option("--wav", o.wav, "Also write the (last) riff as a WAV file, heard twice, from the sample set")
+      ->type_name("FILE");
+  app.add_option("--samples", o.samples,
+                 "Sample set folder (default: RIFFGEN_SAMPLES, else the one make run builds)")
+      ->type_name("DIR");
+  app.add_option("--soundfont", o.soundFont,
+                 "SoundFont for segments the sample set lacks (default: RIFFGEN_SOUNDFONT, else Debian's)")
+      ->type_name("FILE");
+  CLI::App* render =
+      app.add_subcommand("render", "Write the MIDI file and WAV of a riff read from a JSON file");
+  render->add_option("riff", o.riffFile, "A riff note list as the app saves it, or a line of riffgen --json")
+      ->required()
+      ->type_name("RIFF.json");
+  render->fallthrough();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -94,6 +178,19 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::string message = e.what();
     std::replace(message.begin(), message.end(), '\n', ' ');
     err << "riffgen: " << message << " (see riffgen --help)\n";
+    return kBadArgument;
+  }
+
+  try {
+    checkWritable(o.midi);
+    checkWritable(o.wav);
+    if (render->parsed()) {
+      if (!o.midi && !o.wav) throw BadInput("render: say what to write with --midi FILE and/or --wav FILE");
+      writeOutputs(o, readRiffFile(o.riffFile), err);
+      return 0;
+    }
+  } catch (const BadInput& e) {
+    err << "riffgen: " << e.what() << '\n';
     return kBadArgument;
   }
 
@@ -115,6 +212,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       out << "Riff " << counter << ": " << styleSummary(generator.style(), riff.tempo) << '\n';
       for (auto it = tabStart; it != console.lines.end(); ++it) out << *it << '\n';
     }
+  }
+  try {
+    writeOutputs(o, generator.noteData(), err);
+  } catch (const BadInput& e) {
+    err << "riffgen: " << e.what() << '\n';
+    return kBadArgument;
   }
   out.flush();
   return out ? 0 : 1;

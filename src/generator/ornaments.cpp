@@ -33,7 +33,6 @@ void addBends(EventList& e, const PitchList& bendPool, double bendChance, Random
 }
 
 void addHammers(EventList& e) {
-  constexpr int kLargestRise = 3;
   int cooldown = 0;
   int start = 0;
   Code lastLow = 0;

@@ -14,6 +14,9 @@ namespace riff {
 // each with the given chance; two bends never fall on neighbouring beats.
 void addBends(EventList& events, const PitchList& bendPool, double bendChance, Random& rng);
 
+// The largest rise, in semitones, that makes a hammer-on.
+inline constexpr int kLargestRise = 3;
+
 // Turns on-beat pairs of notes rising by 1 to 3 semitones into a low-high-low hammer-on and
 // pull-off figure in sixteenth, sixteenth, eighth.
 void addHammers(EventList& events);

@@ -29,7 +29,6 @@ void syncopate(BeatTable& beats, Syncopation syncopation, int syncNum, Random& r
 }
 
 void tremolo(BeatTable& beats, FillTempo label) {
-  constexpr Code kRestTremolo = 65;
   if (label != FillTempo::l120_tremFull && label != FillTempo::l180_tremFull) return;
   for (Beat& beat : beats) {
     if (beat.count == 0) continue;

@@ -12,6 +12,9 @@ namespace riff {
 // "16th"; `syncNum` patterns are in play.
 void syncopate(BeatTable& beats, Syncopation syncopation, int syncNum, Random& rng);
 
+// The code a tremolo beat takes when it started with a rest.
+inline constexpr Code kRestTremolo = 65;
+
 // For the full-tremolo labels every beat becomes four sixteenths of its first code; a leading
 // rest becomes 65.
 void tremolo(BeatTable& beats, FillTempo label);

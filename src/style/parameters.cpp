@@ -46,11 +46,15 @@ std::string_view name(FillTempo v) {
 
 namespace {
 
-PitchList pitchList(std::initializer_list<std::uint8_t> pitches) {
+PitchList pitchList(std::span<const std::uint8_t> pitches) {
   PitchList list;
   for (std::uint8_t p : pitches) list.pitches[list.length++] = p;
   list.tot = list.length;
   return list;
+}
+
+PitchList pitchList(std::initializer_list<std::uint8_t> pitches) {
+  return pitchList({pitches.begin(), pitches.size()});
 }
 
 FillLibraryId libraryFor(FillStyle style) {
@@ -65,11 +69,6 @@ FillLibraryId libraryFor(FillStyle style) {
   }
   return FillLibraryId::pentFills;
 }
-
-// The ranges of a bar's note pool, each equally likely.
-constexpr int kLowRanges[] = {53, 56, 59};
-constexpr int kHighRanges[] = {64, 67, 69};
-constexpr int kHarmonyBassLow = 58;
 
 }  // namespace
 
@@ -186,7 +185,7 @@ void generateParams(Param& p, FillTempo& label, Random& rng, int difficulty, int
   p.powChrd8th = getAverageFromTable(g::include8thPowChrd, texture);
   p.crotchetPowChrd = getAverageFromTable(g::crotchetPowChrd, texture);
   p.bendChance = getAverageFromTable(g::bendChance, character);
-  p.bendPool = pitchList({53, 54, 55, 56, 57, 58, 59, 60});
+  p.bendPool = pitchList(std::span<const std::uint8_t>(kBendPool));
 
   p.mirror =
       rng.percent(getAverageFromTable(g::mirrorType, repetition)) ? MirrorMode::manual : MirrorMode::paradigm;

@@ -70,6 +70,14 @@ struct PitchList {
   std::array<std::uint8_t, kMaxStartCandidates> pitches{};
 };
 
+// The pitches that may be bent.
+inline constexpr std::array<std::uint8_t, 8> kBendPool = {53, 54, 55, 56, 57, 58, 59, 60};
+
+// The ranges of a bar's note pool, each equally likely; the low end under the harmony bass.
+inline constexpr std::array<int, 3> kLowRanges = {53, 56, 59};
+inline constexpr std::array<int, 3> kHighRanges = {64, 67, 69};
+inline constexpr int kHarmonyBassLow = 58;
+
 // The start-note candidates of a scale, in order of preference.
 PitchList startCandidates(ScaleId scale);
 

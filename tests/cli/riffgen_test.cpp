@@ -1,6 +1,8 @@
 #include "cli/riffgen.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -118,11 +120,75 @@ TEST(Riffgen, BadArgumentsGetOneLineAndStatusTwo) {
   }
 }
 
+class RiffgenFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("riffgen-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+  std::size_t files() const {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(RiffgenFiles, WritesTheLastRiffsMidiAndRendersARiffFileToTheSameBytes) {
+  const Result made = runWith({"--seed", "4", "--count", "2", "--json", "--midi", path("riff.mid")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto last = lines(made.out).back();
+  write("last.json", last);                                         // a line of riffgen --json
+  write("list.json", nlohmann::json::parse(last)["riff"].dump(2));  // the riff note list itself
+  for (const char* input : {"last.json", "list.json"}) {
+    const Result r = runWith({"render", path(input), "--midi", path("again.mid")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream a(path("riff.mid"), std::ios::binary), b(path("again.mid"), std::ios::binary);
+    const std::string x((std::istreambuf_iterator<char>(a)), {}), y((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_FALSE(x.empty());
+    EXPECT_EQ(x, y) << input;
+  }
+}
+
+TEST_F(RiffgenFiles, BadRiffFilesAndUnwritablePathsGetOneLineAndNoOutput) {
+  write("text.json", "this is not json");
+  write("object.json", R"({"note": 52})");
+  write("short.json", R"([{"note": 52, "sleep": 0.5, "tempo": 120}])");
+  write("code.json", nlohmann::json::parse(R"([{"note": 99, "sleep": 4, "tempo": 120}])").dump());
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"render", path("text.json"), "--midi", path("out.mid")}, "not JSON"},
+      {{"render", path("object.json"), "--midi", path("out.mid")}, "not a riff note list"},
+      {{"render", path("short.json"), "--wav", path("out.wav")}, "add up to"},
+      {{"render", path("code.json"), "--midi", path("out.mid")}, "no pitch code 99"},
+      {{"render", path("missing.json"), "--midi", path("out.mid")}, "cannot read"},
+      {{"render", path("short.json")}, "--midi FILE"},
+      {{"--seed", "1", "--midi", path("no-folder/out.mid")}, "cannot write"},
+      {{"--seed", "1", "--wav", dir.string()}, "it is a folder"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = files();
+    const Result r = runWith(c.args);
+    EXPECT_EQ(r.status, kBadArgument) << c.message;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(files(), before) << "output left behind for " << c.message;
+  }
+}
+
 TEST(Riffgen, HelpExplainsEveryOption) {
   const Result r = runWith({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--difficulty", "--character", "--rhythm", "--repetition", "--texture",
-                             "--count", "--counter", "--seed", "--json"}) {
+  for (const char* option :
+       {"--difficulty", "--character", "--rhythm", "--repetition", "--texture", "--count", "--counter",
+        "--seed", "--json", "--midi", "--wav", "--samples", "--soundfont", "render"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }

@@ -1,0 +1,90 @@
+#include "output/sample_set.h"
+
+#include <cstdlib>
+
+#include "instrument/instrument.h"
+#include "style/utilities.h"
+
+namespace riff {
+
+SampleSet::SampleSet(std::filesystem::path folder, std::filesystem::path cacheFolder,
+                     std::optional<std::filesystem::path> soundFont, Console* console)
+    : folder_(std::move(folder)),
+      cacheFolder_(std::move(cacheFolder)),
+      soundFont_(std::move(soundFont)),
+      console_(console) {}
+
+SampleSet::~SampleSet() = default;
+
+void SampleSet::say(const std::string& line) {
+  if (console_ != nullptr) console_->line(line);
+}
+
+std::optional<std::string> SampleSet::readSized(const std::filesystem::path& path, std::size_t bytes) const {
+  std::error_code ec;
+  if (std::filesystem::file_size(path, ec) != bytes || ec) return std::nullopt;
+  auto data = readWholeFile(path);
+  if (!data || data->size() != bytes) return std::nullopt;
+  return data;
+}
+
+std::string SampleSet::segment(const std::string& name) {
+  const std::optional<SegmentSpec> spec = parseSegmentName(name);
+  if (!spec) {
+    say("segment " + name + " has no recording and cannot have one: left out");
+    return {};
+  }
+  const auto bytes = static_cast<std::size_t>(spec->samples()) * 2;
+  const std::string file = name + ".wav";
+  if (auto data = readSized(folder_ / file, bytes)) return std::move(*data);
+  if (auto data = readSized(cacheFolder_ / file, bytes)) return std::move(*data);
+
+  if (!instrument_ && !instrumentFailed_) {
+    if (soundFont_) {
+      try {
+        instrument_ = std::make_unique<Instrument>(*soundFont_);
+      } catch (const InstrumentError& e) {
+        say(std::string("cannot record missing segments: ") + e.what());
+        instrumentFailed_ = true;
+      }
+    } else {
+      say("no SoundFont found: missing segments play as silence");
+      instrumentFailed_ = true;
+    }
+  }
+  if (!instrument_) {
+    say("segment " + name + " is missing: silence in its place");
+    return std::string(bytes, '\0');
+  }
+
+  const std::vector<std::int16_t> samples = instrument_->render(*spec);
+  std::string data(bytes, '\0');
+  for (std::size_t i = 0; i < samples.size() && 2 * i + 1 < data.size(); ++i) {
+    const auto v = static_cast<std::uint16_t>(samples[i]);
+    data[2 * i] = static_cast<char>(v & 0xFF);
+    data[2 * i + 1] = static_cast<char>(v >> 8);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(cacheFolder_, ec);
+  if (writeWholeFile(cacheFolder_ / file, data)) {
+    say("recorded missing segment " + name + " into " + cacheFolder_.string());
+  } else {
+    say("recorded missing segment " + name + " (the cache " + cacheFolder_.string() + " is not writable)");
+  }
+  return data;
+}
+
+std::string SampleSet::header() const {
+  if (auto h = readWholeFile(folder_ / "genericheader.wav"); h && h->size() == 44) return std::move(*h);
+  return genericHeader();
+}
+
+std::filesystem::path defaultSegmentCache() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && *xdg == '/') {
+    return std::filesystem::path(xdg) / "riffgen" / "segments";
+  }
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : ".") / ".cache" / "riffgen" / "segments";
+}
+
+}  // namespace riff

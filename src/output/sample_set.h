@@ -1,0 +1,51 @@
+// The sample set on disk: segment recordings in the resource folder, with recordings made on
+// demand for names the set lacks.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/console.h"
+#include "output/wav.h"
+
+namespace riff {
+
+class Instrument;
+
+// Where a segment comes from: "folder/NAME.wav" holds its bare samples. A name the folder lacks
+// (a riff from an edited saved state, say) is recorded on demand into the cache folder, with a
+// console line; when no SoundFont can be found, a silent segment of the right length stands in,
+// with a console line, so that playback keeps time. A file of the wrong size counts as missing.
+class SampleSet final : public SegmentSource {
+ public:
+  SampleSet(std::filesystem::path folder, std::filesystem::path cacheFolder,
+            std::optional<std::filesystem::path> soundFont, Console* console);
+  ~SampleSet() override;
+
+  std::string segment(const std::string& name) override;
+
+  // The header resource "genericheader.wav" of the folder, or the built-in header when the
+  // folder has none.
+  std::string header() const;
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::optional<std::string> readSized(const std::filesystem::path& path, std::size_t bytes) const;
+  void say(const std::string& line);
+
+  std::filesystem::path folder_;
+  std::filesystem::path cacheFolder_;
+  std::optional<std::filesystem::path> soundFont_;
+  Console* console_;
+  std::unique_ptr<Instrument> instrument_;  // made on the first recording
+  bool instrumentFailed_ = false;
+};
+
+// The user's cache folder for recordings made on demand: $XDG_CACHE_HOME/riffgen/segments, or
+// ~/.cache/riffgen/segments.
+std::filesystem::path defaultSegmentCache();
+
+}  // namespace riff

@@ -1,0 +1,55 @@
+// Audio rendering of a riff: the riff cut into beats, each beat named by its tempo, codes and
+// durations, the named segment recordings joined, the whole written twice behind a fixed
+// WAV header.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/riff.h"
+
+namespace riff {
+
+// One segment of a riff's rendering: its name (tempo and body, as in "180_64_50_66_50") and
+// the hundredths of a beat it lasts (100, 50 for a split half, 66 and 134 for the triplet).
+struct SegmentUse {
+  std::string name;
+  int length;
+  bool operator==(const SegmentUse&) const = default;
+};
+
+// The segments of a riff in playing order. The riff must hold the invariants riffFromJson
+// checks (sixteen beats on event boundaries); a beat it cannot group is left out.
+std::vector<SegmentUse> segmentPlan(const Riff& riff);
+
+// The segments of one beat (not the triplet beat) at beat position 1 to 4 of its bar: the
+// beat's own segment, or two half-beat segments. `previousTookPosition` says whether the beat
+// before carried a beat position, and is updated for the next beat.
+void planBeat(std::span<const NoteEvent> group, int position, int tempo, bool& previousTookPosition,
+              std::vector<SegmentUse>& out);
+
+// Where segment recordings come from.
+class SegmentSource {
+ public:
+  virtual ~SegmentSource() = default;
+  // The bare 16-bit mono samples of the named segment, exactly as long as the name says.
+  virtual std::string segment(const std::string& name) = 0;
+};
+
+// The header resource: a 44-byte PCM WAV header (44.1 kHz, 16-bit, mono) whose sizes let
+// players read any length a riff produces: a data size a little above the longest rendering
+// (two passes of sixteen beats at 120) and a RIFF size of 36 more.
+std::string genericHeader();
+inline constexpr std::uint32_t kHeaderDataSize = 1'499'400;
+
+// The rendering of a riff: the header, then the segment data, then the same data again.
+std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& segments);
+
+// Writes the rendering to `path` whole (no partial file on failure); false when it cannot.
+bool createWav(const Riff& riff, std::string_view header, SegmentSource& segments,
+               const std::filesystem::path& path);
+
+}  // namespace riff

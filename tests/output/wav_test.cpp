@@ -1,0 +1,183 @@
+#include "output/wav.h"
+
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "instrument/segment.h"
+#include "output/sample_set.h"
+#include "style/utilities.h"
+
+namespace riff {
+namespace {
+
+// A riff of sixteen beats of two eighths 64, 66 with `beat` (1 to 16) replaced.
+Riff riffWith(int tempo, std::map<int, std::vector<NoteEvent>> beats) {
+  Riff riff;
+  riff.tempo = tempo;
+  for (int b = 1; b <= kBeats; ++b) {
+    if (beats.contains(b)) {
+      riff.events.insert(riff.events.end(), beats[b].begin(), beats[b].end());
+    } else {
+      riff.events.push_back({64, 50});
+      riff.events.push_back({66, 50});
+    }
+  }
+  return riff;
+}
+
+std::vector<std::string> namesOf(const std::vector<SegmentUse>& plan) {
+  std::vector<std::string> names;
+  for (const SegmentUse& u : plan) names.push_back(u.name);
+  return names;
+}
+
+TEST(SegmentPlan, NamesBeatsAndSplitsThemAsTheRulesSay) {
+  struct Case {
+    const char* what;
+    int beat;
+    std::vector<NoteEvent> events;
+    std::vector<std::string> segments;  // what the beat becomes
+  };
+  const Case cases[] = {
+      {"two close notes", 5, {{64, 50}, {66, 50}}, {"180_64_50_66_50"}},
+      {"a wide interval splits", 5, {{64, 50}, {71, 50}}, {"180_64_50", "180_71_50"}},
+      {"a fourth apart does not", 5, {{64, 50}, {68, 50}}, {"180_64_50_68_50"}},
+      {"the third event of a split beat is not heard", 5, {{60, 50}, {66, 25}, {67, 25}}, {"180_60_50", "180_66_50"}},
+      {"chugs carry the beat position", 3, {{52, 25}, {52, 25}, {52, 25}, {52, 25}}, {"180_52_25_52_25_52_25_52_25_3"}},
+      {"a rest and a chug in eighths too", 2, {{kRest, 50}, {52, 50}}, {"180_r_50_52_50_2"}},
+      {"but not in sixteenths", 2, {{kRest, 25}, {52, 25}, {52, 25}, {52, 25}}, {"180_r_25_52_25_52_25_52_25"}},
+      {"two chugs first, whatever follows", 8, {{52, 25}, {52, 25}, {64, 50}}, {"180_52_25_52_25_64_50_4"}},
+      {"a bend", 9, {{164, 100}}, {"180_164_100"}},
+      {"a bass chug under a note", 6, {{455, 50}, {64, 50}}, {"180_455_50", "180_64_50"}},
+      {"a note over a bass chug", 6, {{64, 50}, {453, 50}}, {"180_64_50", "180_453_50"}},
+      {"a rest keeps a bass beat whole", 6, {{kRest, 50}, {455, 50}}, {"180_r_50_455_50"}},
+      {"a power chord and a chug", 7, {{264, 50}, {52, 50}}, {"180_264_50_52_50"}},
+      {"a muted note and a rest never split", 7, {{kMuted, 50}, {72, 50}}, {"180_m_50_72_50"}},
+      {"a split on the last beat gives both halves", 16, {{57, 50}, {69, 50}}, {"180_57_50", "180_69_50"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> names = namesOf(segmentPlan(riffWith(180, {{c.beat, c.events}})));
+    // Every other beat is the filler's single segment, so the beat's segments start at its index.
+    std::vector<std::string> got(names.begin() + (c.beat - 1), names.begin() + (c.beat - 1) + c.segments.size());
+    EXPECT_EQ(got, c.segments) << c.what;
+    EXPECT_EQ(names.size(), 15 + c.segments.size()) << c.what;
+  }
+}
+
+TEST(SegmentPlan, ASingleChugTakesThePositionOnlyAfterABeatThatTookOne) {
+  const auto names = namesOf(segmentPlan(riffWith(120, {{1, {{52, 50}, {52, 50}}}, {2, {{52, 100}}}, {4, {{52, 100}}}})));
+  EXPECT_EQ(names[0], "120_52_50_52_50_1");
+  EXPECT_EQ(names[1], "120_52_100_2");
+  EXPECT_EQ(names[3], "120_52_100");
+}
+
+TEST(SegmentPlan, TheTripletFillEndsTheRiffWithItsTail) {
+  Riff riff = riffWith(180, {});
+  riff.events.resize(28);  // beats 1 to 14
+  riff.events.insert(riff.events.end(), {{60, 66}, {62, 66}, {64, 68}});
+  const auto plan = segmentPlan(riff);
+  ASSERT_EQ(plan.size(), 16u);
+  EXPECT_EQ(plan[14], (SegmentUse{"180_60_66", 66}));
+  EXPECT_EQ(plan[15], (SegmentUse{"180_62_66_64_68", 134}));
+  int total = 0;
+  for (const SegmentUse& u : plan) total += u.length;
+  EXPECT_EQ(total, kRiffLength);
+}
+
+// Segments of recognisable bytes: the name's characters, repeated to its length.
+class FixtureSource final : public SegmentSource {
+ public:
+  std::string segment(const std::string& name) override {
+    requested.push_back(name);
+    const auto spec = parseSegmentName(name);
+    std::string bytes(static_cast<std::size_t>(spec->samples()) * 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = name[i % name.size()];
+    return bytes;
+  }
+  std::vector<std::string> requested;
+};
+
+TEST(RenderWav, IsTheHeaderAndTwoCopiesOfTheSegmentsInOrder) {
+  const Riff riff = riffWith(120, {{3, {{64, 50}, {71, 50}}}, {16, {{kRest, 50}, {52, 50}}}});
+  FixtureSource source;
+  const std::string header = genericHeader();
+  const std::string wav = renderWav(riff, header, source);
+  EXPECT_EQ(source.requested, namesOf(segmentPlan(riff)));
+  std::string data;
+  FixtureSource again;
+  for (const std::string& name : source.requested) data += again.segment(name);
+  EXPECT_EQ(data.size(), static_cast<std::size_t>(samplesFor(120, kRiffLength)) * 2);
+  EXPECT_EQ(wav, header + data + data);
+}
+
+TEST(RenderWav, TheHeaderDeclaresPcmAndRoomForTheLongestRiff) {
+  const std::string h = genericHeader();
+  ASSERT_EQ(h.size(), 44u);
+  const auto u32 = [&h](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(h[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(h[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(h[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(h[at + 3])) << 24;
+  };
+  EXPECT_EQ(h.substr(0, 4), "RIFF");
+  EXPECT_EQ(h.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(u32(24), 44100u);
+  EXPECT_EQ(h.substr(36, 4), "data");
+  const std::uint32_t longest = 2u * static_cast<std::uint32_t>(samplesFor(120, kRiffLength)) * 2u;
+  EXPECT_GT(u32(40), longest);
+  EXPECT_LT(u32(40), longest + longest / 10);
+  EXPECT_EQ(u32(4), 36 + u32(40));
+}
+
+class SampleSetFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() /
+           ("riff-sampleset-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "set");
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  std::filesystem::path root;
+};
+
+TEST_F(SampleSetFolder, ReadsSegmentsAndStandsInSilenceForMissingOnesWithoutASoundFont) {
+  const std::string good(7350 * 2, 'x');
+  ASSERT_TRUE(writeWholeFile(root / "set" / "180_64_50.wav", good));
+  ASSERT_TRUE(writeWholeFile(root / "set" / "180_71_50.wav", "too short"));
+  RecordingConsole console;
+  SampleSet set(root / "set", root / "cache", std::nullopt, &console);
+  EXPECT_EQ(set.segment("180_64_50"), good);
+  EXPECT_TRUE(console.lines.empty());
+  EXPECT_EQ(set.segment("180_71_50"), std::string(7350 * 2, '\0'));  // wrong size: missing
+  EXPECT_EQ(set.segment("120_52_50_52_50_1"), std::string(22050 * 2, '\0'));
+  ASSERT_GE(console.lines.size(), 2u);
+  EXPECT_NE(console.lines.back().find("120_52_50_52_50_1"), std::string::npos);
+  EXPECT_EQ(set.header(), genericHeader());
+}
+
+TEST_F(SampleSetFolder, RecordsAMissingSegmentIntoTheCacheOnDemand) {
+  const std::filesystem::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::filesystem::exists(soundFont)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+  RecordingConsole console;
+  const std::string name = "120_64_50_66_50";
+  {
+    SampleSet set(root / "set", root / "cache", soundFont, &console);
+    const std::string recorded = set.segment(name);
+    EXPECT_EQ(recorded.size(), 22050u * 2);
+    EXPECT_NE(recorded, std::string(recorded.size(), '\0'));
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_NE(console.lines[0].find("recorded missing segment " + name), std::string::npos);
+    EXPECT_EQ(readWholeFile(root / "cache" / (name + ".wav")), recorded);
+  }
+  // The next run finds it in the cache without recording again.
+  console.lines.clear();
+  SampleSet set(root / "set", root / "cache", std::nullopt, &console);
+  EXPECT_EQ(set.segment(name).size(), 22050u * 2);
+  EXPECT_TRUE(console.lines.empty());
+}
+
+}  // namespace
+}  // namespace riff

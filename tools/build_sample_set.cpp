@@ -1,0 +1,107 @@
+// Records the sample set: every segment the generator's riffs can produce, at 120 and 180,
+// as bare 16-bit samples in OUT/NAME.wav, plus the header resource OUT/genericheader.wav.
+// Segments already recorded with the same SoundFont and instrument are kept, so a second run
+// is quick.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include <set>
+
+#include "generator/generator.h"
+#include "instrument/instrument.h"
+#include "output/sample_set_builder.h"
+#include "output/segment_catalog.h"
+#include "output/wav.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Composes `count` riffs over every kind of slider setting and reports any segment name they
+// use that the catalog lacks. Returns the number of such names.
+std::size_t checkCatalog(long count) {
+  const std::vector<std::string> all = riff::fullSegmentCatalog();
+  const std::set<std::string> catalog(all.begin(), all.end());
+  riff::Random sliders(1), rng(2);
+  riff::Generator generator(rng);
+  std::set<std::string> used, missing;
+  for (long i = 0; i < count; ++i) {
+    riff::Sliders s;
+    riff::Slider* each[] = {&s.difficulty, &s.character, &s.rhythm, &s.repetition, &s.texture};
+    for (riff::Slider* slider : each) {
+      const int kind = sliders.between(1, 4);  // off, or on at 0, 100 or anywhere
+      *slider = riff::Slider{kind != 4, kind == 1 ? 0 : kind == 2 ? 100 : sliders.between(0, 100)};
+    }
+    for (const riff::SegmentUse& u : riff::segmentPlan(generator.createNotes(s, 1 + static_cast<int>(i % 30)))) {
+      used.insert(u.name);
+      if (!catalog.contains(u.name)) missing.insert(u.name);
+    }
+  }
+  std::cout << count << " riffs use " << used.size() << " of the catalog's " << catalog.size() << " segments";
+  std::cout << (missing.empty() ? "; none is missing\n" : "; missing from the catalog:\n");
+  for (const std::string& name : missing) std::cout << "  " << name << "\n";
+  return missing.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Records the sample set of segment recordings for riff playback.", "build_sample_set"};
+  fs::path out;
+  std::optional<fs::path> soundFont;
+  unsigned jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  bool force = false;
+  long check = 0;
+  app.add_option("--out", out, "Folder to write the set into");
+  app.add_option("--check-riffs", check, "Compose N riffs and check that the catalog holds every segment they use")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--soundfont", soundFont, "General MIDI SoundFont (default: RIFFGEN_SOUNDFONT or Debian's)");
+  app.add_option("--jobs", jobs, "Segments recorded at once")->check(CLI::Range(1u, 64u));
+  app.add_flag("--force", force, "Record every segment again");
+  CLI11_PARSE(app, argc, argv);
+  if (check > 0) return checkCatalog(check) == 0 ? 0 : 1;
+  if (out.empty()) {
+    std::cerr << "build_sample_set: --out is required\n";
+    return 2;
+  }
+
+  if (!soundFont) soundFont = riff::defaultSoundFont();
+  if (!soundFont || !fs::exists(*soundFont)) {
+    std::cerr << "build_sample_set: no SoundFont found" << (soundFont ? " at " + soundFont->string() : std::string())
+              << "; install fluid-soundfont-gm or set RIFFGEN_SOUNDFONT\n";
+    return 1;
+  }
+
+  const bool tty = ::isatty(STDOUT_FILENO) != 0;
+  bool announced = false;
+  const auto started = std::chrono::steady_clock::now();
+  const riff::BuildResult result = riff::buildSampleSet(out, *soundFont, jobs, force, [&](std::size_t n, std::size_t todo) {
+    if (!announced) {
+      std::cout << "recording " << todo << " segments with " << soundFont->string() << " (" << jobs << " at once)\n";
+      announced = true;
+    }
+    if (tty) {
+      std::cout << "\r  " << n << "/" << todo << " segments" << (n == todo ? "\n" : "") << std::flush;
+    } else if (n % 100 == 0 || n == todo) {
+      std::cout << "  " << n << "/" << todo << " segments\n";
+    }
+  });
+  if (!result.error.empty()) {
+    std::cerr << "build_sample_set: " << result.error << "\n";
+    return 1;
+  }
+  if (result.recorded == 0) {
+    std::cout << "sample set up to date: " << result.total << " segments in " << out.string() << "\n";
+    return 0;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "recorded " << result.recorded << " segments in " << static_cast<int>(seconds * 10) / 10.0
+            << " s into " << out.string() << "\n";
+  return 0;
+}
