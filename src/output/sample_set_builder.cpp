@@ -71,7 +71,8 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
       Instrument instrument(soundFont);
       for (std::size_t i = next++; i < todo.size() && !failed; i = next++) {
         const auto spec = parseSegmentName(todo[i]);
-        if (!spec || !writeWholeFile(out / (todo[i] + ".wav"), asBytes(instrument.render(*spec)))) {
+        if (!spec ||
+            !writeWholeFile(out / (todo[i] + ".wav"), asBytes(instrument.render(*spec)), Durability::scratch)) {
           throw std::runtime_error("cannot record " + todo[i] + " into " + out.string());
         }
         const std::size_t n = ++done;

@@ -143,7 +143,7 @@ std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& 
 
 bool createWav(const Riff& riff, std::string_view header, SegmentSource& segments,
                const std::filesystem::path& path) {
-  return writeWholeFile(path, renderWav(riff, header, segments));
+  return writeWholeFile(path, renderWav(riff, header, segments), Durability::scratch);
 }
 
 }  // namespace riff

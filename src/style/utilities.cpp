@@ -17,13 +17,13 @@ double round(double value) {
 
 std::size_t tablelength(const nlohmann::json& record) { return record.is_structured() ? record.size() : 0; }
 
-bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes, Durability durable) {
   const std::filesystem::path temp =
       path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
-                       ::fsync(::fileno(f)) == 0;
+                       (durable == Durability::scratch || ::fsync(::fileno(f)) == 0);
   const bool closed = std::fclose(f) == 0;
   std::error_code ec;
   if (!written || !closed) {

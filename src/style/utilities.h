@@ -17,10 +17,14 @@ double round(double value);
 // plain value.
 std::size_t tablelength(const nlohmann::json& record);
 
-// Writes bytes to `path` whole: into a temporary file in the same folder, flushed, then renamed
-// over `path`, so that a crash leaves the old file or the new one and a failure leaves no
-// partial file behind. Returns false when the file cannot be written.
-bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
+// Writes bytes to `path` whole: into a temporary file in the same folder, then renamed over
+// `path`, so that a failure leaves no partial file behind. With `durable` the data is also
+// synced to the disk before the rename, so that a crash or power cut leaves the old file or the
+// new one; scratch files that are made again anyway skip that wait. Returns false when the
+// file cannot be written.
+enum class Durability { synced, scratch };
+bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
+                    Durability durable = Durability::synced);
 
 // Reads a whole file; nothing when it cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
