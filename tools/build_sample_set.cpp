@@ -38,7 +38,8 @@ std::size_t checkCatalog(long count) {
       const int kind = sliders.between(1, 4);  // off, or on at 0, 100 or anywhere
       *slider = riff::Slider{kind != 4, kind == 1 ? 0 : kind == 2 ? 100 : sliders.between(0, 100)};
     }
-    for (const riff::SegmentUse& u : riff::segmentPlan(generator.createNotes(s, 1 + static_cast<int>(i % 30)))) {
+    for (const riff::SegmentUse& u :
+         riff::segmentPlan(generator.createNotes(s, 1 + static_cast<int>(i % 30)))) {
       used.insert(u.name);
       if (!catalog.contains(u.name)) missing.insert(u.name);
     }
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   bool force = false;
   long check = 0;
   app.add_option("--out", out, "Folder to write the set into");
-  app.add_option("--check-riffs", check, "Compose N riffs and check that the catalog holds every segment they use")
+  app.add_option("--check-riffs", check,
+                 "Compose N riffs and check that the catalog holds every segment they use")
       ->check(CLI::PositiveNumber);
   app.add_option("--soundfont", soundFont, "General MIDI SoundFont (default: RIFFGEN_SOUNDFONT or Debian's)");
   app.add_option("--jobs", jobs, "Segments recorded at once")->check(CLI::Range(1u, 64u));
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
 
   if (!soundFont) soundFont = riff::defaultSoundFont();
   if (!soundFont || !fs::exists(*soundFont)) {
-    std::cerr << "build_sample_set: no SoundFont found" << (soundFont ? " at " + soundFont->string() : std::string())
+    std::cerr << "build_sample_set: no SoundFont found"
+              << (soundFont ? " at " + soundFont->string() : std::string())
               << "; install fluid-soundfont-gm or set RIFFGEN_SOUNDFONT\n";
     return 1;
   }
@@ -81,17 +84,19 @@ int main(int argc, char** argv) {
   const bool tty = ::isatty(STDOUT_FILENO) != 0;
   bool announced = false;
   const auto started = std::chrono::steady_clock::now();
-  const riff::BuildResult result = riff::buildSampleSet(out, *soundFont, jobs, force, [&](std::size_t n, std::size_t todo) {
-    if (!announced) {
-      std::cout << "recording " << todo << " segments with " << soundFont->string() << " (" << jobs << " at once)\n";
-      announced = true;
-    }
-    if (tty) {
-      std::cout << "\r  " << n << "/" << todo << " segments" << (n == todo ? "\n" : "") << std::flush;
-    } else if (n % 100 == 0 || n == todo) {
-      std::cout << "  " << n << "/" << todo << " segments\n";
-    }
-  });
+  const riff::BuildResult result =
+      riff::buildSampleSet(out, *soundFont, jobs, force, [&](std::size_t n, std::size_t todo) {
+        if (!announced) {
+          std::cout << "recording " << todo << " segments with " << soundFont->string() << " (" << jobs
+                    << " at once)\n";
+          announced = true;
+        }
+        if (tty) {
+          std::cout << "\r  " << n << "/" << todo << " segments" << (n == todo ? "\n" : "") << std::flush;
+        } else if (n % 100 == 0 || n == todo) {
+          std::cout << "  " << n << "/" << todo << " segments\n";
+        }
+      });
   if (!result.error.empty()) {
     std::cerr << "build_sample_set: " << result.error << "\n";
     return 1;

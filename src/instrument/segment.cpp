@@ -40,7 +40,8 @@ namespace {
 
 // A whole number without sign or leading zeros, as names spell them.
 std::optional<int> wholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 4 || text[0] < '0' || text[0] > '9' || (text.size() > 1 && text[0] == '0'))
+  if (text.empty() || text.size() > 4 || text[0] < '0' || text[0] > '9' ||
+      (text.size() > 1 && text[0] == '0'))
     return std::nullopt;
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -23,8 +23,8 @@ std::string fingerprint(const fs::path& soundFont, std::size_t names) {
   std::error_code ec;
   const auto size = fs::file_size(soundFont, ec);
   const auto time = fs::last_write_time(soundFont, ec).time_since_epoch().count();
-  return std::string(kInstrumentVersion) + "\n" + fs::absolute(soundFont).string() + "\n" + std::to_string(size) +
-         "\n" + std::to_string(time) + "\n" + std::to_string(names) + " segments\n";
+  return std::string(kInstrumentVersion) + "\n" + fs::absolute(soundFont).string() + "\n" +
+         std::to_string(size) + "\n" + std::to_string(time) + "\n" + std::to_string(names) + " segments\n";
 }
 
 std::string asBytes(const std::vector<std::int16_t>& samples) {
@@ -71,8 +71,8 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
       Instrument instrument(soundFont);
       for (std::size_t i = next++; i < todo.size() && !failed; i = next++) {
         const auto spec = parseSegmentName(todo[i]);
-        if (!spec ||
-            !writeWholeFile(out / (todo[i] + ".wav"), asBytes(instrument.render(*spec)), Durability::scratch)) {
+        if (!spec || !writeWholeFile(out / (todo[i] + ".wav"), asBytes(instrument.render(*spec)),
+                                     Durability::scratch)) {
           throw std::runtime_error("cannot record " + todo[i] + " into " + out.string());
         }
         const std::size_t n = ++done;
@@ -90,7 +90,8 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
   for (unsigned t = 0; t < std::max(1u, jobs); ++t) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
   result.recorded = done;
-  if (result.error.empty() && !writeWholeFile(stampFile, stamp)) result.error = "cannot write " + stampFile.string();
+  if (result.error.empty() && !writeWholeFile(stampFile, stamp))
+    result.error = "cannot write " + stampFile.string();
   return result;
 }
 

@@ -18,7 +18,8 @@ struct BuildResult {
 // was made with another SoundFont or instrument), using `jobs` synthesisers at once, and writes
 // the header resource. `progress(done, todo)` is called after each segment, from worker
 // threads one at a time.
-BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesystem::path& soundFont, unsigned jobs,
-                           bool force, const std::function<void(std::size_t, std::size_t)>& progress = {});
+BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesystem::path& soundFont,
+                           unsigned jobs, bool force,
+                           const std::function<void(std::size_t, std::size_t)>& progress = {});
 
 }  // namespace riff

@@ -16,8 +16,8 @@ bool isRestOrMuted(Code c) { return c == kRest || c == kMuted; }
 bool splitsInHalves(const std::vector<NoteEvent>& group) {
   if (group.size() < 2) return false;
   const Code a = group[0].note, b = group[1].note;
-  const bool wide = !isRestOrMuted(a) && !isRestOrMuted(b) && a != kChug && b != kChug && a < kBend && b < kBend &&
-                    std::abs(a - b) > 4;
+  const bool wide = !isRestOrMuted(a) && !isRestOrMuted(b) && a != kChug && b != kChug && a < kBend &&
+                    b < kBend && std::abs(a - b) > 4;
   if (wide) return true;
   for (std::size_t i = 0; i < group.size() && i < 4; ++i) {
     if (isRestOrMuted(group[i].note)) return false;
@@ -99,7 +99,8 @@ std::vector<SegmentUse> segmentPlan(const Riff& riff) {
   if (triplet) {
     const std::vector<NoteEvent>& group = groups[kBeats - 2];
     if (group.size() >= 3) {
-      plan.push_back({tempo + segmentBody(asSegment({group.data() + 1, 2})), group[1].sleep + group[2].sleep});
+      plan.push_back(
+          {tempo + segmentBody(asSegment({group.data() + 1, 2})), group[1].sleep + group[2].sleep});
     }
   }
   return plan;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/temp_folder.h"
+
 namespace riff::cli {
 namespace {
 
@@ -120,22 +122,10 @@ TEST(Riffgen, BadArgumentsGetOneLineAndStatusTwo) {
   }
 }
 
-class RiffgenFiles : public ::testing::Test {
+class RiffgenFiles : public test::TempFolderTest {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("riffgen-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   std::string path(const std::string& name) const { return (dir / name).string(); }
   void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
-  std::size_t files() const {
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
-  }
-  std::filesystem::path dir;
 };
 
 TEST_F(RiffgenFiles, WritesTheLastRiffsMidiAndRendersARiffFileToTheSameBytes) {
@@ -174,12 +164,12 @@ TEST_F(RiffgenFiles, BadRiffFilesAndUnwritablePathsGetOneLineAndNoOutput) {
       {{"--seed", "1", "--wav", dir.string()}, "it is a folder"},
   };
   for (const Case& c : cases) {
-    const std::size_t before = files();
+    const std::size_t before = entries();
     const Result r = runWith(c.args);
     EXPECT_EQ(r.status, kBadArgument) << c.message;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(files(), before) << "output left behind for " << c.message;
+    EXPECT_EQ(entries(), before) << "output left behind for " << c.message;
   }
 }
 

@@ -38,7 +38,8 @@ TEST(RiffJson, RejectsWhatIsNotARiffWithAMessageThatSaysWhy) {
       {riff(R"({"note":"x","sleep":1,"tempo":120})"), "event 1: note must be a pitch code"},
       {riff(R"({"sleep":1,"tempo":120})"), "event 1: an event has a note and a sleep"},
       {R"([{"note":64,"sleep":1,"tempo":120}])", "the durations add up to 1"},
-      {riff(R"({"note":64,"sleep":0.5,"tempo":120},{"note":64,"sleep":1})"), "event 2 crosses the boundary of beat 1"},
+      {riff(R"({"note":64,"sleep":0.5,"tempo":120},{"note":64,"sleep":1})"),
+       "event 2 crosses the boundary of beat 1"},
   };
   for (const Case& c : cases) {
     try {
@@ -62,7 +63,8 @@ TEST(RiffJson, AcceptsEveryKnownCodeAndTheClosingTriplet) {
   EXPECT_EQ(riff.tempo, 180);
   EXPECT_EQ(riff.events.size(), 17u);
   EXPECT_EQ(riff.events[12].note, kMuted);
-  for (int bad : {51, 89, 151, 189, 352, 400, 452 + 37, 500}) EXPECT_FALSE(isKnownCode(static_cast<Code>(bad))) << bad;
+  for (int bad : {51, 89, 151, 189, 352, 400, 452 + 37, 500})
+    EXPECT_FALSE(isKnownCode(static_cast<Code>(bad))) << bad;
 }
 
 }  // namespace

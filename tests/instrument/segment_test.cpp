@@ -36,8 +36,8 @@ TEST(SegmentNames, RoundTripAndGiveExactLengths) {
 }
 
 TEST(SegmentNames, RejectWhatNoRecordingCanBe) {
-  for (const char* bad : {"", "120", "121_64_50", "120_64", "120_64_49", "120_064_50", "120_64_50_5", "120_64_50_0",
-                          "120_x_50", "120_64_50_3_1", "120_-1_50", "120__50", "120_64_50_"}) {
+  for (const char* bad : {"", "120", "121_64_50", "120_64", "120_64_49", "120_064_50", "120_64_50_5",
+                          "120_64_50_0", "120_x_50", "120_64_50_3_1", "120_-1_50", "120__50", "120_64_50_"}) {
     EXPECT_FALSE(parseSegmentName(bad).has_value()) << bad;
   }
 }

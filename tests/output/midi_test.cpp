@@ -10,6 +10,8 @@
 
 #include "style/utilities.h"
 
+#include "support/temp_folder.h"
+
 namespace riff {
 namespace {
 
@@ -187,24 +189,7 @@ TEST(MidiBytes, LongTracksCarryTheirLengthInAllFourBytes) {
   }
 }
 
-class MidiFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("riff-midi-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  std::size_t entries() const {
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
-  }
-
-  std::filesystem::path dir;
-};
+class MidiFiles : public test::TempFolderTest {};
 
 TEST_F(MidiFiles, WrittenFileHoldsMidiBytesAndLeavesTheRiffAlone) {
   const Riff riff{{{kChug, kSixteenth}, {kMuted, kSixteenth}, {267, kEighth}, {kRest, kQuarter}}, 180, 2, 4};

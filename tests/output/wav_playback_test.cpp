@@ -32,7 +32,8 @@ TEST_F(Mixer, LoadsTheWholeRenderingOfRiffsAtBothTempos) {
   const char* samples = std::getenv("RIFF_TEST_SAMPLES");
   ASSERT_NE(samples, nullptr) << "RIFF_TEST_SAMPLES names the fixture sample set";
   RecordingConsole console;
-  SampleSet set(samples, std::filesystem::temp_directory_path() / "riff-playback-cache", std::nullopt, &console);
+  SampleSet set(samples, std::filesystem::temp_directory_path() / "riff-playback-cache", std::nullopt,
+                &console);
   Random rng(5);
   Generator generator(rng);
   const std::filesystem::path wav = std::filesystem::temp_directory_path() / "riff-playback-temp.wav";

@@ -9,6 +9,8 @@
 #include "output/sample_set.h"
 #include "style/utilities.h"
 
+#include "support/temp_folder.h"
+
 namespace riff {
 namespace {
 
@@ -44,10 +46,19 @@ TEST(SegmentPlan, NamesBeatsAndSplitsThemAsTheRulesSay) {
       {"two close notes", 5, {{64, 50}, {66, 50}}, {"180_64_50_66_50"}},
       {"a wide interval splits", 5, {{64, 50}, {71, 50}}, {"180_64_50", "180_71_50"}},
       {"a fourth apart does not", 5, {{64, 50}, {68, 50}}, {"180_64_50_68_50"}},
-      {"the third event of a split beat is not heard", 5, {{60, 50}, {66, 25}, {67, 25}}, {"180_60_50", "180_66_50"}},
-      {"chugs carry the beat position", 3, {{52, 25}, {52, 25}, {52, 25}, {52, 25}}, {"180_52_25_52_25_52_25_52_25_3"}},
+      {"the third event of a split beat is not heard",
+       5,
+       {{60, 50}, {66, 25}, {67, 25}},
+       {"180_60_50", "180_66_50"}},
+      {"chugs carry the beat position",
+       3,
+       {{52, 25}, {52, 25}, {52, 25}, {52, 25}},
+       {"180_52_25_52_25_52_25_52_25_3"}},
       {"a rest and a chug in eighths too", 2, {{kRest, 50}, {52, 50}}, {"180_r_50_52_50_2"}},
-      {"but not in sixteenths", 2, {{kRest, 25}, {52, 25}, {52, 25}, {52, 25}}, {"180_r_25_52_25_52_25_52_25"}},
+      {"but not in sixteenths",
+       2,
+       {{kRest, 25}, {52, 25}, {52, 25}, {52, 25}},
+       {"180_r_25_52_25_52_25_52_25"}},
       {"two chugs first, whatever follows", 8, {{52, 25}, {52, 25}, {64, 50}}, {"180_52_25_52_25_64_50_4"}},
       {"a bend", 9, {{164, 100}}, {"180_164_100"}},
       {"a bass chug under a note", 6, {{455, 50}, {64, 50}}, {"180_455_50", "180_64_50"}},
@@ -60,14 +71,16 @@ TEST(SegmentPlan, NamesBeatsAndSplitsThemAsTheRulesSay) {
   for (const Case& c : cases) {
     const std::vector<std::string> names = namesOf(segmentPlan(riffWith(180, {{c.beat, c.events}})));
     // Every other beat is the filler's single segment, so the beat's segments start at its index.
-    std::vector<std::string> got(names.begin() + (c.beat - 1), names.begin() + (c.beat - 1) + c.segments.size());
+    std::vector<std::string> got(names.begin() + (c.beat - 1),
+                                 names.begin() + (c.beat - 1) + c.segments.size());
     EXPECT_EQ(got, c.segments) << c.what;
     EXPECT_EQ(names.size(), 15 + c.segments.size()) << c.what;
   }
 }
 
 TEST(SegmentPlan, ASingleChugTakesThePositionOnlyAfterABeatThatTookOne) {
-  const auto names = namesOf(segmentPlan(riffWith(120, {{1, {{52, 50}, {52, 50}}}, {2, {{52, 100}}}, {4, {{52, 100}}}})));
+  const auto names =
+      namesOf(segmentPlan(riffWith(120, {{1, {{52, 50}, {52, 50}}}, {2, {{52, 100}}}, {4, {{52, 100}}}})));
   EXPECT_EQ(names[0], "120_52_50_52_50_1");
   EXPECT_EQ(names[1], "120_52_100_2");
   EXPECT_EQ(names[3], "120_52_100");
@@ -131,24 +144,20 @@ TEST(RenderWav, TheHeaderDeclaresPcmAndRoomForTheLongestRiff) {
   EXPECT_EQ(u32(4), 36 + u32(40));
 }
 
-class SampleSetFolder : public ::testing::Test {
+class SampleSetFolder : public test::TempFolderTest {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() /
-           ("riff-sampleset-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "set");
+    TempFolderTest::SetUp();
+    std::filesystem::create_directories(dir / "set");
   }
-  void TearDown() override { std::filesystem::remove_all(root); }
-  std::filesystem::path root;
 };
 
 TEST_F(SampleSetFolder, ReadsSegmentsAndStandsInSilenceForMissingOnesWithoutASoundFont) {
   const std::string good(7350 * 2, 'x');
-  ASSERT_TRUE(writeWholeFile(root / "set" / "180_64_50.wav", good));
-  ASSERT_TRUE(writeWholeFile(root / "set" / "180_71_50.wav", "too short"));
+  ASSERT_TRUE(writeWholeFile(dir / "set" / "180_64_50.wav", good));
+  ASSERT_TRUE(writeWholeFile(dir / "set" / "180_71_50.wav", "too short"));
   RecordingConsole console;
-  SampleSet set(root / "set", root / "cache", std::nullopt, &console);
+  SampleSet set(dir / "set", dir / "cache", std::nullopt, &console);
   EXPECT_EQ(set.segment("180_64_50"), good);
   EXPECT_TRUE(console.lines.empty());
   EXPECT_EQ(set.segment("180_71_50"), std::string(7350 * 2, '\0'));  // wrong size: missing
@@ -164,17 +173,17 @@ TEST_F(SampleSetFolder, RecordsAMissingSegmentIntoTheCacheOnDemand) {
   RecordingConsole console;
   const std::string name = "120_64_50_66_50";
   {
-    SampleSet set(root / "set", root / "cache", soundFont, &console);
+    SampleSet set(dir / "set", dir / "cache", soundFont, &console);
     const std::string recorded = set.segment(name);
     EXPECT_EQ(recorded.size(), 22050u * 2);
     EXPECT_NE(recorded, std::string(recorded.size(), '\0'));
     ASSERT_EQ(console.lines.size(), 1u);
     EXPECT_NE(console.lines[0].find("recorded missing segment " + name), std::string::npos);
-    EXPECT_EQ(readWholeFile(root / "cache" / (name + ".wav")), recorded);
+    EXPECT_EQ(readWholeFile(dir / "cache" / (name + ".wav")), recorded);
   }
   // The next run finds it in the cache without recording again.
   console.lines.clear();
-  SampleSet set(root / "set", root / "cache", std::nullopt, &console);
+  SampleSet set(dir / "set", dir / "cache", std::nullopt, &console);
   EXPECT_EQ(set.segment(name).size(), 22050u * 2);
   EXPECT_TRUE(console.lines.empty());
 }

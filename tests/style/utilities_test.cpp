@@ -7,6 +7,8 @@
 
 #include "style/random.h"
 
+#include "support/temp_folder.h"
+
 namespace riff {
 namespace {
 
@@ -22,18 +24,7 @@ TEST(TableLength, CountsListElementsAndNamedFields) {
   EXPECT_EQ(tablelength(nlohmann::json(3)), 0u);
 }
 
-class TableFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("riff-utilities-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir;
-};
+class TableFiles : public test::TempFolderTest {};
 
 TEST_F(TableFiles, SaveThenLoadGivesBackAnEqualRecord) {
   const nlohmann::json record = {{"name", "riff"},    {"count", 3},
