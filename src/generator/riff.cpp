@@ -55,7 +55,8 @@ Hundredths durationOf(const nlohmann::json& sleep, std::size_t i) {
   if (!sleep.is_number()) throw RiffFormatError(eventLabel(i) + ": sleep must be a number of beats");
   const double hundredths = sleep.get<double>() * 100;
   const double nearest = std::round(hundredths);
-  if (std::abs(hundredths - nearest) > 1e-6 || !isKnownDuration(static_cast<int>(nearest)))
+  if (!std::isfinite(hundredths) || nearest < 0 || nearest > 1000 || std::abs(hundredths - nearest) > 1e-6 ||
+      !isKnownDuration(static_cast<int>(nearest)))
     throw RiffFormatError(eventLabel(i) + ": sleep " + sleep.dump() + " is not a riff duration");
   return static_cast<Hundredths>(nearest);
 }
@@ -77,8 +78,19 @@ Riff riffFromJson(const nlohmann::json& list) {
   const nlohmann::json& first = list[0];
   if (!first.contains("tempo") || !first["tempo"].is_number_integer())
     throw RiffFormatError("event 1: tempo missing");
-  riff.tempo = first["tempo"].get<int>();
-  if (riff.tempo != 120 && riff.tempo != 180) throw RiffFormatError("event 1: tempo must be 120 or 180");
+  const auto tempo = first["tempo"].get<long long>();
+  if (tempo != 120 && tempo != 180) throw RiffFormatError("event 1: tempo must be 120 or 180");
+  riff.tempo = static_cast<int>(tempo);
+  // Repeats and bars travel with the riff; the generator always writes 1 and 4.
+  const auto count = [&first](const char* key, int fallback) {
+    if (!first.contains(key)) return fallback;
+    const nlohmann::json& v = first[key];
+    if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 1000)
+      throw RiffFormatError(std::string("event 1: ") + key + " must be a whole number from 1 to 1000");
+    return static_cast<int>(v.get<long long>());
+  };
+  riff.repeats = count("repeats", 1);
+  riff.bars = count("bars", kBars);
 
   // Sixteen beats, each boundary on an event boundary but inside a closing triplet.
   const std::size_t n = riff.events.size();

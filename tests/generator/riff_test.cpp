@@ -33,6 +33,9 @@ TEST(RiffJson, RejectsWhatIsNotARiffWithAMessageThatSaysWhy) {
       {"[]", "the riff has no events"},
       {riff(R"({"note":64,"sleep":1})"), "tempo missing"},
       {riff(R"({"note":64,"sleep":1,"tempo":100})"), "tempo must be 120 or 180"},
+      {riff(R"({"note":64,"sleep":1,"tempo":4294967416})"), "tempo must be 120 or 180"},
+      {riff(R"({"note":64,"sleep":1e300,"tempo":120})"), "is not a riff duration"},
+      {riff(R"({"note":64,"sleep":1,"tempo":120,"bars":0})"), "bars must be a whole number"},
       {riff(R"({"note":64,"sleep":0.3,"tempo":120})"), "event 1: sleep 0.3 is not a riff duration"},
       {riff(R"({"note":89,"sleep":1,"tempo":120})"), "event 1: no pitch code 89"},
       {riff(R"({"note":"x","sleep":1,"tempo":120})"), "event 1: note must be a pitch code"},
@@ -59,8 +62,11 @@ TEST(RiffJson, AcceptsEveryKnownCodeAndTheClosingTriplet) {
   list.push_back({{"note", 62}, {"sleep", 0.66}});
   list.push_back({{"note", 64}, {"sleep", 0.68}});
   list[0]["tempo"] = 180;
+  list[0]["repeats"] = 2;
   const Riff riff = riffFromJson(list);
   EXPECT_EQ(riff.tempo, 180);
+  EXPECT_EQ(riff.repeats, 2);  // kept as saved
+  EXPECT_EQ(riff.bars, 4);
   EXPECT_EQ(riff.events.size(), 17u);
   EXPECT_EQ(riff.events[12].note, kMuted);
   for (int bad : {51, 89, 151, 189, 352, 400, 452 + 37, 500})
