@@ -1,0 +1,189 @@
+#include "engine/sdl/window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+namespace riff::engine::sdl {
+
+Letterbox computeLetterbox(int pixelWidth, int pixelHeight) {
+  Letterbox box;
+  box.pixelWidth = std::max(1, pixelWidth);
+  box.pixelHeight = std::max(1, pixelHeight);
+  const float w = static_cast<float>(box.pixelWidth), h = static_cast<float>(box.pixelHeight);
+  box.scale = std::min(w / kContentWidth, h / kContentHeight);
+  box.offsetX = std::floor((w - kContentWidth * box.scale) / 2 + 0.5f);
+  box.offsetY = std::floor((h - kContentHeight * box.scale) / 2 + 0.5f);
+  box.visibleX = -box.offsetX / box.scale;
+  box.visibleY = -box.offsetY / box.scale;
+  box.visibleWidth = w / box.scale;
+  box.visibleHeight = h / box.scale;
+  return box;
+}
+
+std::string keyName(SDL_Keycode key) {
+  if (key == SDLK_AC_BACK) return "back";
+  std::string name = SDL_GetKeyName(key);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+Window::Window(const WindowOptions& options)
+    : background_(options.background), wheelStep_(options.wheelStep) {
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    throw std::runtime_error(std::string("SDL video could not start: ") + SDL_GetError());
+  }
+  const int w = options.width >= 1 ? options.width : WindowOptions{}.width;
+  const int h = options.height >= 1 ? options.height : WindowOptions{}.height;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("cannot open the window: " + why);
+  }
+  if (!options.software) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    const std::string why = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("cannot create a renderer for the window: " + why);
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    accelerated_ = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  }
+  scene_ = std::make_unique<SceneRenderer>(renderer_, options.resources, options.font, options.console);
+  updateLetterbox();
+  lastFrame_ = SDL_GetPerformanceCounter();
+}
+
+Window::~Window() {
+  scene_.reset();  // its textures belong to the renderer
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::updateLetterbox() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+  if (w == letterbox_.pixelWidth && h == letterbox_.pixelHeight) return;
+  letterbox_ = computeLetterbox(w, h);
+  if (handlers_.resized) handlers_.resized(letterbox_);
+}
+
+SDL_FPoint Window::mouseToContent(float x, float y) const {
+  // Mouse positions are in window points; the drawable may have more pixels than that.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const float sx = w > 0 ? static_cast<float>(letterbox_.pixelWidth) / static_cast<float>(w) : 1;
+  const float sy = h > 0 ? static_cast<float>(letterbox_.pixelHeight) / static_cast<float>(h) : 1;
+  return letterbox_.toContent(x * sx, y * sy);
+}
+
+void Window::touch(Phase phase, SDL_FPoint at) {
+  if (handlers_.touch) handlers_.touch(TouchEvent{phase, at.x, at.y});
+}
+
+void Window::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      if (handlers_.quit) handlers_.quit();
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateLetterbox();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (mouseDown_ || fingerDown_)) {
+        mouseDown_ = fingerDown_ = false;
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        touch(Phase::cancelled, mouseToContent(static_cast<float>(x), static_cast<float>(y)));
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: scene_->clearCaches(); break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown_) break;
+      mouseDown_ = true;
+      touch(Phase::began, mouseToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      touch(Phase::moved, mouseToContent(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      touch(Phase::ended, mouseToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Fingers are in 0..1 of the window; only the first finger down counts.
+      const SDL_FPoint at = letterbox_.toContent(e.tfinger.x * static_cast<float>(letterbox_.pixelWidth),
+                                                 e.tfinger.y * static_cast<float>(letterbox_.pixelHeight));
+      if (e.type == SDL_FINGERDOWN) {
+        if (fingerDown_ || mouseDown_) break;
+        fingerDown_ = true;
+        finger_ = e.tfinger.fingerId;
+        touch(Phase::began, at);
+      } else if (fingerDown_ && e.tfinger.fingerId == finger_) {
+        if (e.type == SDL_FINGERUP) fingerDown_ = false;
+        touch(e.type == SDL_FINGERUP ? Phase::ended : Phase::moved, at);
+      }
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (!handlers_.wheel || e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      float notches = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      const SDL_FPoint at =
+          mouseToContent(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY));
+      handlers_.wheel(WheelEvent{at.x, at.y, notches * wheelStep_});
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat != 0 || !handlers_.key) break;
+      std::string name = keyName(e.key.keysym.sym);
+      if (name.empty()) break;
+      handlers_.key(KeyEvent{std::move(name),
+                             e.type == SDL_KEYDOWN ? KeyEvent::KeyPhase::down : KeyEvent::KeyPhase::up});
+      break;
+    }
+    default: break;
+  }
+}
+
+void Window::pollEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+}
+
+void Window::present(const Group& root) {
+  updateLetterbox();
+  scene_->draw(root, letterbox_.viewport(background_));
+  if (!vsync_) {
+    const std::uint64_t frame = SDL_GetPerformanceFrequency() / 60;
+    const std::uint64_t elapsed = SDL_GetPerformanceCounter() - lastFrame_;
+    if (elapsed < frame) {
+      SDL_Delay(static_cast<Uint32>((frame - elapsed) * 1000 / SDL_GetPerformanceFrequency()));
+    }
+  }
+  SDL_RenderPresent(renderer_);
+  lastFrame_ = SDL_GetPerformanceCounter();
+}
+
+void Window::runFrame(const Group& root) {
+  pollEvents();
+  present(root);
+}
+
+}  // namespace riff::engine::sdl

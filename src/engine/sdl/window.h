@@ -1,0 +1,125 @@
+// The desktop window: the content area letterboxed in it, the frame loop, and SDL's events
+// turned into the engine's input.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/console.h"
+#include "engine/input.h"
+#include "engine/scene.h"
+#include "engine/sdl/renderer.h"
+
+namespace riff::engine::sdl {
+
+// The content area the app lays out for, in content units.
+inline constexpr float kContentWidth = 320, kContentHeight = 480;
+
+// Where the content area lies in a target of some pixel size: as large as fits, centred, the
+// rest of the target still drawn (the app may lay out across all of it).
+struct Letterbox {
+  int pixelWidth = 1, pixelHeight = 1;
+  float scale = 1;                 // pixels per content unit
+  float offsetX = 0, offsetY = 0;  // the pixel where content point (0, 0) falls (whole pixels)
+  // The whole target in content units: its top-left corner (0 or less) and its size (at least
+  // 320 wide or 480 high).
+  float visibleX = 0, visibleY = 0;
+  float visibleWidth = kContentWidth, visibleHeight = kContentHeight;
+
+  // The content point at a pixel position of the target.
+  SDL_FPoint toContent(float px, float py) const { return {(px - offsetX) / scale, (py - offsetY) / scale}; }
+  // The pixel position of a content point.
+  SDL_FPoint toPixels(float cx, float cy) const { return {offsetX + cx * scale, offsetY + cy * scale}; }
+  // The viewport that draws the content at this letterbox.
+  Viewport viewport(Colour background) const { return {scale, offsetX, offsetY, background}; }
+};
+
+// The letterbox for a target of pixelWidth x pixelHeight: scale min(W / 320, H / 480), the
+// content area centred. Sizes below 1 are taken as 1.
+Letterbox computeLetterbox(int pixelWidth, int pixelHeight);
+
+// The engine's name of a key: SDL's name in lower case ("a", "escape", "return", "space",
+// "left"), "back" for the system back key; empty for a key SDL has no name for.
+std::string keyName(SDL_Keycode key);
+
+// How the window opens.
+struct WindowOptions {
+  std::string title = "riffgen";
+  int width = 360, height = 640;    // in screen points; sizes below 1 become the defaults
+  std::filesystem::path resources;  // where images are found
+  std::filesystem::path font;       // the system font when empty
+  Colour background = kWhite;       // behind the content and in the letterbox bars
+  bool software = false;            // skip the accelerated renderer
+  float wheelStep = 40;             // content units scrolled per wheel notch
+  Console* console = nullptr;       // problems go to SDL_Log when null
+};
+
+// Where the window's events go; any may be left empty.
+struct WindowHandlers {
+  std::function<void(const TouchEvent&)> touch;  // mouse button 1 or the first finger
+  std::function<void(const WheelEvent&)> wheel;
+  std::function<void(const KeyEvent&)> key;       // key repeats are not delivered
+  std::function<void()> quit;                     // the window was closed
+  std::function<void(const Letterbox&)> resized;  // the drawable size changed
+};
+
+// A resizable, high-DPI aware window with a renderer (accelerated with vsync when it can be,
+// else software) and the scene renderer that draws into it. Starts SDL's video for its
+// lifetime.
+class Window {
+ public:
+  // Opens the window; throws std::runtime_error with SDL's message when SDL's video, the
+  // window or every renderer fails.
+  explicit Window(const WindowOptions& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Sets where events go from now on.
+  void setHandlers(WindowHandlers handlers) { handlers_ = std::move(handlers); }
+
+  // Delivers every pending SDL event to the handlers.
+  void pollEvents();
+  // Clears to the background, draws the tree and shows the frame. Without vsync, first waits
+  // out the rest of the frame so frames come at most 60 a second.
+  void present(const Group& root);
+  // One frame: pollEvents(), then present(root).
+  void runFrame(const Group& root);
+
+  // The letterbox of the current drawable size.
+  const Letterbox& letterbox() const { return letterbox_; }
+  void setBackground(Colour colour) { background_ = colour; }
+  SceneRenderer& scene() { return *scene_; }
+  SDL_Window* sdlWindow() const { return window_; }
+  SDL_Renderer* sdlRenderer() const { return renderer_; }
+  // Whether the renderer is the accelerated one, and whether it waits for vsync.
+  bool accelerated() const { return accelerated_; }
+  bool vsync() const { return vsync_; }
+
+ private:
+  void handle(const SDL_Event& event);
+  void updateLetterbox();
+  // The content point under a mouse position in window points.
+  SDL_FPoint mouseToContent(float x, float y) const;
+  void touch(Phase phase, SDL_FPoint at);
+
+  WindowHandlers handlers_;
+  Colour background_;
+  float wheelStep_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SceneRenderer> scene_;
+  Letterbox letterbox_;
+  bool accelerated_ = false, vsync_ = false;
+  bool mouseDown_ = false;
+  bool fingerDown_ = false;
+  SDL_FingerID finger_ = 0;
+  std::uint64_t lastFrame_ = 0;  // performance counter at the last present
+};
+
+}  // namespace riff::engine::sdl
