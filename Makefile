@@ -1,4 +1,5 @@
-# make run: set up, build, record the sample set and compose a riff.
+# make run: set up, build, record the sample set and open the app (without a display it
+# composes a riff in the terminal instead).
 # make test: set up, build and run every test.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc)
 .PHONY: run test build deps bench format clean samples
 
 run: samples
-	./$(BUILD)/cli/riffgen
+	./$(BUILD)/src/app/riffgen-app
 
 # The sample set the command line and the app play riffs from (quick when it is up to date).
 samples: build
@@ -20,6 +21,7 @@ test: build
 bench: samples
 	./$(BUILD)/bench/bench_generator
 	./$(BUILD)/bench/bench_output
+	./$(BUILD)/bench/bench_app
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DRIFF_WERROR=$(WERROR)

@@ -11,7 +11,8 @@ void Group::adopt(std::unique_ptr<DisplayObject> object) {
 }
 
 std::unique_ptr<DisplayObject> Group::release(DisplayObject& object) {
-  const auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &object; });
+  const auto it =
+      std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &object; });
   assert(it != children_.end());
   std::unique_ptr<DisplayObject> owned = std::move(*it);
   children_.erase(it);

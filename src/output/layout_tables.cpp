@@ -17,7 +17,8 @@ struct Run {
 constexpr Run kNoteRuns[] = {{52, 57, 6}, {58, 62, 5}, {63, 72, 4}, {73, 75, 3}, {76, 88, 2}};
 
 // Harmony-bass riffs: open-position shapes that leave the low string to the bass.
-constexpr Run kHarmonyBassRuns[] = {{52, 56, 6}, {57, 61, 5}, {62, 70, 4}, {71, 75, 3}, {76, 79, 2}, {80, 88, 1}};
+constexpr Run kHarmonyBassRuns[] = {{52, 56, 6}, {57, 61, 5}, {62, 70, 4},
+                                    {71, 75, 3}, {76, 79, 2}, {80, 88, 1}};
 
 }  // namespace
 

@@ -9,10 +9,13 @@ namespace {
 constexpr int kStaves = 4;
 constexpr int kStrings = 6;
 
-float staveTop(const TabStyle& style, int stave) { return style.startY + static_cast<float>(stave - 1) * style.staveGap; }
+float staveTop(const TabStyle& style, int stave) {
+  return style.startY + static_cast<float>(stave - 1) * style.staveGap;
+}
 float bottomLine(const TabStyle& style, int stave) { return staveTop(style, stave) + 5 * style.lineGap; }
 
-engine::Line& line(engine::Group& view, float x1, float y1, float x2, float y2, float width, engine::Colour colour) {
+engine::Line& line(engine::Group& view, float x1, float y1, float x2, float y2, float width,
+                   engine::Colour colour) {
   engine::Line& l = view.add<engine::Line>(x1, y1, x2, y2);
   l.strokeWidth = width;
   l.stroke = colour;
@@ -116,8 +119,8 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
     if (code > 199 && code < 300) {
       const LayoutEntry entry = entryOf(code);
       if (entry.fret >= 0) {
-        objects.tabText[TabObjects::kUpperNumber + i] =
-            &text(view, std::to_string(entry.fret + 2), x, y - style.lineGap, style.fontSize, style.fontColour);
+        objects.tabText[TabObjects::kUpperNumber + i] = &text(
+            view, std::to_string(entry.fret + 2), x, y - style.lineGap, style.fontSize, style.fontColour);
       }
     }
     if (value.empty()) {

@@ -14,15 +14,17 @@ TEST(LayoutTables, HarmonyBassTableAsTabled) {
     LayoutEntry entry;
   };
   const Case cases[] = {
-      {57, {5, 0, ""}},   {70, {4, 8, ""}},  {71, {3, 4, ""}},   {88, {1, 12, ""}},  {455, {6, 3, ""}},
-      {452, {6, 0, ""}},  {188, {1, 12, ""}}, {288, {1, 12, ""}}, {488, {1, 12, ""}}, {kRest, {3, -1, "R"}},
-      {kMuted, {6, -1, "X"}}, {355, {6, -1, "<3>"}}, {360, {5, -1, "<3>"}}, {366, {4, -1, "<4>"}},
+      {57, {5, 0, ""}},      {70, {4, 8, ""}},      {71, {3, 4, ""}},       {88, {1, 12, ""}},
+      {455, {6, 3, ""}},     {452, {6, 0, ""}},     {188, {1, 12, ""}},     {288, {1, 12, ""}},
+      {488, {1, 12, ""}},    {kRest, {3, -1, "R"}}, {kMuted, {6, -1, "X"}}, {355, {6, -1, "<3>"}},
+      {360, {5, -1, "<3>"}}, {366, {4, -1, "<4>"}},
   };
   for (const Case& c : cases) {
     ASSERT_NE(t.find(c.code), nullptr) << c.code;
     EXPECT_EQ(*t.find(c.code), c.entry) << c.code;
   }
-  for (int code : {352, 51, 0, 89, 120, 151, 389, 500, -3}) EXPECT_EQ(t.find(static_cast<Code>(code)), nullptr) << code;
+  for (int code : {352, 51, 0, 89, 120, 151, 389, 500, -3})
+    EXPECT_EQ(t.find(static_cast<Code>(code)), nullptr) << code;
 }
 
 TEST(LayoutTables, NoteTableIsPlayableAndKeepsPowerChordRootsOffTheTopString) {
@@ -34,7 +36,8 @@ TEST(LayoutTables, NoteTableIsPlayableAndKeepsPowerChordRootsOffTheTopString) {
     EXPECT_LE(e->string, 6) << code;
     EXPECT_EQ(e->fret, code - kOpen[e->string]) << code;
     EXPECT_GE(e->fret, 0) << code;
-    for (int offset : {100, 200, 400}) EXPECT_EQ(*t.find(static_cast<Code>(code + offset)), *e) << code + offset;
+    for (int offset : {100, 200, 400})
+      EXPECT_EQ(*t.find(static_cast<Code>(code + offset)), *e) << code + offset;
   }
   // The low positions of a riff in E, as the text tab shows them.
   EXPECT_EQ(*t.find(57), (LayoutEntry{6, 5, ""}));

@@ -29,7 +29,9 @@ std::unique_ptr<Drawn> draw(const Riff& riff) {
 
 constexpr float kW = 310;  // usable width of a 320-wide view
 float beatX(int beat) { return 5 + 0.026f * kW + static_cast<float>(beat - 1) / 4 * kW; }
-float stringY(int string, int stave = 1) { return 10 + static_cast<float>(string - 1) * 10 + static_cast<float>(stave - 1) * 95; }
+float stringY(int string, int stave = 1) {
+  return 10 + static_cast<float>(string - 1) * 10 + static_cast<float>(stave - 1) * 95;
+}
 
 TEST(TabStaves, FourStavesOfSixLinesBetweenTwoBarLines) {
   engine::Group view;
@@ -77,8 +79,8 @@ TEST(TabNumbers, RestSymbolsFollowTheDurationAndTheHarmonyBassTablePlacesThem) {
   EXPECT_EQ(d->objects.rest.at(3)->path, "UI/quaver.png");
   EXPECT_FLOAT_EQ(d->objects.rest.at(3)->height, 14);
   EXPECT_FLOAT_EQ(d->objects.tabText.at(1)->y, stringY(3));  // the harmony-bass rest: string 3
-  EXPECT_EQ(d->objects.tabText.at(2)->text, "3");             // 455: fret 3 of the low string
-  EXPECT_EQ(d->objects.tabText.at(4)->text, "2");             // 64: string 4 in both tables
+  EXPECT_EQ(d->objects.tabText.at(2)->text, "3");            // 455: fret 3 of the low string
+  EXPECT_EQ(d->objects.tabText.at(4)->text, "2");            // 64: string 4 in both tables
   EXPECT_FLOAT_EQ(d->objects.tabText.at(4)->y, stringY(4));
 }
 
@@ -125,14 +127,14 @@ TEST(TabBeams, GroupEachBeatAndLabelSextupletsTripletsAndBends) {
                       {52, 25},
                       {52, 25},
                       {52, 25},
-                      {52, 25},  // beat 3: four sixteenths
+                      {52, 25},    // beat 3: four sixteenths
                       {160, 100},  // beat 4: a bend, no visible beam
                       {52, 17},
                       {54, 17},
                       {55, 17},
                       {57, 17},
                       {59, 17},
-                      {60, 15}});  // beat 5: a sextuplet
+                      {60, 15}});              // beat 5: a sextuplet
   riff.events.resize(riff.events.size() - 2);  // make room for the triplet over beats 15 and 16
   riff.events.insert(riff.events.end(), {{64, 66}, {62, 66}, {59, 68}});
   const auto d = draw(riff);

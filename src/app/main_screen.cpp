@@ -1,0 +1,276 @@
+#include "app/main_screen.h"
+
+namespace riff::app {
+
+using engine::Button;
+using engine::Group;
+using engine::Image;
+using engine::Rect;
+using engine::Text;
+
+namespace {
+
+constexpr float kTopBarHeight = 40;
+constexpr float kTopTapHeight = 50;  // 10 of overlap below the bar
+constexpr float kBottomBarHeight = 60;
+constexpr float kIconAboveBottom = 38;
+constexpr float kLabelAboveBottom = 14;
+constexpr float kLabelSize = 14;
+
+Rect& bar(Group& group, float centreX, float centreY, float width, float height) {
+  Rect& r = group.add<Rect>(width, height);
+  r.x = centreX;
+  r.y = centreY;
+  r.fill = kBarColour;
+  r.stroke = engine::kWhite;
+  r.strokeWidth = 1;
+  return r;
+}
+
+Image& icon(Group& group, const char* file, float width, float height, float x, float y) {
+  Image& i = group.add<Image>(file, width, height);
+  i.x = x;
+  i.y = y;
+  return i;
+}
+
+}  // namespace
+
+// Every face of every control, shown and hidden by apply().
+struct MainScreen::Faces {
+  Image *back, *backGrey, *forward, *forwardGrey, *share, *shareGrey;
+  Image *starEmpty, *starFilled, *starGrey;
+  Image *create, *play, *playGrey, *stop, *favorites, *favoritesGrey, *advanced, *advancedGrey;
+  Text* playLabel;
+};
+
+MainScreen::MainScreen(engine::Stage& stage, const VisibleArea& area, bool android, const Strings& strings)
+    : stage_(stage), area_(area), android_(android), strings_(strings) {
+  Group& root = stage.root();
+  const float W = area.width, left = area.left, right = area.left + area.width;
+  const float top = area.top + area.safeTop, bottom = area.top + area.height;
+
+  Rect& background = root.add<Rect>(W, area.height);
+  background.x = left + W / 2;
+  background.y = area.top + area.height / 2;
+  background.fill = kBackground;
+  background.name = "background";
+
+  topBar_ = &root.add<Group>();
+  bottomBar_ = &root.add<Group>();
+  advancedPage_ = &root.add<Group>();
+  favoritesPage_ = &root.add<Group>();
+  advancedPage_->visible = false;
+  favoritesPage_->visible = false;
+  topBar_->name = "topBarGroup";
+  bottomBar_->name = "bottomBarGroup";
+  advancedPage_->name = "advancedPageGroup";
+  favoritesPage_->name = "favoritesPageGroup";
+
+  // Bars and faces.
+  const float barY = top + kTopBarHeight / 2;
+  bar(*topBar_, left + W / 2, barY, W, kTopBarHeight).name = "top bar";
+  const float bottomY = bottom - kBottomBarHeight / 2;
+  bar(*bottomBar_, left + W / 2, bottomY, W, kBottomBarHeight).name = "bottom bar";
+
+  faces_ = std::make_unique<Faces>();
+  Faces& f = *faces_;
+  const float backX = left + 0.05f * W, forwardX = right - 0.05f * W;
+  const float shareX = right - 0.65f * W, starX = right - 0.25f * W;
+  f.back = &icon(*bottomBar_, "UI/backbutton.png", 11, 21, backX, barY);
+  f.backGrey = &icon(*bottomBar_, "UI/backgrey.png", 11, 21, backX, barY);
+  f.forward = &icon(*topBar_, "UI/forwardbutton.png", 11, 21, forwardX, barY);
+  f.forwardGrey = &icon(*topBar_, "UI/forwardgrey.png", 11, 21, forwardX, barY);
+  f.share = &icon(*topBar_, "UI/midi.png", 30, 16, shareX, barY);
+  f.shareGrey = &icon(*topBar_, "UI/midigrey.png", 30, 16, shareX, barY);
+  f.starEmpty = &icon(*topBar_, "UI/topstarbutton.png", 22, 21, starX, barY);
+  f.starFilled = &icon(*topBar_, "UI/topstarfilled.png", 22, 21, starX, barY);
+  f.starGrey = &icon(*topBar_, "UI/topstargrey.png", 22, 21, starX, barY);
+
+  const float iconY = bottom - kIconAboveBottom, labelY = bottom - kLabelAboveBottom;
+  const auto quarter = [&](int k) { return left + W * static_cast<float>(2 * k + 1) / 8; };
+  const auto label = [&](const char* text, float x) -> Text& {
+    Text& t = bottomBar_->add<Text>(text, kLabelSize);
+    t.x = x;
+    t.y = labelY;
+    t.colour = engine::kWhite;
+    return t;
+  };
+  f.create = &icon(*bottomBar_, "UI/createicon.png", 20, 23, quarter(0), iconY);
+  label(strings.create, quarter(0));
+  f.play = &icon(*bottomBar_, "UI/playicon.png", 15, 20, quarter(1), iconY);
+  f.playGrey = &icon(*bottomBar_, "UI/playgrey.png", 15, 20, quarter(1), iconY);
+  f.stop = &icon(*bottomBar_, "UI/stopicon.png", 17, 17, quarter(1), iconY);
+  f.playLabel = &label(strings.play, quarter(1));
+  f.favorites = &icon(*bottomBar_, "UI/bottomstaricon.png", 25, 24, quarter(2), iconY);
+  f.favoritesGrey = &icon(*bottomBar_, "UI/bottomstargrey.png", 25, 24, quarter(2), iconY);
+  label(strings.favorites, quarter(2));
+  f.advanced = &icon(*bottomBar_, "UI/advancedicon.png", 22, 23, quarter(3), iconY);
+  f.advancedGrey = &icon(*bottomBar_, "UI/advancedgrey.png", 22, 23, quarter(3), iconY);
+  label(strings.advanced, quarter(3));
+
+  midiWarning_ = &icon(*bottomBar_, "UI/midiwarning.png", 247, 121, left + W / 2, area.top + area.height / 2);
+  midiWarning_->visible = false;
+
+  // Tap areas: transparent shapes, light grey while pressed.
+  const auto tap = [&](Group& group, float x, float y, float width, float height,
+                       std::function<void()> MainScreen::*handler) -> Button* {
+    auto button = std::make_unique<Button>(stage, group, x, y,
+                                           engine::ShapeLook{width, height, kTapColour, kTapPressedColour});
+    button->onRelease = [this, handler] {
+      if (this->*handler) (this->*handler)();
+    };
+    Button* raw = button.get();
+    buttons_.push_back(std::move(button));
+    return raw;
+  };
+  const float tapW = 0.15f * W, tapY = top + kTopTapHeight / 2;
+  taps_.back = tap(*topBar_, left + tapW / 2, tapY, tapW, kTopTapHeight, &MainScreen::onBack);
+  taps_.forward = tap(*topBar_, right - tapW / 2, tapY, tapW, kTopTapHeight, &MainScreen::onForward);
+  taps_.share = tap(*topBar_, shareX, tapY, tapW, kTopTapHeight, &MainScreen::onShare);
+  taps_.star = tap(*topBar_, starX, tapY, tapW, kTopTapHeight, &MainScreen::onStar);
+  taps_.create = tap(*bottomBar_, quarter(0), bottomY, W / 4, kBottomBarHeight, &MainScreen::onCreate);
+  taps_.play = tap(*bottomBar_, quarter(1), bottomY, W / 4, kBottomBarHeight, &MainScreen::onPlay);
+  taps_.favorites = tap(*bottomBar_, quarter(2), bottomY, W / 4, kBottomBarHeight, &MainScreen::onFavorites);
+  taps_.advanced = tap(*bottomBar_, quarter(3), bottomY, W / 4, kBottomBarHeight, &MainScreen::onAdvanced);
+
+  // The busy overlay: the topmost object of the main screen, swallowing every touch.
+  auto blocker = std::make_unique<Button>(stage, *bottomBar_, left + W / 2, area.top + area.height / 2,
+                                          engine::ShapeLook{W, area.height, kOverlayColour, kOverlayColour});
+  blocker->onRelease = [] {};
+  taps_.blocker = blocker.get();
+  buttons_.push_back(std::move(blocker));
+  taps_.blocker->view().visible = false;
+
+  buildPage(*advancedPage_, strings.advanced, taps_.advancedBack, taps_.advancedCancel, taps_.advancedOk,
+            &MainScreen::onAdvancedBack, &MainScreen::onAdvancedCancel, &MainScreen::onAdvancedOk);
+  buildPage(*favoritesPage_, strings.favorites, taps_.favoritesBack, taps_.favoritesCancel, taps_.favoritesOk,
+            &MainScreen::onFavoritesBack, &MainScreen::onFavoritesCancel, &MainScreen::onFavoritesOk);
+
+  tabStyle_.width = W;
+  createScrollView();
+  apply(looks_);
+}
+
+MainScreen::~MainScreen() {
+  tabView_.reset();
+  buttons_.clear();
+}
+
+void MainScreen::buildPage(Group& page, const char* title, Button*& back, Button*& cancel, Button*& ok,
+                           std::function<void()> MainScreen::*backHandler, std::function<void()> MainScreen::*cancelHandler,
+                           std::function<void()> MainScreen::*okHandler) {
+  constexpr float kPageTextSize = 20;
+  const float W = area_.width, left = area_.left, top = area_.top + area_.safeTop;
+  const float bottom = area_.top + area_.height;
+  Rect& background = page.add<Rect>(W, area_.height);
+  background.x = left + W / 2;
+  background.y = area_.top + area_.height / 2;
+  background.fill = kBackground;
+  const float barY = top + kTopBarHeight / 2, bottomY = bottom - kBottomBarHeight / 2;
+  bar(page, left + W / 2, barY, W, kTopBarHeight);
+  bar(page, left + W / 2, bottomY, W, kBottomBarHeight);
+  icon(page, "UI/backbutton.png", 11, 21, left + 0.05f * W, barY);
+  const auto word = [&](const char* text, float x, float y) {
+    Text& t = page.add<Text>(text, kPageTextSize);
+    t.x = x;
+    t.y = y;
+    t.colour = engine::kWhite;
+  };
+  word(title, left + W / 2, barY);
+  word(strings_.cancel, left + W / 4, bottomY);
+  word(strings_.ok, left + 3 * W / 4, bottomY);
+  const auto tap = [&](float x, float y, float width, float height, std::function<void()> MainScreen::*handler) {
+    auto button = std::make_unique<Button>(stage_, page, x, y,
+                                           engine::ShapeLook{width, height, kTapColour, kTapPressedColour});
+    button->onRelease = [this, handler] {
+      if (this->*handler) (this->*handler)();
+    };
+    Button* raw = button.get();
+    buttons_.push_back(std::move(button));
+    return raw;
+  };
+  back = tap(left + 0.075f * W, top + kTopTapHeight / 2, 0.15f * W, kTopTapHeight, backHandler);
+  cancel = tap(left + W / 4, bottomY, W / 2, kBottomBarHeight, cancelHandler);
+  ok = tap(left + 3 * W / 4, bottomY, W / 2, kBottomBarHeight, okHandler);
+}
+
+void MainScreen::showPage(const std::string& page) {
+  const bool main = page == "main";
+  topBar_->visible = main;
+  bottomBar_->visible = main;
+  advancedPage_->visible = page == "advanced";
+  favoritesPage_->visible = page == "favorites";
+}
+
+void MainScreen::createScrollView() {
+  if (tabView_) {
+    Group& old = tabView_->view();
+    tabView_.reset();
+    topBar_->remove(old);
+  }
+  tab_ = TabObjects{};
+  const float top = area_.top + area_.safeTop + kTopBarHeight;
+  const float height = area_.top + area_.height - kBottomBarHeight - top;
+  tabView_ = std::make_unique<engine::ScrollView>(stage_, *topBar_, area_.left, top, area_.width, height);
+  tabView_->view().name = "tab view";
+  // The tab is black on white, like paper, under the dark bars.
+  Rect& paper = tabView_->view().add<Rect>(area_.width, height);
+  paper.x = area_.width / 2;
+  paper.y = height / 2;
+  paper.fill = engine::kWhite;
+  paper.name = "tab paper";
+  paper.toBack();
+  tabView_->view().toBack();  // behind the bars
+  advancedPage_->visible = false;
+  favoritesPage_->visible = false;
+}
+
+void MainScreen::drawRiff(const Riff& riff) {
+  Group& content = tabView_->content();
+  if (isPlaceholder(riff)) {
+    drawTabstaves(content, tabStyle_, tab_);
+    return;
+  }
+  drawTab(content, riff, tabStyle_, tab_);
+}
+
+void MainScreen::apply(const ControlLooks& looks) {
+  looks_ = looks;
+  Faces& f = *faces_;
+  const auto set = [](Look look, Image* active, Image* grey, Button* tap) {
+    active->visible = look == Look::active;
+    if (grey != nullptr) grey->visible = look == Look::grey;
+    tap->view().visible = look == Look::active;
+  };
+  set(looks.back, f.back, f.backGrey, taps_.back);
+  set(looks.forward, f.forward, f.forwardGrey, taps_.forward);
+  set(android_ ? looks.share : Look::hidden, f.share, f.shareGrey, taps_.share);
+  set(looks.create, f.create, nullptr, taps_.create);
+  set(looks.favorites, f.favorites, f.favoritesGrey, taps_.favorites);
+  set(looks.advanced, f.advanced, f.advancedGrey, taps_.advanced);
+  f.starEmpty->visible = looks.star == StarFace::empty;
+  f.starFilled->visible = looks.star == StarFace::filled;
+  f.starGrey->visible = looks.star == StarFace::grey;
+  taps_.star->view().visible = looks.star != StarFace::grey;
+  // Play: the play or stop face when active; the grey face covers both otherwise.
+  const bool playActive = looks.play == Look::active;
+  f.playGrey->visible = !playActive;
+  f.play->visible = playActive && !looks.playShowsStop;
+  f.stop->visible = playActive && looks.playShowsStop;
+  f.playLabel->text = looks.playShowsStop ? strings_.stop : strings_.play;
+  taps_.play->view().visible = playActive;
+}
+
+void MainScreen::enableAllButtons(bool enabled) {
+  for (Button* b :
+       {taps_.back, taps_.forward, taps_.star, taps_.create, taps_.play, taps_.favorites, taps_.advanced}) {
+    b->enabled = enabled;
+  }
+}
+
+void MainScreen::showBlocker(bool shown) { taps_.blocker->view().visible = shown; }
+
+bool MainScreen::blockerShown() const { return taps_.blocker->view().visible; }
+
+}  // namespace riff::app

@@ -1,0 +1,85 @@
+// The desktop folders of the app (Folders::desktop of platform.h).
+//
+// Environment variables that are unset, empty or relative are ignored, as the XDG base
+// directories ask. Throws std::filesystem::filesystem_error when a folder cannot be made, and
+// std::runtime_error when there is no home folder to fall back on or when the temporary folder
+// exists but is not a real folder of this user (a symbolic link, a file, someone else's).
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/platform.h"
+
+namespace riff::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAppFolder = "riffgen";
+
+std::optional<fs::path> absoluteFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  fs::path path(value);
+  if (!path.is_absolute()) return std::nullopt;
+  return path;
+}
+
+fs::path homeFolder() {
+  if (auto home = absoluteFromEnvironment("HOME")) return *home;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && fs::path(found->pw_dir).is_absolute())
+    return found->pw_dir;
+  throw std::runtime_error("no home folder: HOME is not an absolute path and the user database has none");
+}
+
+[[noreturn]] void failWithErrno(const char* what, const fs::path& path) {
+  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+// Makes a folder only this user can enter, or checks that the one already there is such a
+// folder (tightening its permissions when needed).
+void makePrivateFolder(const fs::path& folder) {
+  fs::create_directories(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) == 0) return;
+  if (errno != EEXIST) failWithErrno("cannot create the temporary folder", folder);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) failWithErrno("cannot examine the temporary folder", folder);
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+    throw std::runtime_error("the temporary folder " + folder.string() + " is not a folder of this user");
+  if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+    failWithErrno("cannot make the temporary folder private", folder);
+}
+
+}  // namespace
+
+Folders Folders::desktop(const fs::path& resources) {
+  Folders folders;
+  folders.resources = resources;
+
+  const auto dataHome = absoluteFromEnvironment("XDG_DATA_HOME");
+  folders.documents = (dataHome ? *dataHome : homeFolder() / ".local" / "share") / kAppFolder;
+  fs::create_directories(folders.documents);
+
+  if (const auto runtime = absoluteFromEnvironment("XDG_RUNTIME_DIR"))
+    folders.temporary = *runtime / kAppFolder;
+  else
+    folders.temporary = fs::temp_directory_path() / (std::string(kAppFolder) + "-" + std::to_string(::getuid()));
+  makePrivateFolder(folders.temporary);
+  return folders;
+}
+
+}  // namespace riff::engine

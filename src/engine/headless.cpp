@@ -1,0 +1,100 @@
+#include "engine/headless.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace riff::engine {
+
+// ---- VirtualClock
+
+namespace {
+
+void checkStep(double ms) {
+  if (std::isnan(ms) || ms < 0) throw std::invalid_argument("a virtual clock only moves forward");
+}
+
+}  // namespace
+
+void VirtualClock::advance(double ms) {
+  checkStep(ms);
+  now_ += ms;
+}
+
+void VirtualClock::advance(double ms, Timers& timers) {
+  checkStep(ms);
+  const double end = now_ + ms;
+  for (auto next = timers.nextDue(); next && *next <= end; next = timers.nextDue()) {
+    now_ = std::max(now_, *next);
+    timers.runDue();
+  }
+  now_ = end;
+}
+
+// ---- RecordingAudio
+
+Audio::Sound RecordingAudio::load(const std::filesystem::path& file) {
+  std::error_code error;
+  const Sound sound = std::filesystem::is_regular_file(file, error) ? ++last_ : 0;
+  lines.push_back("load " + file.filename().string() + " -> " + std::to_string(sound));
+  return sound;
+}
+
+void RecordingAudio::play(Sound sound, int channel, int loops) {
+  lines.push_back("play " + std::to_string(sound) + " channel " + std::to_string(channel) + " loops " +
+                  std::to_string(loops));
+}
+
+void RecordingAudio::setVolume(int channel, float volume) {
+  std::ostringstream line;
+  line << "volume " << channel << ' ' << volume;
+  lines.push_back(line.str());
+}
+
+void RecordingAudio::stopAll() { lines.emplace_back("stop all"); }
+
+void RecordingAudio::release(Sound sound) { lines.push_back("release " + std::to_string(sound)); }
+
+// ---- ScriptedDialogs
+
+void ScriptedDialogs::alert(const std::string& title, const std::string& message,
+                            const std::vector<std::string>& buttons, std::function<void(int)> answered) {
+  alerts.push_back({title, message, buttons});
+  if (answers.empty()) {
+    waiting_.push_back(std::move(answered));
+    return;
+  }
+  const int answer = answers.front();
+  answers.pop_front();
+  timers_.after(0, [answered = std::move(answered), answer] {
+    if (answered) answered(answer);
+  });
+}
+
+void ScriptedDialogs::answerWaiting(int index) {
+  if (waiting_.empty()) throw std::logic_error("no alert waits for an answer");
+  const std::function<void(int)> answered = std::move(waiting_.front());
+  waiting_.pop_front();
+  if (answered) answered(index);
+}
+
+// ---- Touch helpers
+
+void tap(Stage& stage, float x, float y) {
+  stage.handle(TouchEvent{Phase::began, x, y});
+  stage.handle(TouchEvent{Phase::ended, x, y});
+}
+
+void drag(Stage& stage, Point from, Point to, int steps) {
+  steps = std::max(1, steps);
+  stage.handle(TouchEvent{Phase::began, from.x, from.y});
+  for (int i = 1; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
+    stage.handle(TouchEvent{Phase::moved, from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+  }
+  stage.handle(TouchEvent{Phase::ended, to.x, to.y});
+}
+
+}  // namespace riff::engine

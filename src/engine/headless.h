@@ -1,0 +1,112 @@
+// The headless platform for tests: a clock that moves only when told, sound calls written down
+// as text, dialogs answered from a script, and helpers that touch the stage as a finger would.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/platform.h"
+#include "engine/timers.h"
+#include "engine/widgets.h"
+
+namespace riff::engine {
+
+// A clock that stands still until advanced.
+class VirtualClock final : public Clock {
+ public:
+  explicit VirtualClock(double startMs = 0) : now_(startMs) {}
+
+  double nowMs() const override { return now_; }
+
+  // Moves time forward by `ms` without firing anything. Throws std::invalid_argument for a
+  // negative or NaN step.
+  void advance(double ms);
+  // Moves time forward by `ms`, stopping at each due time on the way to fire the timers due
+  // then (each action sees nowMs() equal to its due time), including timers the actions make;
+  // ends at the new time with every timer due by then fired. advance(0, timers) fires what is
+  // due now. `timers` must run on this clock. Throws std::invalid_argument for a negative or
+  // NaN step.
+  void advance(double ms, Timers& timers);
+
+ private:
+  double now_;
+};
+
+// Sound that plays nothing and writes every call down as a line:
+//   "load temp.wav -> 1"  (the file's name; "-> 0" when the file is missing)
+//   "play 1 channel 1 loops 0", "volume 1 0.5", "stop all", "release 1"
+// Loaded sounds are numbered from 1 up and never reused; calls with unknown or released sounds
+// are written down like the others.
+class RecordingAudio final : public Audio {
+ public:
+  Sound load(const std::filesystem::path& file) override;
+  void play(Sound sound, int channel, int loops) override;
+  void setVolume(int channel, float volume) override;
+  void stopAll() override;
+  void release(Sound sound) override;
+
+  std::vector<std::string> lines;
+
+ private:
+  Sound last_ = 0;
+};
+
+// Dialogs answered from a script. Each alert takes the next scripted answer, if any, and
+// delivers it through a 0 ms timer, so the code that showed the alert finishes first and the
+// answer comes at the next Timers::runDue (VirtualClock::advance(0, timers) in a test), as a
+// real dialog answers later on the event thread. An alert with no scripted answer waits until
+// answerWaiting(). Answers are delivered as scripted, even outside the buttons (-1 stands for a
+// dialog closed without a button).
+class ScriptedDialogs final : public Dialogs {
+ public:
+  // The timers must outlive the dialogs.
+  explicit ScriptedDialogs(Timers& timers) : timers_(timers) {}
+
+  // An alert as it was shown.
+  struct Alert {
+    std::string title, message;
+    std::vector<std::string> buttons;
+  };
+
+  void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+             std::function<void(int)> answered) override;
+  void requestQuit() override { quitRequested = true; }
+
+  // How many alerts wait for an answer that was not scripted.
+  std::size_t waiting() const { return waiting_.size(); }
+  // Answers the oldest waiting alert now. Throws std::logic_error when none waits.
+  void answerWaiting(int index);
+
+  std::deque<int> answers;    // the script: the next alert takes the front one
+  std::vector<Alert> alerts;  // every alert shown, oldest first
+  bool quitRequested = false;
+
+ private:
+  Timers& timers_;
+  std::deque<std::function<void(int)>> waiting_;
+};
+
+// Everything the app needs from the outside world, for a test. Folders stay empty until the
+// test sets them.
+struct HeadlessPlatform {
+  VirtualClock clock;
+  Timers timers{clock};
+  RecordingAudio audio;
+  ScriptedDialogs dialogs{timers};
+  Folders folders;
+
+  // Moves the clock forward, firing timers at their due times.
+  void advance(double ms) { clock.advance(ms, timers); }
+};
+
+// A touch that begins and ends at one point.
+void tap(Stage& stage, float x, float y);
+// A touch that begins at `from`, moves to `to` in `steps` equal moves (at least one) and ends
+// there.
+void drag(Stage& stage, Point from, Point to, int steps = 4);
+
+}  // namespace riff::engine

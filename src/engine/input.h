@@ -1,0 +1,30 @@
+// Input the engine delivers on its event thread: touches (the mouse on the desktop), the
+// mouse wheel and keys, in content units.
+#pragma once
+
+#include <string>
+
+namespace riff::engine {
+
+enum class Phase { began, moved, ended, cancelled };
+
+// A touch or mouse-button press at a point of the content area.
+struct TouchEvent {
+  Phase phase = Phase::began;
+  float x = 0, y = 0;
+};
+
+// A turn of the mouse wheel over a point: dy > 0 scrolls the content down (shows what is
+// further up), in content units.
+struct WheelEvent {
+  float x = 0, y = 0;
+  float dy = 0;
+};
+
+// A key, named as the platform names it in lower case ("j", "back", "escape", "s").
+struct KeyEvent {
+  std::string keyName;
+  enum class KeyPhase { down, up } phase = KeyPhase::down;
+};
+
+}  // namespace riff::engine

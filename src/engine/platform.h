@@ -1,0 +1,57 @@
+// The outside world as the app sees it. The SDL backend implements these for the desktop; the
+// headless backend for tests (virtual clock, recorded sound calls, scripted dialog answers).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace riff::engine {
+
+// Milliseconds since an arbitrary start; the only time the app reads.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double nowMs() const = 0;
+};
+
+// Sound: whole files loaded into memory and played on numbered channels.
+class Audio {
+ public:
+  virtual ~Audio() = default;
+  using Sound = int;  // 0 is no sound
+  // Loads a sound file whole; 0 when it cannot.
+  virtual Sound load(const std::filesystem::path& file) = 0;
+  // Plays a loaded sound on a channel; loops 0 plays it once.
+  virtual void play(Sound sound, int channel, int loops) = 0;
+  virtual void setVolume(int channel, float volume) = 0;
+  virtual void stopAll() = 0;
+  virtual void release(Sound sound) = 0;
+};
+
+// Native dialogs.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Shows an alert; `answered` gets the index (from 0) of the button clicked, later, on the
+  // event thread.
+  virtual void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                     std::function<void(int)> answered) = 0;
+  // Asks the app to close.
+  virtual void requestQuit() = 0;
+};
+
+// The three folders of the app.
+struct Folders {
+  std::filesystem::path resources;  // read-only assets: UI/, audio/
+  std::filesystem::path documents;  // saved state
+  std::filesystem::path temporary;  // temp.wav, final.mid
+
+  // The desktop defaults, following the XDG base directories: documents in
+  // $XDG_DATA_HOME/riffgen (~/.local/share/riffgen), temporary files in
+  // $XDG_RUNTIME_DIR/riffgen or the system temporary folder. Created when missing.
+  static Folders desktop(const std::filesystem::path& resources);
+};
+
+}  // namespace riff::engine

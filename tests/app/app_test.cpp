@@ -1,0 +1,174 @@
+#include "app/app.h"
+
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "engine/headless.h"
+#include "style/utilities.h"
+#include "support/temp_folder.h"
+
+namespace riff::app {
+namespace {
+
+// An app on the headless platform, with its documents in the test's folder.
+class AppTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    platform.folders = {dir / "resources", dir / "documents", dir / "temp"};
+    std::filesystem::create_directories(platform.folders.documents);
+  }
+
+  App& launch(std::string platformName = "linux") {
+    Options options;
+    options.seed = 7;
+    options.platform = std::move(platformName);
+    stage = std::make_unique<engine::Stage>();
+    app = std::make_unique<App>(Services{*stage, platform.timers, platform.audio, platform.dialogs, console,
+                                         platform.folders},
+                                options);
+    app->start();
+    return *app;
+  }
+
+  // Taps the centre of a tap area.
+  void tap(engine::Button* button) {
+    const engine::Point at = engine::positionInRoot(button->view());
+    engine::tap(*stage, at.x, at.y);
+  }
+
+  nlohmann::json savedFile() const {
+    return nlohmann::json::parse(*readWholeFile(platform.folders.documents / "saveTable.json"));
+  }
+
+  engine::HeadlessPlatform platform;
+  RecordingConsole console;
+  std::unique_ptr<engine::Stage> stage;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(AppTest, AFirstEverLaunchWritesTheNineKeysAndOnlyCreateIsActive) {
+  App& a = launch();
+  const nlohmann::json file = savedFile();
+  for (const char* key : {"ID", "notes", "chords", "totalNumberOfBoots", "numberOfTimesCreatePressed",
+                          "sliderStartingValues", "numberOfManualBars", "numberOfManualRepeats", "manualChordData"}) {
+    EXPECT_TRUE(file.contains(key)) << key;
+  }
+  EXPECT_EQ(file["totalNumberOfBoots"], 1);
+  EXPECT_EQ(file["notes"].size(), 0u);
+  EXPECT_TRUE(a.status().firstEverBoot);
+  const ControlLooks expected{Look::grey,  Look::grey,  Look::hidden, StarFace::grey, Look::active,
+                              Look::grey,  false,       Look::grey,   Look::grey};
+  EXPECT_EQ(a.screen().looks(), expected);
+  const auto& taps = a.screen().taps();
+  EXPECT_TRUE(taps.create->view().visible);
+  for (engine::Button* grey : {taps.back, taps.forward, taps.share, taps.star, taps.play, taps.favorites,
+                               taps.advanced}) {
+    EXPECT_FALSE(engine::shownInTree(grey->view()));
+  }
+  // Four empty staves and no numbers.
+  EXPECT_NE(a.screen().tab().horizontalLines[3][5], nullptr);
+  EXPECT_TRUE(a.screen().tab().tabText.empty());
+}
+
+TEST_F(AppTest, ALaterLaunchWithFavouritesEnablesFavoritesAndAdvancedAndCountsTheBootInMemory) {
+  launch();
+  SavedState state = app->saveTable();
+  Random rng(3);
+  Generator generator(rng);
+  state.favourites.push_back({"a riff", generator.createNotes(Sliders{}, 20)});
+  ASSERT_TRUE(SavedStateStore(platform.folders.documents, nullptr).save(state));
+
+  App& again = launch("android");
+  EXPECT_FALSE(again.status().firstEverBoot);
+  EXPECT_EQ(again.saveTable().totalNumberOfBoots, 2);
+  EXPECT_EQ(savedFile()["totalNumberOfBoots"], 1);  // not written by the launch
+  EXPECT_EQ(again.screen().looks().favorites, Look::active);
+  EXPECT_EQ(again.screen().looks().advanced, Look::active);
+  EXPECT_EQ(again.screen().looks().share, Look::grey);  // Android shows Share, grey before a riff
+}
+
+TEST_F(AppTest, CreateShowsTheOverlayThenARiffAfterAHundredMilliseconds) {
+  App& a = launch();
+  const auto& taps = a.screen().taps();
+  tap(taps.create);
+  EXPECT_TRUE(a.screen().blockerShown());
+  EXPECT_FALSE(taps.create->enabled);
+  platform.advance(99);
+  EXPECT_EQ(a.notes().createCounter, 0);
+  platform.advance(1);
+  EXPECT_FALSE(a.screen().blockerShown());
+  EXPECT_TRUE(taps.create->enabled);
+  EXPECT_EQ(a.notes().createCounter, 1);
+  EXPECT_EQ(a.notes().availableHistory, 1);
+  EXPECT_EQ(a.notes().history[1], a.notes().current);
+  EXPECT_TRUE(std::regex_match(a.notes().ID[1], std::regex(R"(.+_.+_[0-9]{1,7})"))) << a.notes().ID[1];
+  // The first Create after launch is position 1: Back and Forward grey, the star empty.
+  EXPECT_EQ(a.screen().looks().back, Look::grey);
+  EXPECT_EQ(a.screen().looks().forward, Look::grey);
+  EXPECT_EQ(a.screen().looks().star, StarFace::empty);
+  EXPECT_EQ(a.screen().looks().play, Look::active);
+  EXPECT_EQ(a.screen().looks().advanced, Look::active);
+  EXPECT_EQ(a.screen().looks().favorites, Look::grey);
+  // The riff is on screen: a number for every event, and the first create's tour values.
+  EXPECT_EQ(a.screen().tab().tabText.count(static_cast<int>(a.notes().current.events.size())), 1u);
+  EXPECT_EQ(a.generator().style().difficulty, 75);
+  EXPECT_EQ(console.lines.size(), 7u);  // the text tab of the riff
+
+  tap(taps.create);
+  platform.advance(100);
+  EXPECT_EQ(a.notes().createCounter, 2);
+  EXPECT_EQ(a.screen().looks().back, Look::active);
+  EXPECT_NE(a.notes().history[2], a.notes().history[1]);
+}
+
+TEST_F(AppTest, TheOverlaySwallowsTouchesWhileACreateIsPending) {
+  App& a = launch();
+  tap(a.screen().taps().create);
+  tap(a.screen().taps().create);  // lands on the overlay
+  platform.advance(500);
+  EXPECT_EQ(a.notes().createCounter, 1);
+}
+
+TEST_F(AppTest, PagesTakeThePlaceOfTheMainScreenAndLeaveItAsItWas) {
+  App& a = launch();
+  tap(a.screen().taps().create);
+  platform.advance(kDeferMs);
+  const Riff shown = a.notes().current;
+  const std::size_t numbers = a.screen().tab().tabText.size();
+  struct Case {
+    engine::Button* open;
+    const char* page;
+    engine::Group* group;
+    engine::Button* leave;
+  };
+  const auto& taps = a.screen().taps();
+  const Case cases[] = {
+      {taps.advanced, "advanced", &a.screen().advancedPageGroup(), taps.advancedBack},
+      {taps.advanced, "advanced", &a.screen().advancedPageGroup(), taps.advancedCancel},
+      {taps.favorites, "favorites", &a.screen().favoritesPageGroup(), taps.favoritesOk},
+  };
+  // Favorites is grey without favourites; make it active to open its page.
+  ControlLooks looks = a.screen().looks();
+  looks.favorites = Look::active;
+  a.screen().apply(looks);
+  for (const Case& c : cases) {
+    tap(c.open);
+    EXPECT_EQ(a.status().currentPage, c.page);
+    EXPECT_TRUE(c.group->visible);
+    EXPECT_FALSE(a.screen().topBarGroup().visible);
+    EXPECT_FALSE(a.screen().bottomBarGroup().visible);
+    platform.audio.lines.clear();
+    tap(c.leave);
+    EXPECT_EQ(a.status().currentPage, "main");
+    EXPECT_FALSE(c.group->visible);
+    EXPECT_TRUE(a.screen().topBarGroup().visible);
+    EXPECT_EQ(platform.audio.lines, std::vector<std::string>{"stop all"});  // leaving stops playback
+    EXPECT_EQ(a.notes().current, shown);
+    EXPECT_EQ(a.screen().tab().tabText.size(), numbers);
+  }
+}
+
+}  // namespace
+}  // namespace riff::app

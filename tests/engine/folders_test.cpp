@@ -1,0 +1,122 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/platform.h"
+#include "support/temp_folder.h"
+
+namespace riff::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets environment variables for one test and puts back what was there before.
+class Environment {
+ public:
+  Environment() = default;
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+  ~Environment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+  // Sets a variable, or removes it for nullopt.
+  void set(const std::string& name, const std::optional<std::string>& value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+unsigned permissions(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777;
+}
+
+using FoldersTest = test::TempFolderTest;
+
+TEST_F(FoldersTest, FollowTheXdgVariablesWhenAbsoluteAndFallBackOtherwise) {
+  const std::string uidFolder = "riffgen-" + std::to_string(::getuid());
+  struct Case {
+    const char* name;
+    std::optional<std::string> dataHome, runtime;
+    fs::path documents, temporary;  // relative to the test folder
+  };
+  const Case cases[] = {
+      {"both set", "/data", "/run", "data/riffgen", "run/riffgen"},
+      {"both unset", std::nullopt, std::nullopt, "home/.local/share/riffgen", fs::path("tmp") / uidFolder},
+      {"both empty", "", "", "home/.local/share/riffgen", fs::path("tmp") / uidFolder},
+      {"both relative", "data", "run", "home/.local/share/riffgen", fs::path("tmp") / uidFolder},
+  };
+  for (const Case& c : cases) {
+    const fs::path root = dir / c.name;
+    fs::create_directories(root / "tmp");
+    Environment env;
+    env.set("HOME", (root / "home").string());
+    env.set("TMPDIR", (root / "tmp").string());
+    const auto under = [&](const std::optional<std::string>& v) {
+      return v && !v->empty() && v->front() == '/' ? std::optional((root.string() + *v)) : v;
+    };
+    env.set("XDG_DATA_HOME", under(c.dataHome));
+    env.set("XDG_RUNTIME_DIR", under(c.runtime));
+    const Folders folders = Folders::desktop("/opt/riffgen");
+    EXPECT_EQ(folders.resources, "/opt/riffgen") << c.name;
+    EXPECT_EQ(folders.documents, root / c.documents) << c.name;
+    EXPECT_EQ(folders.temporary, root / c.temporary) << c.name;
+    EXPECT_TRUE(fs::is_directory(folders.documents)) << c.name;
+    EXPECT_TRUE(fs::is_directory(folders.temporary)) << c.name;
+    EXPECT_EQ(permissions(folders.temporary), 0700u) << c.name;
+  }
+}
+
+TEST_F(FoldersTest, AnExistingTemporaryFolderIsMadePrivateAndALinkIsRefused) {
+  Environment env;
+  env.set("HOME", (dir / "home").string());
+  env.set("XDG_DATA_HOME", std::nullopt);
+  env.set("XDG_RUNTIME_DIR", dir.string());
+  fs::create_directories(dir / "riffgen");
+  fs::permissions(dir / "riffgen", fs::perms(0755));
+  fs::create_directories(dir / "home/.local/share/riffgen");
+  std::ofstream(dir / "home/.local/share/riffgen/saveTable.json") << "{}";
+  const Folders folders = Folders::desktop("res");
+  EXPECT_EQ(permissions(folders.temporary), 0700u);
+  EXPECT_TRUE(fs::exists(folders.documents / "saveTable.json"));  // left as it was
+
+  fs::remove(dir / "riffgen");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", dir / "riffgen");
+  EXPECT_THROW(Folders::desktop("res"), std::runtime_error);
+}
+
+TEST_F(FoldersTest, AFolderThatCannotBeMadeThrows) {
+  Environment env;
+  std::ofstream(dir / "file") << "not a folder";
+  env.set("XDG_DATA_HOME", (dir / "file").string());
+  env.set("XDG_RUNTIME_DIR", dir.string());
+  EXPECT_THROW(Folders::desktop("res"), fs::filesystem_error);
+}
+
+}  // namespace
+}  // namespace riff::engine
