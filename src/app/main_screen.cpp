@@ -112,17 +112,9 @@ MainScreen::MainScreen(engine::Stage& stage, const VisibleArea& area, bool andro
   midiWarning_ = &icon(*bottomBar_, "UI/midiwarning.png", 247, 121, left + W / 2, area.top + area.height / 2);
   midiWarning_->visible = false;
 
-  // Tap areas: transparent shapes, light grey while pressed.
-  const auto tap = [&](Group& group, float x, float y, float width, float height,
-                       std::function<void()> MainScreen::*handler) -> Button* {
-    auto button = std::make_unique<Button>(stage, group, x, y,
-                                           engine::ShapeLook{width, height, kTapColour, kTapPressedColour});
-    button->onRelease = [this, handler] {
-      if (this->*handler) (this->*handler)();
-    };
-    Button* raw = button.get();
-    buttons_.push_back(std::move(button));
-    return raw;
+  const auto tap = [this](Group& group, float x, float y, float width, float height,
+                          std::function<void()> MainScreen::*handler) {
+    return makeTap(group, x, y, width, height, handler);
   };
   const float tapW = 0.15f * W, tapY = top + kTopTapHeight / 2;
   taps_.back = tap(*topBar_, left + tapW / 2, tapY, tapW, kTopTapHeight, &MainScreen::onBack);
@@ -157,8 +149,22 @@ MainScreen::~MainScreen() {
   buttons_.clear();
 }
 
+Button* MainScreen::makeTap(Group& group, float x, float y, float width, float height,
+                            std::function<void()> MainScreen::*handler) {
+  // A tap area: a transparent shape, light grey while pressed, calling the handler set later.
+  auto button = std::make_unique<Button>(stage_, group, x, y,
+                                         engine::ShapeLook{width, height, kTapColour, kTapPressedColour});
+  button->onRelease = [this, handler] {
+    if (this->*handler) (this->*handler)();
+  };
+  Button* raw = button.get();
+  buttons_.push_back(std::move(button));
+  return raw;
+}
+
 void MainScreen::buildPage(Group& page, const char* title, Button*& back, Button*& cancel, Button*& ok,
-                           std::function<void()> MainScreen::*backHandler, std::function<void()> MainScreen::*cancelHandler,
+                           std::function<void()> MainScreen::*backHandler,
+                           std::function<void()> MainScreen::*cancelHandler,
                            std::function<void()> MainScreen::*okHandler) {
   constexpr float kPageTextSize = 20;
   const float W = area_.width, left = area_.left, top = area_.top + area_.safeTop;
@@ -180,15 +186,9 @@ void MainScreen::buildPage(Group& page, const char* title, Button*& back, Button
   word(title, left + W / 2, barY);
   word(strings_.cancel, left + W / 4, bottomY);
   word(strings_.ok, left + 3 * W / 4, bottomY);
-  const auto tap = [&](float x, float y, float width, float height, std::function<void()> MainScreen::*handler) {
-    auto button = std::make_unique<Button>(stage_, page, x, y,
-                                           engine::ShapeLook{width, height, kTapColour, kTapPressedColour});
-    button->onRelease = [this, handler] {
-      if (this->*handler) (this->*handler)();
-    };
-    Button* raw = button.get();
-    buttons_.push_back(std::move(button));
-    return raw;
+  const auto tap = [&](float x, float y, float width, float height,
+                       std::function<void()> MainScreen::*handler) {
+    return makeTap(page, x, y, width, height, handler);
   };
   back = tap(left + 0.075f * W, top + kTopTapHeight / 2, 0.15f * W, kTopTapHeight, backHandler);
   cancel = tap(left + W / 4, bottomY, W / 2, kBottomBarHeight, cancelHandler);

@@ -68,10 +68,13 @@ class MainScreen {
 
  private:
   struct Faces;
+  engine::Button* makeTap(engine::Group& group, float x, float y, float width, float height,
+                          std::function<void()> MainScreen::*handler);
   // The top bar with its back arrow and title, and the bottom bar of Cancel and OK, of a page.
   void buildPage(engine::Group& page, const char* title, engine::Button*& back, engine::Button*& cancel,
                  engine::Button*& ok, std::function<void()> MainScreen::*backHandler,
-                 std::function<void()> MainScreen::*cancelHandler, std::function<void()> MainScreen::*okHandler);
+                 std::function<void()> MainScreen::*cancelHandler,
+                 std::function<void()> MainScreen::*okHandler);
   engine::Stage& stage_;
   VisibleArea area_;
   bool android_;
