@@ -77,7 +77,8 @@ Folders Folders::desktop(const fs::path& resources) {
   if (const auto runtime = absoluteFromEnvironment("XDG_RUNTIME_DIR"))
     folders.temporary = *runtime / kAppFolder;
   else
-    folders.temporary = fs::temp_directory_path() / (std::string(kAppFolder) + "-" + std::to_string(::getuid()));
+    folders.temporary =
+        fs::temp_directory_path() / (std::string(kAppFolder) + "-" + std::to_string(::getuid()));
   makePrivateFolder(folders.temporary);
   return folders;
 }

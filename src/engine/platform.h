@@ -36,8 +36,8 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // Shows an alert; `answered` gets the index (from 0) of the button clicked, later, on the
   // event thread.
-  virtual void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                     std::function<void(int)> answered) = 0;
+  virtual void alert(const std::string& title, const std::string& message,
+                     const std::vector<std::string>& buttons, std::function<void(int)> answered) = 0;
   // Asks the app to close.
   virtual void requestQuit() = 0;
 };

@@ -99,7 +99,9 @@ void TapWidget::setPressed(bool pressed) {
 // ---- Button
 
 Button::Button(Stage& stage, Group& parent, float x, float y, const ShapeLook& look)
-    : TapWidget(stage, parent, x, y, look.width, look.height), fill_(look.fill), pressedFill_(look.pressedFill) {
+    : TapWidget(stage, parent, x, y, look.width, look.height),
+      fill_(look.fill),
+      pressedFill_(look.pressedFill) {
   shape_ = &view().add<Rect>(std::max(0.f, look.width), std::max(0.f, look.height));
   shape_->fill = fill_;
 }
@@ -255,7 +257,8 @@ std::optional<std::vector<std::size_t>> Stage::reachable(const Widget& widget, P
     const auto at = std::ranges::find_if(children, [&](const auto& c) { return c.get() == object; });
     path.push_back(static_cast<std::size_t>(at - children.begin()));
     for (const Widget* clipper : widgets_)
-      if (clipper->view_ == &group && clipper->clipsContent() && !clipper->contains(p.x, p.y)) return std::nullopt;
+      if (clipper->view_ == &group && clipper->clipsContent() && !clipper->contains(p.x, p.y))
+        return std::nullopt;
   }
   if (object != &root_ || !root_.visible) return std::nullopt;
   std::ranges::reverse(path);

@@ -25,9 +25,9 @@ class AppTest : public test::TempFolderTest {
     options.seed = 7;
     options.platform = std::move(platformName);
     stage = std::make_unique<engine::Stage>();
-    app = std::make_unique<App>(Services{*stage, platform.timers, platform.audio, platform.dialogs, console,
-                                         platform.folders},
-                                options);
+    app = std::make_unique<App>(
+        Services{*stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders},
+        options);
     app->start();
     return *app;
   }
@@ -51,20 +51,21 @@ class AppTest : public test::TempFolderTest {
 TEST_F(AppTest, AFirstEverLaunchWritesTheNineKeysAndOnlyCreateIsActive) {
   App& a = launch();
   const nlohmann::json file = savedFile();
-  for (const char* key : {"ID", "notes", "chords", "totalNumberOfBoots", "numberOfTimesCreatePressed",
-                          "sliderStartingValues", "numberOfManualBars", "numberOfManualRepeats", "manualChordData"}) {
+  for (const char* key :
+       {"ID", "notes", "chords", "totalNumberOfBoots", "numberOfTimesCreatePressed", "sliderStartingValues",
+        "numberOfManualBars", "numberOfManualRepeats", "manualChordData"}) {
     EXPECT_TRUE(file.contains(key)) << key;
   }
   EXPECT_EQ(file["totalNumberOfBoots"], 1);
   EXPECT_EQ(file["notes"].size(), 0u);
   EXPECT_TRUE(a.status().firstEverBoot);
-  const ControlLooks expected{Look::grey,  Look::grey,  Look::hidden, StarFace::grey, Look::active,
-                              Look::grey,  false,       Look::grey,   Look::grey};
+  const ControlLooks expected{Look::grey, Look::grey, Look::hidden, StarFace::grey, Look::active,
+                              Look::grey, false,      Look::grey,   Look::grey};
   EXPECT_EQ(a.screen().looks(), expected);
   const auto& taps = a.screen().taps();
   EXPECT_TRUE(taps.create->view().visible);
-  for (engine::Button* grey : {taps.back, taps.forward, taps.share, taps.star, taps.play, taps.favorites,
-                               taps.advanced}) {
+  for (engine::Button* grey :
+       {taps.back, taps.forward, taps.share, taps.star, taps.play, taps.favorites, taps.advanced}) {
     EXPECT_FALSE(engine::shownInTree(grey->view()));
   }
   // Four empty staves and no numbers.

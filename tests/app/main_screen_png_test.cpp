@@ -26,7 +26,8 @@ class MainScreenPicture : public test::TempFolderTest {
     Options options;
     options.seed = 11;
     app = std::make_unique<App>(
-        Services{stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders}, options);
+        Services{stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders},
+        options);
     app->start();
   }
 

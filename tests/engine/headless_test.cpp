@@ -31,11 +31,12 @@ TEST_F(RecordingAudioTest, WritesEveryCallDownAndNumbersLoadedSoundsFromOne) {
   audio.release(1);
   audio.play(1, 1, 0);
   EXPECT_EQ(audio.load(dir / "temp.wav"), 3);  // numbers are not reused
-  EXPECT_EQ(audio.lines, (std::vector<std::string>{
-                             "load temp.wav -> 1", "load missing.wav -> 0", "load " + dir.filename().string() + " -> 0",
-                             "load click.wav -> 2", "play 1 channel 1 loops 0", "play 2 channel 3 loops -1",
-                             "volume 1 1", "volume 3 0.25", "stop all", "release 1", "release 1",
-                             "play 1 channel 1 loops 0", "load temp.wav -> 3"}));
+  EXPECT_EQ(audio.lines,
+            (std::vector<std::string>{"load temp.wav -> 1", "load missing.wav -> 0",
+                                      "load " + dir.filename().string() + " -> 0", "load click.wav -> 2",
+                                      "play 1 channel 1 loops 0", "play 2 channel 3 loops -1", "volume 1 1",
+                                      "volume 3 0.25", "stop all", "release 1", "release 1",
+                                      "play 1 channel 1 loops 0", "load temp.wav -> 3"}));
 }
 
 TEST(ScriptedDialogs, ScriptedAnswersComeThroughTheTimersAfterTheCallerFinishes) {

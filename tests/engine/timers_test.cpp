@@ -34,7 +34,8 @@ TEST(Timers, FireByDueTimeThenByCreationEachAtItsDueTime) {
   f.clock.advance(5);
   f.note(5, "a3");  // due at 10 as well, made last
   f.clock.advance(100, f.timers);
-  EXPECT_EQ(f.log, (std::vector{f.at("a1", 10), f.at("a2", 10), f.at("a3", 10), f.at("b", 20), f.at("c", 30)}));
+  EXPECT_EQ(f.log,
+            (std::vector{f.at("a1", 10), f.at("a2", 10), f.at("a3", 10), f.at("b", 20), f.at("c", 30)}));
   EXPECT_EQ(f.timers.count(), 0u);
   EXPECT_DOUBLE_EQ(f.clock.nowMs(), 105);
 }

@@ -87,7 +87,8 @@ TEST(Button, TakesNoTouchWhenDisabledHiddenOrCovered) {
          layer.toFront();
        },
        1},
-      {"under a plain rectangle", [](Stage& s, Group&, Button&) { s.root().add<Rect>(320.f, 480.f).x = 160; }, 1},
+      {"under a plain rectangle", [](Stage& s, Group&, Button&) { s.root().add<Rect>(320.f, 480.f).x = 160; },
+       1},
   };
   for (const Case& c : cases) {
     extras.clear();
@@ -280,11 +281,9 @@ TEST(ScrollView, TheWheelOverItScrollsWithinItsExtent) {
     bool taken;
   };
   const Step steps[] = {
-      {200, -50, 50, true},   // dy < 0 shows what is further down
-      {200, -1000, 600, true},
-      {200, 100, 500, true},
-      {20, -50, 500, false},  // above the viewport
-      {441, 50, 500, false},  // below it
+      {200, -50, 50, true},  // dy < 0 shows what is further down
+      {200, -1000, 600, true}, {200, 100, 500, true}, {20, -50, 500, false},  // above the viewport
+      {441, 50, 500, false},                                                  // below it
       {440, 1000, 0, true},
   };
   for (const Step& step : steps) {
@@ -347,7 +346,7 @@ TEST(ScrollView, ContentBottomReachesTheLowestObject) {
 
 TEST(ScrollView, AButtonInsideTakesTapsWhereItShowsAndOnlyInsideTheViewport) {
   Scrolling s;
-  Counted b(s.stage, s.view.content(), 160, 700);  // 680..720 in the content
+  Counted b(s.stage, s.view.content(), 160, 700);    // 680..720 in the content
   Counted edge(s.stage, s.view.content(), 60, 390);  // 410..450 on the screen: partly below the viewport
   tap(s.stage, 160, 740);                            // where it would be, but outside the viewport
   EXPECT_EQ(b.releases, 0);
@@ -430,8 +429,7 @@ TEST(Slider, DraggingSetsWholeValuesClampedToTheEnds) {
       {moved(60, 305), 0},     //
       {moved(0, 300), 0},      // past the left end
       {moved(400, 250), 100},  // past the right end, and off the track: the drag goes on
-      {moved(258.9f, 300), 99},
-      {moved(161.5f, 300), 51},  // 50.75 rounds up
+      {moved(258.9f, 300), 99}, {moved(161.5f, 300), 51},  // 50.75 rounds up
       {ended(161.5f, 300), 51},
   };
   for (const Step& step : steps) {

@@ -4,13 +4,13 @@
 
 namespace riff::engine::sdl {
 
-void SdlDialogs::alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                       std::function<void(int)> answered) {
+void SdlDialogs::alert(const std::string& title, const std::string& message,
+                       const std::vector<std::string>& buttons, std::function<void(int)> answered) {
   std::vector<SDL_MessageBoxButtonData> data;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     data.push_back({0, static_cast<int>(i), buttons[i].c_str()});
   }
-  const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, window_,         title.c_str(), message.c_str(),
+  const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,    window_,     title.c_str(), message.c_str(),
                                static_cast<int>(data.size()), data.data(), nullptr};
   int clicked = -1;
   if (SDL_ShowMessageBox(&box, &clicked) != 0) clicked = -1;
