@@ -32,12 +32,7 @@ std::size_t checkCatalog(long count) {
   riff::Generator generator(rng);
   std::set<std::string> used, missing;
   for (long i = 0; i < count; ++i) {
-    riff::Sliders s;
-    riff::Slider* each[] = {&s.difficulty, &s.character, &s.rhythm, &s.repetition, &s.texture};
-    for (riff::Slider* slider : each) {
-      const int kind = sliders.between(1, 4);  // off, or on at 0, 100 or anywhere
-      *slider = riff::Slider{kind != 4, kind == 1 ? 0 : kind == 2 ? 100 : sliders.between(0, 100)};
-    }
+    const riff::Sliders s = riff::anySliders(sliders);
     for (const riff::SegmentUse& u :
          riff::segmentPlan(generator.createNotes(s, 1 + static_cast<int>(i % 30)))) {
       used.insert(u.name);

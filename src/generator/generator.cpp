@@ -49,6 +49,15 @@ EventList assemble(const BeatTable& beats, int tripMod, Console* console) {
   return out;
 }
 
+Sliders anySliders(Random& rng) {
+  Sliders s;
+  for (Slider* slider : {&s.difficulty, &s.character, &s.rhythm, &s.repetition, &s.texture}) {
+    const int kind = rng.between(1, 4);
+    *slider = Slider{kind != 4, kind == 1 ? 0 : kind == 2 ? 100 : rng.between(0, 100)};
+  }
+  return s;
+}
+
 StyleValues settleStyle(const Sliders& sliders, int createCounter, Random& rng) {
   StyleValues v;
   if (!sliders.difficulty.on) v.difficulty = rng.between(1, 100);

@@ -28,6 +28,10 @@ struct StyleValues {
   bool operator==(const StyleValues&) const = default;
 };
 
+// Slider settings of every kind, for exercising the generator: each slider off, or on at 0,
+// at 100 or anywhere between, a quarter of the time each.
+Sliders anySliders(Random& rng);
+
 // Style values for a create: chance for sliders that are off, the first-create values while the
 // create counter (1 for the first create after launch) is below 15, the positions of sliders
 // that are on.

@@ -32,6 +32,16 @@ std::string segmentBody(const std::vector<SegmentEvent>& events, int beatPositio
   return body;
 }
 
+std::string segmentBytes(const std::vector<std::int16_t>& samples) {
+  std::string data(samples.size() * 2, '\0');
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto v = static_cast<std::uint16_t>(samples[i]);
+    data[2 * i] = static_cast<char>(v & 0xFF);
+    data[2 * i + 1] = static_cast<char>(v >> 8);
+  }
+  return data;
+}
+
 std::string segmentName(const SegmentSpec& spec) {
   return std::to_string(spec.tempo) + segmentBody(spec.events, spec.beatPosition);
 }

@@ -2,6 +2,7 @@
 // recording lasts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ std::string segmentBody(const std::vector<SegmentEvent>& events, int beatPositio
 
 // The segment name: tempo followed by the body, as in "120_64_50_66_50".
 std::string segmentName(const SegmentSpec& spec);
+
+// The bytes a segment file holds: the samples as 16-bit little-endian PCM, no header.
+std::string segmentBytes(const std::vector<std::int16_t>& samples);
 
 // Reads a segment name back. Nothing for a name that is not tempo 120 or 180 followed by
 // whole code and duration pairs (durations from the riff duration set) and an optional beat

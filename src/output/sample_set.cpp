@@ -57,13 +57,8 @@ std::string SampleSet::segment(const std::string& name) {
     return std::string(bytes, '\0');
   }
 
-  const std::vector<std::int16_t> samples = instrument_->render(*spec);
-  std::string data(bytes, '\0');
-  for (std::size_t i = 0; i < samples.size() && 2 * i + 1 < data.size(); ++i) {
-    const auto v = static_cast<std::uint16_t>(samples[i]);
-    data[2 * i] = static_cast<char>(v & 0xFF);
-    data[2 * i + 1] = static_cast<char>(v >> 8);
-  }
+  std::string data = segmentBytes(instrument_->render(*spec));
+  data.resize(bytes, '\0');  // exactly the length the name stands for
   std::error_code ec;
   std::filesystem::create_directories(cacheFolder_, ec);
   if (writeWholeFile(cacheFolder_ / file, data)) {

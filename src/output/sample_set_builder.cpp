@@ -27,16 +27,6 @@ std::string fingerprint(const fs::path& soundFont, std::size_t names) {
          std::to_string(size) + "\n" + std::to_string(time) + "\n" + std::to_string(names) + " segments\n";
 }
 
-std::string asBytes(const std::vector<std::int16_t>& samples) {
-  std::string data(samples.size() * 2, '\0');
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const auto v = static_cast<std::uint16_t>(samples[i]);
-    data[2 * i] = static_cast<char>(v & 0xFF);
-    data[2 * i + 1] = static_cast<char>(v >> 8);
-  }
-  return data;
-}
-
 }  // namespace
 
 BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsigned jobs, bool force,
@@ -71,7 +61,7 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
       Instrument instrument(soundFont);
       for (std::size_t i = next++; i < todo.size() && !failed; i = next++) {
         const auto spec = parseSegmentName(todo[i]);
-        if (!spec || !writeWholeFile(out / (todo[i] + ".wav"), asBytes(instrument.render(*spec)),
+        if (!spec || !writeWholeFile(out / (todo[i] + ".wav"), segmentBytes(instrument.render(*spec)),
                                      Durability::scratch)) {
           throw std::runtime_error("cannot record " + todo[i] + " into " + out.string());
         }

@@ -108,13 +108,7 @@ TEST(CreateNotes, EveryRiffHoldsTheInvariants) {
   Generator generator(rng, &console);
   int triplets = 0, tremolos = 0, bassRiffs = 0;
   for (int i = 0; i < 20000; ++i) {
-    Sliders s;
-    Slider* all[] = {&s.difficulty, &s.character, &s.rhythm, &s.repetition, &s.texture};
-    for (Slider* slider : all) {
-      // Ends of the range a third of the time each way, so edge positions get exercised.
-      const int kind = sliders.between(1, 4);
-      *slider = Slider{kind != 4, kind == 1 ? 0 : kind == 2 ? 100 : sliders.between(0, 100)};
-    }
+    const Sliders s = anySliders(sliders);
     const Riff& riff = generator.createNotes(s, 1 + i % 40);
     const std::string fault = riffFault(riff);
     ASSERT_EQ(fault, "") << "riff " << i;

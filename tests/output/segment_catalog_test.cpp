@@ -22,12 +22,7 @@ TEST(SegmentCatalog, HoldsEveryNameGeneratedRiffsUse) {
   Generator generator(rng);
   std::set<std::string> used;
   for (int i = 0; i < 30000; ++i) {
-    Sliders s;
-    Slider* each[] = {&s.difficulty, &s.character, &s.rhythm, &s.repetition, &s.texture};
-    for (Slider* slider : each) {
-      const int kind = sliders.between(1, 4);
-      *slider = Slider{kind != 4, kind == 1 ? 0 : kind == 2 ? 100 : sliders.between(0, 100)};
-    }
+    const Sliders s = anySliders(sliders);
     for (const SegmentUse& u : segmentPlan(generator.createNotes(s, 1 + i % 30))) {
       ASSERT_TRUE(catalog.contains(u.name)) << u.name << " in riff " << i;
       used.insert(u.name);
