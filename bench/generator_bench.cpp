@@ -3,13 +3,14 @@
 
 #include <malloc.h>
 
+#include "generator/ascii_tab.h"
 #include "generator/generator.h"
 
 namespace riff {
 namespace {
 
 // A console that drops its lines, as the app's does when nobody looks.
-class NullConsole final : public Console {
+class DroppingConsole final : public Console {
  public:
   void line(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
 };
@@ -18,11 +19,13 @@ class NullConsole final : public Console {
 // also writes the text tablature of every riff, as the app does; 0 writes none.
 void BM_CreateNotes(benchmark::State& state) {
   Random rng(1);
-  NullConsole console;
-  Generator generator(rng, state.range(0) != 0 ? &console : nullptr);
+  DroppingConsole console;
+  Generator generator(rng, console);
+  const bool tab = state.range(0) != 0;
   int counter = 15;
   for (auto _ : state) {
     const Riff& riff = generator.createNotes(Sliders{}, counter++);
+    if (tab) displayASCIITab(riff, console);
     benchmark::DoNotOptimize(riff.events.data());
   }
   state.SetItemsProcessed(state.iterations());
@@ -33,8 +36,7 @@ BENCHMARK(BM_CreateNotes)->ArgName("tab")->Arg(0)->Arg(1);
 void BM_MillionRiffsMemory(benchmark::State& state) {
   for (auto _ : state) {
     Random rng(2);
-    NullConsole console;
-    Generator generator(rng, &console);
+    Generator generator(rng);
     generator.createNotes(Sliders{}, 15);
     const auto before = mallinfo2().uordblks;
     for (int i = 0; i < 1'000'000; ++i) generator.createNotes(Sliders{}, 15 + i);

@@ -22,7 +22,7 @@ void BM_CreateWavWarmSet(benchmark::State& state) {
     return;
   }
   RecordingConsole console;
-  SampleSet set(folder, std::filesystem::temp_directory_path() / "riff-bench-cache", std::nullopt, &console);
+  SampleSet set(folder, std::filesystem::temp_directory_path() / "riff-bench-cache", std::nullopt, console);
   const std::string header = set.header();
   const std::filesystem::path out = std::filesystem::temp_directory_path() / "riff-bench-temp.wav";
   Random rng(1);

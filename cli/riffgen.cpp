@@ -1,6 +1,7 @@
 #include "cli/riffgen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -12,19 +13,19 @@
 
 #include <cstdlib>
 
+#include "base/files.h"
 #include "generator/ascii_tab.h"
 #include "generator/generator.h"
 #include "instrument/instrument.h"
 #include "output/midi.h"
 #include "output/sample_set.h"
-#include "style/utilities.h"
 
 namespace riff::cli {
 
 namespace {
 
 struct Options {
-  std::array<std::optional<int>, 5> sliders;  // slider order
+  PerSlider<std::optional<int>> sliders;
   int count = 1;
   int counter = 1;
   std::optional<std::uint64_t> seed;
@@ -37,16 +38,6 @@ struct Options {
 // Bad input: one line on standard error, exit status 2.
 struct BadInput : std::runtime_error {
   using std::runtime_error::runtime_error;
-};
-
-// Writes to standard error with the tool's prefix; the console of the sample set.
-class ErrorConsole final : public Console {
- public:
-  explicit ErrorConsole(std::ostream& err) : err_(err) {}
-  void line(std::string_view text) override { err_ << "riffgen: " << text << '\n'; }
-
- private:
-  std::ostream& err_;
 };
 
 std::filesystem::path samplesFolder(const Options& o) {
@@ -72,9 +63,9 @@ void checkWritable(const std::optional<std::filesystem::path>& path) {
 void writeOutputs(const Options& o, const Riff& riff, std::ostream& err) {
   if (o.midi && !writeMidi(riff, *o.midi)) throw BadInput("cannot write " + o.midi->string());
   if (o.wav) {
-    ErrorConsole console(err);
+    StreamConsole console(err, "riffgen: ");
     std::optional<std::filesystem::path> soundFont = o.soundFont ? o.soundFont : defaultSoundFont();
-    SampleSet set(samplesFolder(o), defaultSegmentCache(), soundFont, &console);
+    SampleSet set(samplesFolder(o), defaultSegmentCache(), soundFont, console);
     if (!createWav(riff, set.header(), set, *o.wav)) throw BadInput("cannot write " + o.wav->string());
   }
 }
@@ -92,8 +83,7 @@ Riff readRiffFile(const std::filesystem::path& path) {
   }
 }
 
-constexpr const char* kSliderNames[] = {"difficulty", "character", "rhythm", "repetition", "texture"};
-constexpr const char* kSliderHelp[] = {
+constexpr PerSlider<std::string_view> kSliderHelp = {
     "Difficulty 0-100: tempo, fills, sextuplets, tremolo, bends and hammer-ons",
     "Character 0-100: scales, melodic shape, fill scales, bend chance",
     "Rhythm 0-100: chug rhythms and syncopation",
@@ -103,18 +93,24 @@ constexpr const char* kSliderHelp[] = {
 
 Sliders toSliders(const Options& o) {
   Sliders s;
-  Slider* all[] = {&s.difficulty, &s.character, &s.rhythm, &s.repetition, &s.texture};
-  for (int i = 0; i < 5; ++i) {
-    if (o.sliders[i]) *all[i] = Slider{true, *o.sliders[i]};
+  for (std::size_t i = 0; i < kSliderCount; ++i) {
+    if (o.sliders[i]) s[i] = Slider{true, *o.sliders[i]};
   }
   return s;
+}
+
+// "--difficulty" for "Difficulty".
+std::string optionName(std::string_view sliderName) {
+  std::string name = "--";
+  for (char c : sliderName) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
 nlohmann::ordered_json jsonLine(int counter, const Generator& g, const Riff& riff) {
   const StyleValues& v = g.style();
   nlohmann::ordered_json line;
   line["counter"] = counter;
-  line["style"] = {v.difficulty, v.character, v.rhythm, v.repetition, v.texture};
+  line["style"] = v.inOrder();
   line["label"] = std::string(name(g.lastLabel()));
   line["param"] = g.param();
   line["riff"] = toJson(riff);
@@ -122,9 +118,13 @@ nlohmann::ordered_json jsonLine(int counter, const Generator& g, const Riff& rif
 }
 
 std::string styleSummary(const StyleValues& v, int tempo) {
-  return std::to_string(tempo) + " bpm  (Difficulty " + std::to_string(v.difficulty) + ", Character " +
-         std::to_string(v.character) + ", Rhythm " + std::to_string(v.rhythm) + ", Repetition " +
-         std::to_string(v.repetition) + ", Texture " + std::to_string(v.texture) + ")";
+  std::string text = std::to_string(tempo) + " bpm  (";
+  const PerSlider<int> values = v.inOrder();
+  for (std::size_t i = 0; i < kSliderCount; ++i) {
+    if (i > 0) text += ", ";
+    text += std::string(kSliderNames[i]) + " " + std::to_string(values[i]);
+  }
+  return text + ")";
 }
 
 }  // namespace
@@ -135,8 +135,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       "Composes four-bar guitar riffs in E and prints them as text tablature.\n"
       "A slider given is switched on at that position; one left out is left to chance.",
       "riffgen"};
-  for (int i = 0; i < 5; ++i) {
-    app.add_option(std::string("--") + kSliderNames[i], o.sliders[i], kSliderHelp[i])
+  for (std::size_t i = 0; i < kSliderCount; ++i) {
+    app.add_option(optionName(kSliderNames[i]), o.sliders[i], std::string(kSliderHelp[i]))
         ->check(CLI::Range(0, 100))
         ->type_name("N");
   }
@@ -195,22 +195,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
 
   Random rng(o.seed ? *o.seed : clockSeed());
-  RecordingConsole console;
-  Generator generator(rng, &console);
+  StreamConsole diagnostics(err, "riffgen: ");
+  Generator generator(rng, diagnostics);
   const Sliders sliders = toSliders(o);
   for (int k = 0; k < o.count; ++k) {
     const int counter = o.counter + k;
-    console.lines.clear();
     const Riff& riff = generator.createNotes(sliders, counter);
-    // The tablature is the last seven console lines; anything before it is a diagnostic.
-    const auto tabStart = console.lines.end() - std::min<std::ptrdiff_t>(kTabLines, console.lines.size());
-    for (auto it = console.lines.begin(); it != tabStart; ++it) err << "riffgen: " << *it << '\n';
     if (o.json) {
       out << jsonLine(counter, generator, riff).dump() << '\n';
     } else {
       if (k > 0) out << '\n';
       out << "Riff " << counter << ": " << styleSummary(generator.style(), riff.tempo) << '\n';
-      for (auto it = tabStart; it != console.lines.end(); ++it) out << *it << '\n';
+      for (const std::string& line : asciiTab(riff)) out << line << '\n';
     }
   }
   try {

@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "generator/ascii_tab.h"
+
 #include <ctime>
 
 namespace riff::app {
@@ -8,8 +10,8 @@ App::App(Services services, Options options)
     : services_(services),
       options_(std::move(options)),
       rng_(options_.seed),
-      generator_(rng_, &services_.console),
-      store_(services_.folders.documents, &services_.console) {}
+      generator_(rng_, services_.console),
+      store_(services_.folders.documents, services_.console) {}
 
 App::~App() = default;
 
@@ -28,7 +30,7 @@ void App::start() {
   musicVars_.manualChords = false;
   musicVars_.numberOfManualBars = saveTable_.numberOfManualBars;
   musicVars_.numberOfManualRepeats = saveTable_.numberOfManualRepeats;
-  for (int i = 0; i < kSliders; ++i) {
+  for (std::size_t i = 0; i < kSliderCount; ++i) {
     sliderValues_[i] = saveTable_.sliderStartingValues[i];
     musicVars_.sliderOnOff[i] = false;
     musicVars_.tempSliderPosition[i] = sliderValues_[i];
@@ -75,10 +77,10 @@ void App::createMusic() {
   musicVars_.numberOfRepeats = musicVars_.numberOfManualRepeats;
 
   Sliders sliders;
-  Slider* each[] = {&sliders.difficulty, &sliders.character, &sliders.rhythm, &sliders.repetition,
-                    &sliders.texture};
-  for (int i = 0; i < kSliders; ++i) *each[i] = Slider{musicVars_.sliderOnOff[i], sliderValues_[i]};
+  for (std::size_t i = 0; i < kSliderCount; ++i)
+    sliders[i] = Slider{musicVars_.sliderOnOff[i], sliderValues_[i]};
   notes_.current = generator_.createNotes(sliders, notes_.createCounter);
+  displayASCIITab(notes_.current, services_.console);
   // The generator's last steps: the overlay goes and the controls come back.
   screen_->showBlocker(false);
   screen_->enableAllButtons(true);

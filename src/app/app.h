@@ -10,7 +10,7 @@
 #include "app/main_screen.h"
 #include "app/records.h"
 #include "app/saved_state.h"
-#include "engine/console.h"
+#include "base/console.h"
 #include "engine/platform.h"
 #include "engine/timers.h"
 #include "engine/widgets.h"
@@ -80,7 +80,7 @@ class App {
   MusicVars musicVars_;
   SavedStateStore store_;
   SavedState saveTable_;
-  std::array<int, kSliders> sliderValues_{50, 50, 50, 50, 50};  // the sliders' current values
+  PerSlider<int> sliderValues_{50, 50, 50, 50, 50};  // the sliders' current values
   std::unique_ptr<MainScreen> screen_;
 };
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-class StdoutConsole final : public riff::Console {
- public:
-  void line(std::string_view text) override { std::cout << text << '\n' << std::flush; }
-};
-
 // Whether a window can open: a desktop session names its display (or a video driver is asked
 // for by name), and SDL's video starts on it.
 bool displayAvailable(std::string& why) {
@@ -69,12 +64,12 @@ int main(int argc, char** argv) {
   }
 
   try {
-    StdoutConsole console;
+    riff::StreamConsole console(std::cout);
     riff::engine::sdl::WindowOptions options;
     options.title = "riffgen";
     options.resources = resources;
     options.background = riff::app::kBackground;
-    options.console = &console;
+    options.console = console;
     riff::engine::sdl::Window window(options);
     SDL_DisableScreenSaver();
 
@@ -86,7 +81,7 @@ int main(int argc, char** argv) {
     });
     riff::engine::sdl::SdlClock clock;
     riff::engine::Timers timers(clock);
-    riff::engine::sdl::SdlAudio audio(16, &console);
+    riff::engine::sdl::SdlAudio audio(16, console);
     bool running = true;
     riff::engine::sdl::SdlDialogs dialogs(window.sdlWindow(), timers, [&running] { running = false; });
 

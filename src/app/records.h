@@ -8,10 +8,9 @@
 
 #include "engine/scene.h"
 #include "generator/riff.h"
+#include "style/sliders.h"
 
 namespace riff::app {
-
-inline constexpr int kSliders = 5;
 
 // State of the screens.
 struct Status {
@@ -49,15 +48,14 @@ struct MusicVars {
   int numberOfManualRepeats = 1;
   bool audioAlreadyBuilt = false;
   int audioLoops = 0;
-  std::array<bool, kSliders> sliderOnOff{};
-  std::array<int, kSliders> tempSliderPosition{50, 50, 50, 50, 50};
-  std::array<bool, kSliders> tempSliderOnOff{};
+  PerSlider<bool> sliderOnOff{};
+  PerSlider<int> tempSliderPosition{50, 50, 50, 50, 50};
+  PerSlider<bool> tempSliderOnOff{};
 };
 
 // The on-screen strings.
 struct Strings {
-  std::array<const char*, kSliders> sliderNames = {"Difficulty", "Character", "Rhythm", "Repetition",
-                                                   "Texture"};
+  PerSlider<std::string_view> sliderNames = kSliderNames;
   const char* ok = "OK";
   const char* cancel = "Cancel";
   const char* doYouWantToQuit = "Do you want to quit?";

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "style/utilities.h"
+#include "base/files.h"
 
 namespace riff {
 
@@ -288,14 +288,12 @@ nlohmann::ordered_json toJson(const SavedState& state) {
   return record;
 }
 
-SavedStateStore::SavedStateStore(std::filesystem::path documents, Console* console, Clock clock)
+SavedStateStore::SavedStateStore(std::filesystem::path documents, Console& console, Clock clock)
     : documents_(std::move(documents)), console_(console), clock_(std::move(clock)) {
   if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
 }
 
-void SavedStateStore::say(const std::string& text) const {
-  if (console_ != nullptr) console_->line(text);
-}
+void SavedStateStore::say(const std::string& text) const { console_.line(text); }
 
 std::optional<fs::path> SavedStateStore::freeName(std::string_view infix) const {
   const std::string base =

@@ -19,13 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/console.h"
+#include "base/console.h"
 #include "generator/riff.h"
+#include "style/sliders.h"
 
 namespace riff {
 
 inline constexpr std::string_view kSavedStateFileName = "saveTable.json";
-inline constexpr std::size_t kSliderCount = 5;
 inline constexpr std::size_t kManualChordCount = 32;
 
 // A starred riff and the ID it is listed under.
@@ -51,7 +51,7 @@ struct SavedState {
   nlohmann::json chords = nlohmann::json::array();
   std::int64_t totalNumberOfBoots = 1;
   std::int64_t numberOfTimesCreatePressed = 0;
-  std::array<int, kSliderCount> sliderStartingValues{50, 50, 50, 50, 50};
+  PerSlider<int> sliderStartingValues{50, 50, 50, 50, 50};
   int numberOfManualBars = 4;
   int numberOfManualRepeats = 1;
   std::vector<ChordEntry> manualChordData = std::vector<ChordEntry>(kManualChordCount);
@@ -78,7 +78,7 @@ class SavedStateStore {
   // The clock names the copies set aside (local date and time); the system clock by default.
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-  SavedStateStore(std::filesystem::path documents, Console* console, Clock clock = {});
+  SavedStateStore(std::filesystem::path documents, Console& console, Clock clock = {});
 
   // Start-up. Without a file the record takes its first values and is written. With a usable
   // file the record is read (repairing what it must) and this start is counted in memory only:
@@ -106,7 +106,7 @@ class SavedStateStore {
   void say(const std::string& text) const;
 
   std::filesystem::path documents_;
-  Console* console_;
+  Console& console_;
   Clock clock_;
   std::optional<Pending> pending_;
 };

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "generator/ascii_tab.h"
 #include "generator/generator.h"
 #include "instrument/instrument.h"
 #include "output/midi.h"
@@ -10,25 +11,13 @@
 
 namespace riff::app {
 
-namespace {
-
-class StreamConsole final : public Console {
- public:
-  explicit StreamConsole(std::ostream& out) : out_(out) {}
-  void line(std::string_view text) override { out_ << text << '\n'; }
-
- private:
-  std::ostream& out_;
-};
-
-}  // namespace
-
 int composeInTerminal(std::uint64_t seed, const std::filesystem::path& samples,
                       const std::filesystem::path& folder, std::ostream& out, std::ostream& err) {
   Random rng(seed);
-  StreamConsole tab(out);
-  Generator generator(rng, &tab);
+  StreamConsole diagnostics(err, "riffgen-app: ");
+  Generator generator(rng, diagnostics);
   const Riff& riff = generator.createNotes(Sliders{}, 1);  // the first Create of a launch
+  for (const std::string& line : asciiTab(riff)) out << line << '\n';
 
   const std::filesystem::path midi = folder / "riff.mid";
   const std::filesystem::path wav = folder / "riff.wav";
@@ -36,8 +25,7 @@ int composeInTerminal(std::uint64_t seed, const std::filesystem::path& samples,
     err << "riffgen-app: cannot write " << midi.string() << '\n';
     return 1;
   }
-  StreamConsole diagnostics(err);
-  SampleSet set(samples, defaultSegmentCache(), defaultSoundFont(), &diagnostics);
+  SampleSet set(samples, defaultSegmentCache(), defaultSoundFont(), diagnostics);
   if (!createWav(riff, set.header(), set, wav)) {
     err << "riffgen-app: cannot write " << wav.string() << '\n';
     return 1;

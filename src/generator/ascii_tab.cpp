@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -214,6 +215,25 @@ std::array<std::string, kTabLines> asciiTab(const EventList& events, int beatsPe
   std::array<std::string, kTabLines> lines;
   for (int l = 0; l < kTabLines; ++l) lines[l] = std::string(buffers->view(l));
   return lines;
+}
+
+namespace {
+
+EventList eventsOf(const Riff& riff) {
+  assert(riff.events.size() <= static_cast<std::size_t>(kMaxEvents));
+  EventList events;
+  for (const NoteEvent& e : riff.events) events.push(e.note, e.sleep);
+  return events;
+}
+
+}  // namespace
+
+std::array<std::string, kTabLines> asciiTab(const Riff& riff) {
+  return asciiTab(eventsOf(riff), kBeatsPerBar);
+}
+
+void displayASCIITab(const Riff& riff, Console& console) {
+  displayASCIITab(eventsOf(riff), kBeatsPerBar, console);
 }
 
 void displayASCIITab(const EventList& events, int beatsPerBar, Console& console) {

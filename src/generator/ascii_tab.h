@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/console.h"
+#include "base/console.h"
 #include "generator/events.h"
+#include "generator/riff.h"
 
 namespace riff {
 
@@ -29,7 +30,11 @@ AsciiEntry asciiCells(Code code);
 // after every `beatsPerBar` beats. All lines have the same width.
 std::array<std::string, kTabLines> asciiTab(const EventList& events, int beatsPerBar = kBeatsPerBar);
 
+// The tablature of a riff note list, four beats to the bar.
+std::array<std::string, kTabLines> asciiTab(const Riff& riff);
+
 // Writes the seven lines to the console.
 void displayASCIITab(const EventList& events, int beatsPerBar, Console& console);
+void displayASCIITab(const Riff& riff, Console& console);
 
 }  // namespace riff

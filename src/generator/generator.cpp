@@ -1,6 +1,5 @@
 #include "generator/generator.h"
 
-#include "generator/ascii_tab.h"
 #include "generator/ornaments.h"
 #include "generator/pitch.h"
 #include "generator/textures.h"
@@ -31,14 +30,14 @@ bool hasCode(Code c) { return c != kNoCode && c != kSlotNote && c != kSlotChug; 
 
 }  // namespace
 
-EventList assemble(const BeatTable& beats, int tripMod, Console* console) {
+EventList assemble(const BeatTable& beats, int tripMod, Console& console) {
   EventList out;
   const int lastBeat = tripMod == 1 ? kBeats - 1 : kBeats;
   for (int b = 0; b < lastBeat; ++b) {
     if (beats[b].count == 0) {
       out.push(kChug, kEighth);
       out.push(kChug, kEighth);
-      if (console != nullptr) console->line("ERROR CAUGHT");
+      console.line("ERROR CAUGHT");
       continue;
     }
     out.append(beats[b]);
@@ -51,20 +50,20 @@ EventList assemble(const BeatTable& beats, int tripMod, Console* console) {
 
 Sliders anySliders(Random& rng) {
   Sliders s;
-  for (Slider* slider : {&s.difficulty, &s.character, &s.rhythm, &s.repetition, &s.texture}) {
+  for (Slider& slider : s) {
     const int kind = rng.between(1, 4);
-    *slider = Slider{kind != 4, kind == 1 ? 0 : kind == 2 ? 100 : rng.between(0, 100)};
+    slider = Slider{kind != 4, kind == 1 ? 0 : kind == 2 ? 100 : rng.between(0, 100)};
   }
   return s;
 }
 
 StyleValues settleStyle(const Sliders& sliders, int createCounter, Random& rng) {
   StyleValues v;
-  if (!sliders.difficulty.on) v.difficulty = rng.between(1, 100);
-  if (!sliders.character.on) v.character = rng.between(1, 100);
-  if (!sliders.rhythm.on) v.rhythm = rng.between(1, 100);
-  if (!sliders.repetition.on) v.repetition = 31 + rng.between(1, 50);
-  if (!sliders.texture.on) v.texture = 39 + rng.between(1, 60);
+  if (!sliders[kDifficulty].on) v.difficulty = rng.between(1, 100);
+  if (!sliders[kCharacter].on) v.character = rng.between(1, 100);
+  if (!sliders[kRhythm].on) v.rhythm = rng.between(1, 100);
+  if (!sliders[kRepetition].on) v.repetition = 31 + rng.between(1, 50);
+  if (!sliders[kTexture].on) v.texture = 39 + rng.between(1, 60);
 
   if (createCounter < kFirstCreatesUntil) {
     v.difficulty = rng.between(1, 100);
@@ -82,15 +81,15 @@ StyleValues settleStyle(const Sliders& sliders, int createCounter, Random& rng) 
     }
   }
 
-  if (sliders.difficulty.on) v.difficulty = sliders.difficulty.position;
-  if (sliders.character.on) v.character = sliders.character.position;
-  if (sliders.rhythm.on) v.rhythm = sliders.rhythm.position;
-  if (sliders.repetition.on) v.repetition = sliders.repetition.position;
-  if (sliders.texture.on) v.texture = sliders.texture.position;
+  if (sliders[kDifficulty].on) v.difficulty = sliders[kDifficulty].position;
+  if (sliders[kCharacter].on) v.character = sliders[kCharacter].position;
+  if (sliders[kRhythm].on) v.rhythm = sliders[kRhythm].position;
+  if (sliders[kRepetition].on) v.repetition = sliders[kRepetition].position;
+  if (sliders[kTexture].on) v.texture = sliders[kTexture].position;
   return v;
 }
 
-Generator::Generator(Random& rng, Console* console)
+Generator::Generator(Random& rng, Console& console)
     : rng_(rng), console_(console), param_(initialParam(rng)) {}
 
 EventList Generator::createRelease(const StyleValues& style) {
@@ -143,9 +142,7 @@ EventList Generator::createRelease(const StyleValues& style) {
 
   if (p.fillsActive) placeFills(beats, p, style.difficulty, style.character, tripMod_, rng_);
 
-  const EventList out = assemble(beats, tripMod_, console_);
-  if (console_ != nullptr) displayASCIITab(out, p.beats, *console_);
-  return out;
+  return assemble(beats, tripMod_, console_);
 }
 
 const Riff& Generator::createNotes(const Sliders& sliders, int createCounter) {

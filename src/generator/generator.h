@@ -2,31 +2,15 @@
 // generation steps in their fixed order and hands out the riff note list.
 #pragma once
 
-#include "engine/console.h"
+#include "base/console.h"
+#include "base/random.h"
 #include "generator/events.h"
 #include "generator/rhythm.h"
 #include "generator/riff.h"
 #include "style/parameters.h"
-#include "style/random.h"
+#include "style/sliders.h"
 
 namespace riff {
-
-// One style slider: switched on at a position from 0 to 100, or off (its value left to chance).
-struct Slider {
-  bool on = false;
-  int position = 0;
-};
-
-// The five sliders in slider order.
-struct Sliders {
-  Slider difficulty, character, rhythm, repetition, texture;
-};
-
-// The five values a create uses, in slider order.
-struct StyleValues {
-  int difficulty = 0, character = 0, rhythm = 0, repetition = 0, texture = 0;
-  bool operator==(const StyleValues&) const = default;
-};
 
 // Slider settings of every kind, for exercising the generator: each slider off, or on at 0,
 // at 100 or anywhere between, a quarter of the time each.
@@ -40,16 +24,15 @@ StyleValues settleStyle(const Sliders& sliders, int createCounter, Random& rng);
 // Joins the beats in order (beats 1 to 15 when `tripMod` is 1: the triplet fill of beat 15
 // lasts two beats). The safety net: a beat left empty becomes two chug eighths, with the line
 // "ERROR CAUGHT" on the console, and an event left without a code becomes a chug.
-EventList assemble(const BeatTable& beats, int tripMod, Console* console);
+EventList assemble(const BeatTable& beats, int tripMod, Console& console);
 
 // Owns the generator's state between creates: the parameter record, the fill-and-tempo label,
 // the triplet flag and slot 0 of the paradigm table (the last manual mirror map), so that two
 // generators can run side by side. The random source and the console are borrowed.
 class Generator {
  public:
-  // The console receives the text tablature of every riff and the safety net's lines; null
-  // writes nothing.
-  explicit Generator(Random& rng, Console* console = nullptr);
+  // The console receives the safety net's lines. The caller prints the tab of the riff it gets.
+  explicit Generator(Random& rng, Console& console = nullConsole());
 
   // Makes one riff. The reference stays valid until the next create.
   const Riff& createNotes(const Sliders& sliders, int createCounter);
@@ -71,7 +54,7 @@ class Generator {
 
  private:
   Random& rng_;
-  Console* console_;
+  Console& console_;
   Param param_;
   FillTempo checkForFillAndTempo_ = FillTempo::none;
   FillTempo lastLabel_ = FillTempo::none;

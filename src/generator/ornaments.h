@@ -3,10 +3,10 @@
 
 #include <array>
 
+#include "base/random.h"
 #include "generator/data_fills.h"
 #include "generator/events.h"
 #include "style/parameters.h"
-#include "style/random.h"
 
 namespace riff {
 

@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "base/random.h"
 #include "generator/events.h"
 #include "style/parameters.h"
-#include "style/random.h"
 
 namespace riff {
 

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "base/random.h"
 #include "generator/data_paradigms.h"
 #include "generator/events.h"
 #include "style/parameters.h"
-#include "style/random.h"
 
 namespace riff {
 

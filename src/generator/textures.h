@@ -2,9 +2,9 @@
 // tremolo, eighth-note and quarter-note power chords, and the harmony bass.
 #pragma once
 
+#include "base/random.h"
 #include "generator/events.h"
 #include "style/parameters.h"
-#include "style/random.h"
 
 namespace riff {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "style/utilities.h"
+#include "base/files.h"
 
 namespace riff {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
+#include "base/files.h"
 #include "instrument/instrument.h"
-#include "style/utilities.h"
 
 namespace riff {
 
 SampleSet::SampleSet(std::filesystem::path folder, std::filesystem::path cacheFolder,
-                     std::optional<std::filesystem::path> soundFont, Console* console)
+                     std::optional<std::filesystem::path> soundFont, Console& console)
     : folder_(std::move(folder)),
       cacheFolder_(std::move(cacheFolder)),
       soundFont_(std::move(soundFont)),
@@ -16,9 +16,7 @@ SampleSet::SampleSet(std::filesystem::path folder, std::filesystem::path cacheFo
 
 SampleSet::~SampleSet() = default;
 
-void SampleSet::say(const std::string& line) {
-  if (console_ != nullptr) console_->line(line);
-}
+void SampleSet::say(const std::string& line) { console_.line(line); }
 
 std::optional<std::string> SampleSet::readSized(const std::filesystem::path& path, std::size_t bytes) const {
   std::error_code ec;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/console.h"
+#include "base/console.h"
 #include "output/wav.h"
 
 namespace riff {
@@ -21,7 +21,7 @@ class Instrument;
 class SampleSet final : public SegmentSource {
  public:
   SampleSet(std::filesystem::path folder, std::filesystem::path cacheFolder,
-            std::optional<std::filesystem::path> soundFont, Console* console);
+            std::optional<std::filesystem::path> soundFont, Console& console);
   ~SampleSet() override;
 
   std::string segment(const std::string& name) override;
@@ -39,7 +39,7 @@ class SampleSet final : public SegmentSource {
   std::filesystem::path folder_;
   std::filesystem::path cacheFolder_;
   std::optional<std::filesystem::path> soundFont_;
-  Console* console_;
+  Console& console_;
   std::unique_ptr<Instrument> instrument_;  // made on the first recording
   bool instrumentFailed_ = false;
 };

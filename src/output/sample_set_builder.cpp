@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/files.h"
 #include "instrument/instrument.h"
 #include "output/segment_catalog.h"
 #include "output/wav.h"
-#include "style/utilities.h"
 
 namespace riff {
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/files.h"
 #include "instrument/segment.h"
-#include "style/utilities.h"
 
 namespace riff {
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "style/random.h"
+#include "base/random.h"
 
 namespace riff {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/random.h"
 #include "style/data_mirrors.h"
-#include "style/random.h"
 #include "style/scales.h"
 
 namespace riff {

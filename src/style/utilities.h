@@ -1,4 +1,4 @@
-// Small utilities shared by every layer: rounding, counting a record's entries, and whole-file
+// Small utilities of the style layer: rounding, counting a record's entries, and whole-file
 // JSON records in a folder.
 #pragma once
 
@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files.h"
+
 namespace riff {
 
 // The nearest whole number, halves rounded up (2.5 gives 3, -2.5 gives -2).
@@ -16,18 +18,6 @@ double round(double value);
 // The number of entries a record holds: a list's elements, an object's named fields; 0 for a
 // plain value.
 std::size_t tablelength(const nlohmann::json& record);
-
-// Writes bytes to `path` whole: into a temporary file in the same folder, then renamed over
-// `path`, so that a failure leaves no partial file behind. With `durable` the data is also
-// synced to the disk before the rename, so that a crash or power cut leaves the old file or the
-// new one; scratch files that are made again anyway skip that wait. Returns false when the
-// file cannot be written.
-enum class Durability { synced, scratch };
-bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
-                    Durability durable = Durability::synced);
-
-// Reads a whole file; nothing when it cannot be opened or read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 // Writes the record as JSON to folder/fileName, replacing any earlier file. The text goes to a
 // temporary file in the same folder, is flushed and then renamed over the old file, so a crash

@@ -79,7 +79,7 @@ TEST_F(AppTest, ALaterLaunchWithFavouritesEnablesFavoritesAndAdvancedAndCountsTh
   Random rng(3);
   Generator generator(rng);
   state.favourites.push_back({"a riff", generator.createNotes(Sliders{}, 20)});
-  ASSERT_TRUE(SavedStateStore(platform.folders.documents, nullptr).save(state));
+  ASSERT_TRUE(SavedStateStore(platform.folders.documents, nullConsole()).save(state));
 
   App& again = launch("android");
   EXPECT_FALSE(again.status().firstEverBoot);

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "style/utilities.h"
+#include "base/files.h"
 
 #include "support/temp_folder.h"
 
@@ -74,7 +74,7 @@ bool anyLineHolds(const std::vector<std::string>& lines, const std::string& text
 
 class SavedStateFiles : public test::TempFolderTest {
  protected:
-  LoadedState loadWith(RecordingConsole& console) { return SavedStateStore(dir, &console, fixedTime).load(); }
+  LoadedState loadWith(RecordingConsole& console) { return SavedStateStore(dir, console, fixedTime).load(); }
 };
 
 TEST_F(SavedStateFiles, FirstStartWritesTheNineKeysWithTheirFirstValues) {
@@ -109,7 +109,7 @@ TEST_F(SavedStateFiles, ALaterStartCountsTheBootInMemoryAndTheNextSaveWritesIt) 
     EXPECT_EQ(bytesOf(dir / "saveTable.json"), firstFile);  // start-up wrote nothing
   }
 
-  SavedStateStore store(dir, &console, fixedTime);
+  SavedStateStore store(dir, console, fixedTime);
   LoadedState later = store.load();
   ASSERT_TRUE(store.save(later.state));
   EXPECT_EQ(json::parse(bytesOf(dir / "saveTable.json"))["totalNumberOfBoots"], 2);
@@ -136,7 +136,7 @@ Riff variedRiff() {
 
 TEST_F(SavedStateFiles, SaveThenLoadGivesBackEverythingAndUnstarringLeavesNoCopies) {
   RecordingConsole console;
-  SavedStateStore store(dir, &console, fixedTime);
+  SavedStateStore store(dir, console, fixedTime);
   SavedState state = store.load().state;
   Riff plain;
   for (int i = 0; i < 16; ++i) plain.events.push_back({static_cast<Code>(52 + i), kQuarter});
@@ -160,7 +160,7 @@ TEST_F(SavedStateFiles, SaveThenLoadGivesBackEverythingAndUnstarringLeavesNoCopi
 
   // The user unstars one: the file shrinks, and since the file held nothing unreadable no copy
   // is set aside.
-  SavedStateStore again(dir, &console, fixedTime);
+  SavedStateStore again(dir, console, fixedTime);
   SavedState next = again.load().state;
   next.favourites.erase(next.favourites.begin());
   ASSERT_TRUE(again.save(next));
@@ -171,7 +171,7 @@ TEST_F(SavedStateFiles, SaveThenLoadGivesBackEverythingAndUnstarringLeavesNoCopi
 
 TEST_F(SavedStateFiles, AnIdThatIsNotUtf8IsSavedWithoutThrowing) {
   RecordingConsole console;
-  SavedStateStore store(dir, &console, fixedTime);
+  SavedStateStore store(dir, console, fixedTime);
   SavedState state = store.load().state;
   state.favourites = {{"bad \xC3", variedRiff()}};
   EXPECT_TRUE(store.save(state));
@@ -192,7 +192,7 @@ TEST_F(SavedStateFiles, NamesSetAsideInTheSameSecondTakeASuffix) {
   // Two damaged files in a row, each copied before the save that drops its bad riff.
   for (int i = 0; i < 2; ++i) {
     std::ofstream(dir / "saveTable.json") << R"({"ID": ["a"], "notes": [[]], "run": )" << i << "}";
-    SavedStateStore store(dir, &console, fixedTime);
+    SavedStateStore store(dir, console, fixedTime);
     ASSERT_TRUE(store.save(store.load().state));
   }
   const std::string before = std::string("saveTable.json.before-") + kStamp;
@@ -415,7 +415,7 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
     }
 
     RecordingConsole console;
-    SavedStateStore store(docs, &console, fixedTime);
+    SavedStateStore store(docs, console, fixedTime);
     const LoadedState loaded = store.load();
     EXPECT_EQ(idsOf(loaded.state), row.kept);
     EXPECT_EQ(loaded.firstEverBoot,
@@ -476,7 +476,7 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
     const std::size_t files = static_cast<std::size_t>(std::distance(fs::directory_iterator(docs), {}));
     ASSERT_TRUE(store.save(loaded.state));
     console.lines.clear();
-    SavedStateStore later(docs, &console, fixedTime);
+    SavedStateStore later(docs, console, fixedTime);
     const LoadedState reloaded = later.load();
     EXPECT_EQ(reloaded.state.favourites, loaded.state.favourites);
     EXPECT_TRUE(console.lines.empty()) << ::testing::PrintToString(console.lines);

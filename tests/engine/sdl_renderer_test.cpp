@@ -305,7 +305,7 @@ TEST_F(SdlRender, ImagesDrawAtTheirSizeAndTheVariantForTheScale) {
   root.add<Image>("UI/missing.png", 50, 50).x = 300;
   RecordingConsole console;
   OffscreenOptions options;
-  options.console = &console;
+  options.console = console;
 
   SurfacePtr s = render(root, 320, 480, options);
   EXPECT_EQ(at(s.get(), 100, 100), (Rgb{255, 0, 0}));
@@ -342,7 +342,7 @@ TEST_F(SdlRender, PngFileHoldsThePicture) {
 
   RecordingConsole console;
   OffscreenOptions options;
-  options.console = &console;
+  options.console = console;
   EXPECT_FALSE(renderToPng(root, 320, 480, dir, dir / "no" / "such" / "folder.png", kBlack, options));
   EXPECT_FALSE(renderToPng(root, 0, 480, dir, out, kBlack, options));
   EXPECT_EQ(console.lines.size(), 2u);
@@ -505,7 +505,7 @@ void writeTone(const std::filesystem::path& file, double seconds) {
 
 TEST_F(SdlRender, AudioLoadsAndPlaysAWavOnTheDummyDriver) {
   RecordingConsole console;
-  SdlAudio audio(8, &console);
+  SdlAudio audio(8, console);
   ASSERT_TRUE(audio.ok()) << audio.error();
   writeTone(dir / "tone.wav", 0.2);
   const Audio::Sound tone = audio.load(dir / "tone.wav");

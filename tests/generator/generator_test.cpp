@@ -8,7 +8,7 @@ namespace riff {
 namespace {
 
 Sliders allOn(int d, int c, int r, int rep, int t) {
-  return {{true, d}, {true, c}, {true, r}, {true, rep}, {true, t}};
+  return {Slider{true, d}, Slider{true, c}, Slider{true, r}, Slider{true, rep}, Slider{true, t}};
 }
 
 TEST(StyleValues, FirstCreatesTakeTheirTourValues) {
@@ -84,7 +84,7 @@ TEST(Assembly, PatchesEmptyBeatsAndMissingCodesAndStopsBeforeATripletsSecondBeat
   }
   beats[2].clear();
   RecordingConsole console;
-  EventList out = assemble(beats, 0, &console);
+  EventList out = assemble(beats, 0, console);
   EXPECT_EQ(console.lines, std::vector<std::string>{"ERROR CAUGHT"});
   ASSERT_EQ(out.count, 32);
   EXPECT_EQ(out.codes[1], 52);  // the missing code
@@ -96,7 +96,7 @@ TEST(Assembly, PatchesEmptyBeatsAndMissingCodesAndStopsBeforeATripletsSecondBeat
   beats[2] = beats[3];
   beats[14].clear();
   for (int d : {66, 66, 68}) beats[14].push(67, static_cast<Hundredths>(d));
-  out = assemble(beats, 1, nullptr);
+  out = assemble(beats, 1, nullConsole());
   EXPECT_EQ(out.count, 14 * 2 + 3);
   EXPECT_EQ(out.length(), kRiffLength);
 }
@@ -105,7 +105,7 @@ TEST(CreateNotes, EveryRiffHoldsTheInvariants) {
   Random sliders(77);
   Random rng(1);
   RecordingConsole console;
-  Generator generator(rng, &console);
+  Generator generator(rng, console);
   int triplets = 0, tremolos = 0, bassRiffs = 0;
   for (int i = 0; i < 20000; ++i) {
     const Sliders s = anySliders(sliders);
@@ -131,17 +131,14 @@ TEST(CreateNotes, EveryRiffHoldsTheInvariants) {
   EXPECT_GT(bassRiffs, 50);
 }
 
-TEST(CreateNotes, WritesTheTabToTheConsoleAndEndsTripletRiffsOnTheTriplet) {
+TEST(CreateNotes, TripletRiffsEndOnTheTripletAndWriteNothingToTheConsole) {
   Random rng(3);
   RecordingConsole console;
-  Generator generator(rng, &console);
+  Generator generator(rng, console);
   bool sawTriplet = false;
   for (int i = 0; i < 3000 && !sawTriplet; ++i) {
-    console.lines.clear();
     const Riff& riff = generator.createNotes(allOn(50, 50, 50, 50, 50), 30);
-    ASSERT_EQ(console.lines.size(), 7u);
-    ASSERT_EQ(console.lines[0].front(), '|');
-    ASSERT_EQ(console.lines[0].back(), '|');
+    ASSERT_TRUE(console.lines.empty());
     if (generator.tripMod() == 1) {
       sawTriplet = true;
       const auto n = riff.events.size();

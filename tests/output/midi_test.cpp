@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "style/utilities.h"
+#include "base/files.h"
 
 #include "support/temp_folder.h"
 

@@ -33,7 +33,7 @@ TEST_F(Mixer, LoadsTheWholeRenderingOfRiffsAtBothTempos) {
   ASSERT_NE(samples, nullptr) << "RIFF_TEST_SAMPLES names the fixture sample set";
   RecordingConsole console;
   SampleSet set(samples, std::filesystem::temp_directory_path() / "riff-playback-cache", std::nullopt,
-                &console);
+                console);
   Random rng(5);
   Generator generator(rng);
   const std::filesystem::path wav = std::filesystem::temp_directory_path() / "riff-playback-temp.wav";

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/files.h"
 #include "instrument/segment.h"
 #include "output/sample_set.h"
-#include "style/utilities.h"
 
 #include "support/temp_folder.h"
 
@@ -157,7 +157,7 @@ TEST_F(SampleSetFolder, ReadsSegmentsAndStandsInSilenceForMissingOnesWithoutASou
   ASSERT_TRUE(writeWholeFile(dir / "set" / "180_64_50.wav", good));
   ASSERT_TRUE(writeWholeFile(dir / "set" / "180_71_50.wav", "too short"));
   RecordingConsole console;
-  SampleSet set(dir / "set", dir / "cache", std::nullopt, &console);
+  SampleSet set(dir / "set", dir / "cache", std::nullopt, console);
   EXPECT_EQ(set.segment("180_64_50"), good);
   EXPECT_TRUE(console.lines.empty());
   EXPECT_EQ(set.segment("180_71_50"), std::string(7350 * 2, '\0'));  // wrong size: missing
@@ -173,7 +173,7 @@ TEST_F(SampleSetFolder, RecordsAMissingSegmentIntoTheCacheOnDemand) {
   RecordingConsole console;
   const std::string name = "120_64_50_66_50";
   {
-    SampleSet set(dir / "set", dir / "cache", soundFont, &console);
+    SampleSet set(dir / "set", dir / "cache", soundFont, console);
     const std::string recorded = set.segment(name);
     EXPECT_EQ(recorded.size(), 22050u * 2);
     EXPECT_NE(recorded, std::string(recorded.size(), '\0'));
@@ -183,7 +183,7 @@ TEST_F(SampleSetFolder, RecordsAMissingSegmentIntoTheCacheOnDemand) {
   }
   // The next run finds it in the cache without recording again.
   console.lines.clear();
-  SampleSet set(dir / "set", dir / "cache", std::nullopt, &console);
+  SampleSet set(dir / "set", dir / "cache", std::nullopt, console);
   EXPECT_EQ(set.segment(name).size(), 22050u * 2);
   EXPECT_TRUE(console.lines.empty());
 }

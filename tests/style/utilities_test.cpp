@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "style/random.h"
+#include "base/random.h"
 
 #include "support/temp_folder.h"
 

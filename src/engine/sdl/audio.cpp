@@ -8,7 +8,7 @@
 
 namespace riff::engine::sdl {
 
-SdlAudio::SdlAudio(int channels, Console* console) : console_(console) {
+SdlAudio::SdlAudio(int channels, Console& console) : console_(console) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = std::string("SDL audio could not start: ") + SDL_GetError();
     report(error_);
@@ -32,13 +32,7 @@ SdlAudio::~SdlAudio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudio::report(const std::string& message) {
-  if (console_ != nullptr) {
-    console_->line(message);
-  } else {
-    SDL_Log("%s", message.c_str());
-  }
-}
+void SdlAudio::report(const std::string& message) { console_.line(message); }
 
 Audio::Sound SdlAudio::load(const std::filesystem::path& file) {
   if (!open_) return 0;

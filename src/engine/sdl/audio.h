@@ -5,8 +5,9 @@
 #include <map>
 #include <string>
 
-#include "engine/console.h"
+#include "base/console.h"
 #include "engine/platform.h"
+#include "engine/sdl/log_console.h"
 
 struct Mix_Chunk;
 
@@ -21,7 +22,7 @@ class SdlAudio final : public Audio {
 
   // Opens the audio device with `channels` mixing channels. When it cannot, ok() is false,
   // error() says why, and every call does nothing (load returns 0).
-  explicit SdlAudio(int channels = 16, Console* console = nullptr);
+  explicit SdlAudio(int channels = 16, Console& console = sdlLog());
   ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
@@ -47,7 +48,7 @@ class SdlAudio final : public Audio {
   void report(const std::string& message);
   bool ensureChannel(int channel);
 
-  Console* console_;
+  Console& console_;
   bool open_ = false;
   std::string error_;
   int channels_ = 0;

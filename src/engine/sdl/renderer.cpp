@@ -47,7 +47,7 @@ int wrappedAlign(float anchorX) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path resources,
-                             std::filesystem::path fontFile, Console* console)
+                             std::filesystem::path fontFile, Console& console)
     : renderer_(renderer), resources_(std::move(resources)), console_(console), fonts_(std::move(fontFile)) {}
 
 SceneRenderer::~SceneRenderer() { clearCaches(); }
@@ -65,11 +65,7 @@ void SceneRenderer::clearCaches() {
 
 void SceneRenderer::warnOnce(const std::string& message) {
   if (!warned_.insert(message).second) return;
-  if (console_ != nullptr) {
-    console_->line(message);
-  } else {
-    SDL_Log("%s", message.c_str());
-  }
+  console_.line(message);
 }
 
 void SceneRenderer::draw(const Group& root, const Viewport& viewport) {
@@ -345,11 +341,7 @@ SurfacePtr renderToSurface(const Group& root, int pixelWidth, int pixelHeight,
                            const OffscreenOptions& options) {
   const auto fail = [&](const std::string& why) {
     const std::string message = "off-screen rendering failed: " + why;
-    if (options.console != nullptr) {
-      options.console->line(message);
-    } else {
-      SDL_Log("%s", message.c_str());
-    }
+    options.console.get().line(message);
     return SurfacePtr{};
   };
   if (pixelWidth < 1 || pixelHeight < 1) {
@@ -376,11 +368,7 @@ bool renderToPng(const Group& root, int pixelWidth, int pixelHeight, const std::
   if (!surface) return false;
   if (IMG_SavePNG(surface.get(), out.c_str()) != 0) {
     const std::string message = "cannot write " + out.string() + ": " + IMG_GetError();
-    if (options.console != nullptr) {
-      options.console->line(message);
-    } else {
-      SDL_Log("%s", message.c_str());
-    }
+    options.console.get().line(message);
     return false;
   }
   return true;

@@ -15,9 +15,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/console.h"
+#include "base/console.h"
 #include "engine/scene.h"
 #include "engine/sdl/fonts.h"
+#include "engine/sdl/log_console.h"
 
 namespace riff::engine::sdl {
 
@@ -41,7 +42,7 @@ class SceneRenderer {
   // the system font when it is empty. Problems (missing image, no font) go to `console`, or to
   // SDL_Log when it is null, once each.
   SceneRenderer(SDL_Renderer* renderer, std::filesystem::path resources, std::filesystem::path fontFile = {},
-                Console* console = nullptr);
+                Console& console = sdlLog());
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -88,7 +89,7 @@ class SceneRenderer {
 
   SDL_Renderer* renderer_;
   std::filesystem::path resources_;
-  Console* console_;
+  Console& console_;
   FontCache fonts_;
   ClipHook clipHook_;
   Viewport viewport_;
@@ -110,9 +111,9 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 // What off-screen rendering may change from the defaults.
 struct OffscreenOptions {
-  ClipHook clip;               // no clipping when empty
-  std::filesystem::path font;  // the system font when empty
-  Console* console = nullptr;  // problems go to SDL_Log when null
+  ClipHook clip;                                       // no clipping when empty
+  std::filesystem::path font;                          // the system font when empty
+  std::reference_wrapper<Console> console = sdlLog();  // where problems are reported
 };
 
 // Draws the tree into a new 32-bit ARGB surface of the given pixel size with SDL's software

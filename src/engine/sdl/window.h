@@ -10,9 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/console.h"
+#include "base/console.h"
 #include "engine/input.h"
 #include "engine/scene.h"
+#include "engine/sdl/log_console.h"
 #include "engine/sdl/renderer.h"
 
 namespace riff::engine::sdl {
@@ -50,13 +51,13 @@ std::string keyName(SDL_Keycode key);
 // How the window opens.
 struct WindowOptions {
   std::string title = "riffgen";
-  int width = 360, height = 640;    // in screen points; sizes below 1 become the defaults
-  std::filesystem::path resources;  // where images are found
-  std::filesystem::path font;       // the system font when empty
-  Colour background = kWhite;       // behind the content and in the letterbox bars
-  bool software = false;            // skip the accelerated renderer
-  float wheelStep = 40;             // content units scrolled per wheel notch
-  Console* console = nullptr;       // problems go to SDL_Log when null
+  int width = 360, height = 640;                       // in screen points; sizes below 1 become the defaults
+  std::filesystem::path resources;                     // where images are found
+  std::filesystem::path font;                          // the system font when empty
+  Colour background = kWhite;                          // behind the content and in the letterbox bars
+  bool software = false;                               // skip the accelerated renderer
+  float wheelStep = 40;                                // content units scrolled per wheel notch
+  std::reference_wrapper<Console> console = sdlLog();  // where problems are reported
 };
 
 // Where the window's events go; any may be left empty.

@@ -1,4 +1,4 @@
-#include "style/random.h"
+#include "base/random.h"
 
 #include <cassert>
 #include <chrono>
