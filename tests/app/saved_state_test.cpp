@@ -1,14 +1,16 @@
 #include "app/saved_state.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,31 @@ bool anyLineHolds(const std::vector<std::string>& lines, const std::string& text
   }
   return false;
 }
+
+// Root reads and writes past permission bits through two capabilities. While this lives, the
+// calling thread runs without them, so that a file or folder without permission stops root as
+// it stops everyone else. For other users it changes nothing.
+class PermissionBitsBindRoot {
+ public:
+  PermissionBitsBindRoot() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~PermissionBitsBindRoot() {
+    if (active_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  PermissionBitsBindRoot(const PermissionBitsBindRoot&) = delete;
+  PermissionBitsBindRoot& operator=(const PermissionBitsBindRoot&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
 
 class SavedStateFiles : public test::TempFolderTest {
  protected:
@@ -383,6 +410,7 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
        "the file as it was could not be set aside"},
   };
 
+  std::vector<std::string> rowsNotRun;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
     SCOPED_TRACE(row.name);
@@ -403,10 +431,11 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
         docs = docs / "plain" / "documents";
         break;
     }
+    std::optional<PermissionBitsBindRoot> bits;
     if (row.setup == Setup::unreadableFile || row.setup == Setup::readOnlyDocuments) {
-      if (::geteuid() == 0) {
-        std::printf("[ SKIPPED  ] row \"%s\": running as root, permissions do not stop reads or writes\n",
-                    row.name);
+      bits.emplace();
+      if (::geteuid() == 0 && !bits->active()) {
+        rowsNotRun.push_back(row.name);
         continue;
       }
       if (row.setup == Setup::unreadableFile) fs::permissions(saved, fs::perms::none);
@@ -482,6 +511,11 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
     EXPECT_TRUE(console.lines.empty()) << ::testing::PrintToString(console.lines);
     ASSERT_TRUE(later.save(reloaded.state));
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(docs), {})), files);
+  }
+  if (!rowsNotRun.empty()) {
+    GTEST_SKIP() << "running as root without the right to lower its file capabilities, so permission "
+                    "bits stop nothing; rows not run: "
+                 << ::testing::PrintToString(rowsNotRun);
   }
 }
 
