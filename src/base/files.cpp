@@ -1,41 +1,148 @@
 #include "base/files.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <random>
+#include <system_error>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace riff {
 
-bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes, Durability durable) {
-  const std::filesystem::path temp =
-      path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
-                       (durable == Durability::scratch || ::fsync(::fileno(f)) == 0);
-  const bool closed = std::fclose(f) == 0;
-  std::error_code ec;
-  if (!written || !closed) {
-    std::filesystem::remove(temp, ec);
-    return false;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string temporaryPrefix(const std::string& name) { return "." + name + ".tmp-"; }
+
+// The file a chain of symlinks ends at, which need not exist yet; nothing for a loop.
+std::optional<fs::path> endOfLinks(fs::path path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    const fs::path to = fs::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = to.is_absolute() ? to : path.parent_path() / to;
   }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
+  return std::nullopt;
+}
+
+// True unless the process is known to be gone: one that exists but belongs to someone else
+// counts as alive.
+bool processMayLive(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// Removes the temporary files of `name` in `folder` that a killed run left behind. A writer
+// touches its temporary file with every write and renames it away within moments of the last,
+// so one untouched for a minute whose process is gone is abandoned; the day limit covers a
+// process number taken again since. A live writer's file is never touched: its process exists
+// and its file is fresh.
+void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
+  const std::string prefix = temporaryPrefix(name);
+  const std::time_t now = std::time(nullptr);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+    // ".NAME.tmp-PID-XXXXXX", or ".NAME.tmp-PID" from before the random part.
+    const char* first = entry.data() + prefix.size();
+    const char* last = entry.data() + entry.size();
+    pid_t pid = 0;
+    const auto [after, error] = std::from_chars(first, last, pid);
+    if (error != std::errc() || after == first || pid <= 0 || (after != last && *after != '-')) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const double age = std::difftime(now, st.st_mtime);
+    if (age < static_cast<double>(kStaleTemporaryAge.count())) continue;
+    const bool abandoned = age >= static_cast<double>(std::chrono::seconds(kAbandonedTemporaryAge).count()) ||
+                           !processMayLive(pid);
+    if (abandoned) ::unlink(it->path().c_str());
+  }
+}
+
+// Creates a new temporary file beside the target: O_EXCL makes it fail on any existing name,
+// a symlink included, so nothing planted under the name is ever opened. The mode 0666 is
+// narrowed by the umask (and a default ACL) as for any new file.
+int createTemporary(const fs::path& folder, const std::string& name, fs::path& temp) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  const std::string base = temporaryPrefix(name) + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix(6, 'X');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    temp = folder / (base + suffix);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
+// Makes a rename in `folder` survive a crash.
+void syncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool writeWholeFile(const fs::path& path, std::string_view bytes, Durability durable, AtSymlink atLink) {
+  const std::optional<fs::path> target = atLink == AtSymlink::updateTarget ? endOfLinks(path) : path;
+  if (!target || target->filename().empty()) return false;
+  const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
+  const std::string name = target->filename().string();
+  removeStaleTemporaries(folder, name);
+
+  fs::path temp;
+  const int fd = createTemporary(folder, name, temp);
+  if (fd < 0) return false;
+  struct stat old {};
+  if (::lstat(target->c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // Owner first: changing it may clear mode bits. A writer that may not set them keeps its own.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
+    (void)!::fchmod(fd, old.st_mode & 0777);
+  }
+  const bool written = writeAll(fd, bytes) && (durable == Durability::scratch || ::fsync(fd) == 0);
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temp.c_str(), target->c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (durable == Durability::synced) syncFolder(folder);
+  return true;
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
 }
 
 }  // namespace riff
