@@ -1,12 +1,13 @@
 #include "app/saved_state.h"
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 #include "base/files.h"
+#include "base/json_number.h"
 
 namespace riff {
 
@@ -24,27 +25,77 @@ constexpr std::int64_t kMaxManual = 1000;
 // comparing it (both recursive) far from the end of the stack.
 constexpr std::size_t kMaxChordsDepth = 32;
 
-// A whole number from lo to hi (5 and 5.0 alike); nothing for anything else.
-std::optional<std::int64_t> wholeNumber(const json& v, std::int64_t lo, std::int64_t hi) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(hi)) return std::nullopt;
-    const auto i = static_cast<std::int64_t>(u);
-    if (i < lo) return std::nullopt;
-    return i;
+std::string inQuotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+// A console line about the file.
+std::string aboutFile(const std::string& text) { return std::string(kSavedStateFileName) + ": " + text; }
+
+std::string stampOf(std::chrono::system_clock::time_point t) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  char text[32];
+  if (std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0) return "00000000-000000";
+  return text;
+}
+
+// ---- The file as JSON ---------------------------------------------------------------------
+
+// The file parsed, or why it cannot be used at all.
+struct Parsed {
+  json record;
+  std::string problem;
+};
+
+Parsed parseRecord(const std::string& bytes) {
+  Parsed out;
+  if (bytes.empty()) {
+    out.problem = "it is empty";
+    return out;
   }
-  if (v.is_number_integer()) {
-    const auto i = v.get<std::int64_t>();
-    if (i < lo || i > hi) return std::nullopt;
-    return i;
+  try {
+    out.record = json::parse(bytes);
+    if (!out.record.is_object())
+      out.problem = std::string("it holds ") + out.record.type_name() + ", not an object";
+  } catch (const json::parse_error& e) {
+    out.problem = "it is not JSON: error at byte " + std::to_string(e.byte);
+  } catch (const json::exception& e) {  // a number too large for a double, say
+    out.problem = std::string("it is not JSON: ") + e.what();
   }
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d) || d < static_cast<double>(lo) || d > static_cast<double>(hi))
-      return std::nullopt;
-    return static_cast<std::int64_t>(d);
-  }
-  return std::nullopt;
+  return out;
+}
+
+// ---- The keys -----------------------------------------------------------------------------
+
+// What reading the record had to say, and whether the next save would write back less than
+// the file holds.
+struct Report {
+  std::vector<std::string> lines;
+  std::set<std::string> reset;  // keys that took their first value
+  std::size_t droppedFavourites = 0;
+  bool losesData = false;
+};
+
+void resetKey(Report& report, std::string_view key, const std::string& problem) {
+  report.lines.push_back(aboutFile(inQuotes(key) + " " + problem + "; reset it to its first value"));
+  report.reset.emplace(key);
+}
+
+// Reads one key's value into the state, or says why it cannot ("is not ..."); the state is
+// left as it was then, so that the key keeps its first value.
+using KeyReader = std::string (*)(const json& value, SavedState& state);
+
+template <auto Member, std::int64_t Lo, std::int64_t Hi>
+std::string readWholeNumber(const json& value, SavedState& state) {
+  std::string problem = wholeNumberProblem(value, Lo, Hi);
+  if (problem.empty())
+    state.*Member =
+        static_cast<std::remove_reference_t<decltype(state.*Member)>>(*wholeNumber(value, Lo, Hi));
+  return problem;
 }
 
 // True when no list or object inside `v` lies deeper than maxDepth levels. Walks without
@@ -59,6 +110,72 @@ bool withinDepth(const json& v, std::size_t maxDepth) {
     for (const json& child : *node) todo.emplace_back(&child, depth + 1);
   }
   return true;
+}
+
+std::string readChords(const json& value, SavedState& state) {
+  if (!value.is_array()) return "is not a list";
+  if (!withinDepth(value, kMaxChordsDepth))
+    return "is nested more than " + std::to_string(kMaxChordsDepth) + " deep";
+  state.chords = value;
+  return {};
+}
+
+std::string readSliders(const json& value, SavedState& state) {
+  if (!value.is_array() || value.size() != kSliderCount)
+    return "is not a list of " + std::to_string(kSliderCount) + " numbers";
+  PerSlider<int> sliders{};
+  for (std::size_t i = 0; i < kSliderCount; ++i) {
+    const std::string problem = wholeNumberProblem(value[i], 0, 100);
+    if (!problem.empty()) return "holds " + value[i].dump() + ", which " + problem;
+    sliders[i] = static_cast<int>(*wholeNumber(value[i], 0, 100));
+  }
+  state.sliderStartingValues = sliders;
+  return {};
+}
+
+std::optional<ChordEntry> chordEntryFrom(const json& v) {
+  if (!v.is_object()) return std::nullopt;
+  const auto note = v.find("note"), accidental = v.find("accidental"), chord = v.find("chord");
+  if (note == v.end() || accidental == v.end() || chord == v.end()) return std::nullopt;
+  if (!note->is_string() || !accidental->is_string() || !chord->is_string()) return std::nullopt;
+  return ChordEntry{note->get<std::string>(), accidental->get<std::string>(), chord->get<std::string>()};
+}
+
+std::string readManualChords(const json& value, SavedState& state) {
+  if (!value.is_array() || value.size() != kManualChordCount)
+    return "is not a list of " + std::to_string(kManualChordCount) + " chords";
+  std::vector<ChordEntry> entries;
+  for (const json& e : value) {
+    const auto entry = chordEntryFrom(e);
+    if (!entry) return "holds " + e.dump() + ", not a chord {\"note\", \"accidental\", \"chord\"} of strings";
+    entries.push_back(*entry);
+  }
+  state.manualChordData = std::move(entries);
+  return {};
+}
+
+// Every key but the favourites, in the order the file lists them.
+struct KeyRule {
+  const char* key;
+  KeyReader read;
+};
+constexpr KeyRule kSettingKeys[] = {
+    {"chords", readChords},
+    {"totalNumberOfBoots", readWholeNumber<&SavedState::totalNumberOfBoots, 0, kMaxCount>},
+    {"numberOfTimesCreatePressed", readWholeNumber<&SavedState::numberOfTimesCreatePressed, 0, kMaxCount>},
+    {"sliderStartingValues", readSliders},
+    {"numberOfManualBars", readWholeNumber<&SavedState::numberOfManualBars, 1, kMaxManual>},
+    {"numberOfManualRepeats", readWholeNumber<&SavedState::numberOfManualRepeats, 1, kMaxManual>},
+    {"manualChordData", readManualChords},
+};
+
+void readSettings(const json& record, SavedState& state, Report& report) {
+  for (const KeyRule& rule : kSettingKeys) {
+    const auto it = record.find(rule.key);
+    if (it == record.end()) continue;
+    if (const std::string problem = rule.read(*it, state); !problem.empty())
+      resetKey(report, rule.key, problem);
+  }
 }
 
 // riffFromJson converts a sleep to a whole number of hundredths and a tempo to an int; values
@@ -86,66 +203,18 @@ Riff readRiff(const json& list) {
   return riffFromJson(list);
 }
 
-nlohmann::ordered_json toJson(const ChordEntry& c) {
-  return {{"note", c.note}, {"accidental", c.accidental}, {"chord", c.chord}};
-}
-
-std::optional<ChordEntry> chordEntryFrom(const json& v) {
-  if (!v.is_object()) return std::nullopt;
-  const auto note = v.find("note"), accidental = v.find("accidental"), chord = v.find("chord");
-  if (note == v.end() || accidental == v.end() || chord == v.end()) return std::nullopt;
-  if (!note->is_string() || !accidental->is_string() || !chord->is_string()) return std::nullopt;
-  return ChordEntry{note->get<std::string>(), accidental->get<std::string>(), chord->get<std::string>()};
-}
-
-std::string inQuotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
-
-std::string stampOf(std::chrono::system_clock::time_point t) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  char text[32];
-  if (std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0) return "00000000-000000";
-  return text;
-}
-
-// The record read from a usable file, with what the reading had to say.
-struct ReadRecord {
-  SavedState state;
-  std::vector<std::string> lines;
-  // The next save would write back less than the file holds.
-  bool losesData = false;
-};
-
-ReadRecord readRecord(const json& record) {
-  ReadRecord out;
-  SavedState& s = out.state;
-  std::set<std::string> reset;
-  const auto find = [&](const char* key) -> const json* {
+// The favourites: the i-th ID names the i-th riff; entries that cannot be shown are left out
+// and counted in one line.
+void readFavourites(const json& record, SavedState& state, Report& report) {
+  const auto listAt = [&](const char* key, const char* expected) -> const json* {
     const auto it = record.find(key);
-    return it == record.end() ? nullptr : &*it;
+    if (it == record.end()) return nullptr;
+    if (it->is_array()) return &*it;
+    resetKey(report, key, std::string("is not ") + expected);
+    return nullptr;
   };
-  const auto resetKey = [&](const char* key, const std::string& expected) {
-    out.lines.push_back(std::string(kSavedStateFileName) + ": " + inQuotes(key) + " is not " + expected +
-                        "; reset it to its first value");
-    reset.insert(key);
-  };
-
-  // Favourites: the i-th ID names the i-th riff; entries that cannot be shown are left out.
-  const json* ids = find("ID");
-  const json* notes = find("notes");
-  if (ids != nullptr && !ids->is_array()) {
-    resetKey("ID", "a list of IDs");
-    ids = nullptr;
-  }
-  if (notes != nullptr && !notes->is_array()) {
-    resetKey("notes", "a list of riffs");
-    notes = nullptr;
-  }
+  const json* ids = listAt("ID", "a list of IDs");
+  const json* notes = listAt("notes", "a list of riffs");
   const std::size_t idCount = ids != nullptr ? ids->size() : 0;
   const std::size_t riffCount = notes != nullptr ? notes->size() : 0;
   const std::size_t paired = std::min(idCount, riffCount);
@@ -159,109 +228,72 @@ ReadRecord readRecord(const json& record) {
       continue;
     }
     try {
-      s.favourites.push_back({id.get<std::string>(), readRiff((*notes)[i])});
-    } catch (const std::exception& e) {  // RiffFormatError, or a json error from an odd shape
+      state.favourites.push_back({id.get<std::string>(), readRiff((*notes)[i])});
+    } catch (const RiffFormatError& e) {
       if (badRiffs++ == 0) firstRiffProblem = "favourite " + std::to_string(i + 1) + ": " + e.what();
     }
   }
-  const std::size_t dropped = total - s.favourites.size();
-  if (dropped > 0) {
-    std::string why;
-    const auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
-    if (badIds > 0) add(std::to_string(badIds) + " with an ID that is not a string");
-    if (badRiffs > 0)
-      add(std::to_string(badRiffs) + " with a riff that is not valid (first: " + firstRiffProblem + ")");
-    if (total > paired)
-      add(std::to_string(total - paired) + " without a partner (" + std::to_string(idCount) + " IDs, " +
-          std::to_string(riffCount) + " riffs)");
-    out.lines.push_back(std::string(kSavedStateFileName) + ": left out " + std::to_string(dropped) + " of " +
-                        std::to_string(total) + " saved favourites: " + why);
-  }
+  report.droppedFavourites = total - state.favourites.size();
+  if (report.droppedFavourites == 0) return;
+  std::string why;
+  const auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
+  if (badIds > 0) add(std::to_string(badIds) + " with an ID that is not a string");
+  if (badRiffs > 0)
+    add(std::to_string(badRiffs) + " with a riff that is not valid (first: " + firstRiffProblem + ")");
+  if (total > paired)
+    add(std::to_string(total - paired) + " without a partner (" + std::to_string(idCount) + " IDs, " +
+        std::to_string(riffCount) + " riffs)");
+  report.lines.push_back(aboutFile("left out " + std::to_string(report.droppedFavourites) + " of " +
+                                   std::to_string(total) + " saved favourites: " + why));
+}
 
-  if (const json* v = find("chords")) {
-    if (v->is_array() && withinDepth(*v, kMaxChordsDepth)) {
-      s.chords = *v;
-    } else {
-      resetKey("chords", "a list nested at most " + std::to_string(kMaxChordsDepth) + " deep");
-    }
-  }
-  if (const json* v = find("totalNumberOfBoots")) {
-    if (const auto n = wholeNumber(*v, 0, kMaxCount)) {
-      s.totalNumberOfBoots = *n;
-    } else {
-      resetKey("totalNumberOfBoots", "a whole number of at least 0");
-    }
-  }
-  if (const json* v = find("numberOfTimesCreatePressed")) {
-    if (const auto n = wholeNumber(*v, 0, kMaxCount)) {
-      s.numberOfTimesCreatePressed = *n;
-    } else {
-      resetKey("numberOfTimesCreatePressed", "a whole number of at least 0");
-    }
-  }
-  if (const json* v = find("sliderStartingValues")) {
-    bool ok = v->is_array() && v->size() == kSliderCount;
-    for (std::size_t i = 0; ok && i < kSliderCount; ++i) {
-      const auto n = wholeNumber((*v)[i], 0, 100);
-      ok = n.has_value();
-      if (ok) s.sliderStartingValues[i] = static_cast<int>(*n);
-    }
-    if (!ok) {
-      s.sliderStartingValues = SavedState{}.sliderStartingValues;
-      resetKey("sliderStartingValues", "a list of 5 whole numbers from 0 to 100");
-    }
-  }
-  if (const json* v = find("numberOfManualBars")) {
-    if (const auto n = wholeNumber(*v, 1, kMaxManual)) {
-      s.numberOfManualBars = static_cast<int>(*n);
-    } else {
-      resetKey("numberOfManualBars", "a whole number from 1 to 1000");
-    }
-  }
-  if (const json* v = find("numberOfManualRepeats")) {
-    if (const auto n = wholeNumber(*v, 1, kMaxManual)) {
-      s.numberOfManualRepeats = static_cast<int>(*n);
-    } else {
-      resetKey("numberOfManualRepeats", "a whole number from 1 to 1000");
-    }
-  }
-  if (const json* v = find("manualChordData")) {
-    std::vector<ChordEntry> entries;
-    if (v->is_array() && v->size() == kManualChordCount) {
-      for (const json& e : *v) {
-        const auto entry = chordEntryFrom(e);
-        if (!entry) break;
-        entries.push_back(*entry);
-      }
-    }
-    if (entries.size() == kManualChordCount) {
-      s.manualChordData = std::move(entries);
-    } else {
-      resetKey("manualChordData", "a list of 32 chords of the form {\"note\", \"accidental\", \"chord\"}");
-    }
-  }
-
-  // Anything else the next save would not write back as it is: keys this app does not know,
-  // and values that read back in a simpler form (fields of a riff the reader does not keep,
-  // say). Keys already reported above are not compared again.
-  out.losesData = dropped > 0 || !reset.empty();
-  const json written(toJson(s));
+// Anything else the next save would not write back as it is: keys this app does not know, and
+// values that read back in a simpler form (fields of a riff the reader does not keep, say).
+// Keys already reported are not compared again.
+void findLosses(const json& record, const SavedState& state, Report& report) {
+  report.losesData = report.droppedFavourites > 0 || !report.reset.empty();
+  const json written(toJson(state));
   for (const auto& [key, value] : record.items()) {
     const auto it = written.find(key);
     if (it == written.end()) {
-      out.lines.push_back(std::string(kSavedStateFileName) + ": " + inQuotes(key) +
-                          " is not a key of the saved state; it is not saved again");
-      out.losesData = true;
+      report.lines.push_back(
+          aboutFile(inQuotes(key) + " is not a key of the saved state; it is not saved again"));
+      report.losesData = true;
       continue;
     }
-    const bool reported = reset.count(key) > 0 || (dropped > 0 && (key == "ID" || key == "notes"));
+    const bool reported =
+        report.reset.count(key) > 0 || (report.droppedFavourites > 0 && (key == "ID" || key == "notes"));
     if (!reported && *it != value) {
-      out.lines.push_back(std::string(kSavedStateFileName) + ": " + inQuotes(key) +
-                          " holds details the app does not keep; they are not saved again");
-      out.losesData = true;
+      report.lines.push_back(
+          aboutFile(inQuotes(key) + " holds details the app does not keep; they are not saved again"));
+      report.losesData = true;
     }
   }
-  return out;
+}
+
+// The record read from a usable file, with what the reading had to say.
+Report readRecord(const Parsed& parsed, SavedState& state) {
+  Report report;
+  readFavourites(parsed.record, state, report);
+  readSettings(parsed.record, state, report);
+  findLosses(parsed.record, state, report);
+  return report;
+}
+
+// Why the file cannot be read, or nothing with its bytes in `bytes`. Only a regular file (or a
+// link to one) is read: a folder or a pipe would read as nothing or wait forever.
+std::string readFile(const fs::path& file, std::string& bytes) {
+  std::error_code ec;
+  switch (fs::status(file, ec).type()) {
+    case fs::file_type::regular: break;
+    case fs::file_type::directory: return "it is a folder, not a file";
+    case fs::file_type::not_found: return "it is a link to a file that does not exist";
+    default: return "it cannot be read";
+  }
+  std::optional<std::string> read = readWholeFile(file);
+  if (!read) return "it cannot be read";
+  bytes = std::move(*read);
+  return {};
 }
 
 }  // namespace
@@ -274,7 +306,8 @@ nlohmann::ordered_json toJson(const SavedState& state) {
     notes.push_back(toJson(f.riff));
   }
   nlohmann::ordered_json chords = nlohmann::ordered_json::array();
-  for (const ChordEntry& c : state.manualChordData) chords.push_back(toJson(c));
+  for (const ChordEntry& c : state.manualChordData)
+    chords.push_back({{"note", c.note}, {"accidental", c.accidental}, {"chord", c.chord}});
   nlohmann::ordered_json record;
   record["ID"] = std::move(ids);
   record["notes"] = std::move(notes);
@@ -321,71 +354,53 @@ bool SavedStateStore::setAside(const Pending& pending) {
     if (fs::symlink_status(file(), ec).type() == fs::file_type::not_found) return true;
     const auto moved = moveAside();
     if (!moved) return false;
-    say(std::string(kSavedStateFileName) + ": moved the unusable file to " + moved->string());
+    say(aboutFile("moved the unusable file to " + moved->string()));
     return true;
   }
   const auto name = freeName("before");
   if (!name || !writeWholeFile(*name, pending.bytes, Durability::synced)) return false;
-  say(std::string(kSavedStateFileName) +
-      ": this save leaves out part of what the file held; kept a copy of the file as it was in " +
-      name->string());
+  say(aboutFile("this save leaves out part of what the file held; kept a copy of the file as it was in " +
+                name->string()));
   return true;
+}
+
+LoadedState SavedStateStore::startAfresh(const std::string& problem) {
+  // The file is kept: moved aside, never overwritten.
+  LoadedState out;
+  out.firstEverBoot = true;
+  if (const auto moved = moveAside()) {
+    out.movedAside = *moved;
+    say(std::string(kSavedStateFileName) + " could not be used (" + problem + "); moved it to " +
+        moved->string() + " and started afresh");
+    save(out.state);
+  } else {
+    pending_ = Pending{Pending::Kind::move, {}};
+    say(std::string(kSavedStateFileName) + " could not be used (" + problem +
+        ") and could not be moved aside; started afresh, and it is not saved over until it can be moved");
+  }
+  return out;
 }
 
 LoadedState SavedStateStore::load() {
   pending_.reset();
-  LoadedState out;
   std::error_code ec;
-  const fs::file_type type = fs::symlink_status(file(), ec).type();
-  if (type == fs::file_type::not_found) {
+  if (fs::symlink_status(file(), ec).type() == fs::file_type::not_found) {
+    LoadedState out;
     out.firstEverBoot = true;
     save(out.state);
     return out;
   }
 
-  // Only a regular file (or a link to one) is read: a folder would read as empty.
-  const fs::file_type target = ec ? fs::file_type::unknown : fs::status(file(), ec).type();
-  const bool regular = !ec && target == fs::file_type::regular;
-  const std::optional<std::string> bytes = regular ? readWholeFile(file()) : std::nullopt;
-  json record;
-  std::string problem;
-  if (target == fs::file_type::directory) {
-    problem = "it is a folder, not a file";
-  } else if (!bytes) {
-    problem = "it cannot be read";
-  } else if (bytes->empty()) {
-    problem = "it is empty";
-  } else {
-    try {
-      record = json::parse(*bytes);
-      if (!record.is_object()) problem = std::string("it holds ") + record.type_name() + ", not an object";
-    } catch (const json::parse_error& e) {
-      problem = "it is not JSON: error at byte " + std::to_string(e.byte);
-    } catch (const json::exception& e) {
-      problem = std::string("it is not JSON: ") + e.what();
-    }
-  }
+  std::string bytes;
+  Parsed parsed;
+  parsed.problem = readFile(file(), bytes);
+  if (parsed.problem.empty()) parsed = parseRecord(bytes);
+  if (!parsed.problem.empty()) return startAfresh(parsed.problem);
 
-  if (!problem.empty()) {
-    // Start afresh, but keep the file: moved aside, never overwritten.
-    out.firstEverBoot = true;
-    if (const auto moved = moveAside()) {
-      out.movedAside = *moved;
-      say(std::string(kSavedStateFileName) + " could not be used (" + problem + "); moved it to " +
-          moved->string() + " and started afresh");
-      save(out.state);
-    } else {
-      pending_ = Pending{Pending::Kind::move, {}};
-      say(std::string(kSavedStateFileName) + " could not be used (" + problem +
-          ") and could not be moved aside; started afresh, and it is not saved over until it can be moved");
-    }
-    return out;
-  }
-
-  ReadRecord read = readRecord(record);
-  for (const std::string& line : read.lines) say(line);
-  if (read.losesData) pending_ = Pending{Pending::Kind::copy, *bytes};
-  out.state = std::move(read.state);
+  LoadedState out;
+  const Report report = readRecord(parsed, out.state);
+  for (const std::string& line : report.lines) say(line);
+  if (report.losesData) pending_ = Pending{Pending::Kind::copy, std::move(bytes)};
   out.state.totalNumberOfBoots = std::min(out.state.totalNumberOfBoots + 1, kMaxCount);
   return out;
 }

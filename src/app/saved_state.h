@@ -101,6 +101,8 @@ class SavedStateStore {
   };
 
   bool setAside(const Pending& pending);
+  // Start-up with a file that cannot be used: moves it aside and starts with first values.
+  LoadedState startAfresh(const std::string& problem);
   std::optional<std::filesystem::path> freeName(std::string_view infix) const;
   std::optional<std::filesystem::path> moveAside();
   void say(const std::string& text) const;
