@@ -88,7 +88,8 @@ class Line final : public DisplayObject {
   Colour stroke = kBlack;
 };
 
-// A rectangle centred on x and y.
+// A rectangle centred on x and y. A corner radius above 0 rounds its corners, fill and stroke
+// alike, with quarter circles of that radius (at most half the shorter side).
 class Rect final : public DisplayObject {
  public:
   Rect(float w, float h) : DisplayObject(ObjectKind::rect), width(w), height(h) {}
@@ -96,6 +97,7 @@ class Rect final : public DisplayObject {
   Colour fill = kWhite;
   Colour stroke{0, 0, 0, 0};
   float strokeWidth = 0;
+  float cornerRadius = 0;
 };
 
 // An image file of the resource folder drawn at a given size, centred on x and y; the

@@ -104,6 +104,18 @@ Button::Button(Stage& stage, Group& parent, float x, float y, const ShapeLook& l
       pressedFill_(look.pressedFill) {
   shape_ = &view().add<Rect>(std::max(0.f, look.width), std::max(0.f, look.height));
   shape_->fill = fill_;
+  shape_->cornerRadius = look.cornerRadius;
+}
+
+Button::Button(Stage& stage, Group& parent, float x, float y, const ShapeLook& look, const LabelLook& label)
+    : Button(stage, parent, x, y, look) {
+  labelColour_ = label.colour;
+  labelPressedColour_ = label.pressedColour;
+  label_ = &view().add<Text>(label.text, label.size);
+  const float width = shape_->width, anchorX = std::clamp(label.anchorX, 0.f, 1.f);
+  label_->x = -width / 2 + label.inset + anchorX * (width - 2 * label.inset);
+  label_->anchorX = anchorX;
+  label_->colour = labelColour_;
 }
 
 Button::Button(Stage& stage, Group& parent, float x, float y, const ImageLook& look)
@@ -117,6 +129,7 @@ Button::Button(Stage& stage, Group& parent, float x, float y, const ImageLook& l
 
 void Button::showPressed(bool pressed) {
   if (shape_ != nullptr) shape_->fill = pressed ? pressedFill_ : fill_;
+  if (label_ != nullptr) label_->colour = pressed ? labelPressedColour_ : labelColour_;
   if (pressedImage_ != nullptr) {
     image_->visible = !pressed;
     pressedImage_->visible = pressed;

@@ -134,6 +134,20 @@ struct ShapeLook {
   float width = 0, height = 0;
   Colour fill = Colour::grey(1, 0.01f);
   Colour pressedFill = Colour::grey(0.8f, 0.3f);
+  float cornerRadius = 0;  // rounds the rectangle's corners (Rect::cornerRadius)
+};
+
+// A line of text on a shape button, in one colour at rest and another while pressed. anchorX
+// places it across the button: 0 puts its left edge `inset` right of the button's left edge, 1
+// its right edge `inset` left of the right edge, 0.5 its centre on the button's centre. It
+// stands centred on the button's height.
+struct LabelLook {
+  std::string text;
+  float size = 14;
+  Colour colour = kWhite;
+  Colour pressedColour = Colour::grey(0.6f);
+  float anchorX = 0.5f;
+  float inset = 0;
 };
 
 // The looks of a button drawn as an image, with an optional other image while pressed.
@@ -147,6 +161,8 @@ struct ImageLook {
 class Button final : public TapWidget {
  public:
   Button(Stage& stage, Group& parent, float x, float y, const ShapeLook& look);
+  // A shape button with a text label drawn over the rectangle.
+  Button(Stage& stage, Group& parent, float x, float y, const ShapeLook& look, const LabelLook& label);
   Button(Stage& stage, Group& parent, float x, float y, const ImageLook& look);
 
   // Called when a touch that began on the button ends on it.
@@ -157,6 +173,8 @@ class Button final : public TapWidget {
   // The image and the pressed image (null when there is none) of an image button.
   Image* image() const { return image_; }
   Image* pressedImage() const { return pressedImage_; }
+  // The label of a shape button made with one; null otherwise.
+  Text* label() const { return label_; }
 
  protected:
   void showPressed(bool pressed) override;
@@ -167,6 +185,8 @@ class Button final : public TapWidget {
   Colour fill_, pressedFill_;
   Image* image_ = nullptr;
   Image* pressedImage_ = nullptr;
+  Text* label_ = nullptr;
+  Colour labelColour_, labelPressedColour_;
 };
 
 // The looks of an on/off switch: a track in the on or off colour and a knob at its right or

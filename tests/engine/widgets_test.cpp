@@ -189,6 +189,48 @@ TEST(Button, ShowsItsPressedLookOnlyWhileTheTouchIsOnIt) {
   EXPECT_EQ(Button(stage, stage.root(), 0, 0, ImageLook{"UI/midi.png", 10, 10, ""}).pressedImage(), nullptr);
 }
 
+TEST(Button, ALabelTakesItsPressedColourWithTheGroundAndStandsWhereItIsAnchored) {
+  Stage stage;
+  const ShapeLook look{80, 40, Colour{0, 0, 0, 0}, Colour::grey(0.8f, 0.5f), 8};
+  const LabelLook text{"row", 14, kWhite, Colour::grey(0.6f), 0, 10};
+  Button b(stage, stage.root(), 100, 100, look, text);
+  int releases = 0;
+  b.onRelease = [&] { ++releases; };
+  ASSERT_NE(b.label(), nullptr);
+  const Text& label = *b.label();
+  EXPECT_EQ(label.text, "row");
+  EXPECT_FLOAT_EQ(label.size, 14);
+  EXPECT_FLOAT_EQ(b.shape()->cornerRadius, 8);
+  struct Step {
+    TouchEvent touch;
+    bool pressed;
+  };
+  const Step steps[] = {
+      {began(100, 100), true}, {moved(200, 100), false}, {moved(70, 85), true}, {ended(70, 85), false}};
+  for (const Step& step : steps) {
+    stage.handle(step.touch);
+    EXPECT_EQ(label.colour, step.pressed ? text.pressedColour : text.colour) << step.touch.x;
+    EXPECT_EQ(b.shape()->fill, step.pressed ? look.pressedFill : look.fill) << step.touch.x;
+  }
+  EXPECT_EQ(releases, 1);
+
+  // Across the button, 80 wide from -40: left edge 10 in, centred, right edge 10 in; anchors
+  // outside 0..1 are clamped.
+  struct Place {
+    float anchorX, x, textAnchor;
+  };
+  const Place places[] = {{0, -30, 0}, {0.5f, 0, 0.5f}, {1, 30, 1}, {-2, -30, 0}, {3, 30, 1}};
+  for (const Place& place : places) {
+    LabelLook placed = text;
+    placed.anchorX = place.anchorX;
+    const Button p(stage, stage.root(), 0, 0, look, placed);
+    EXPECT_FLOAT_EQ(p.label()->x, place.x) << place.anchorX;
+    EXPECT_FLOAT_EQ(p.label()->y, 0) << place.anchorX;
+    EXPECT_FLOAT_EQ(p.label()->anchorX, place.textAnchor) << place.anchorX;
+  }
+  EXPECT_EQ(Button(stage, stage.root(), 0, 0, kLook).label(), nullptr);
+}
+
 TEST(Button, HidingOrDisablingItDuringATouchCancelsTheTap) {
   for (const bool hide : {true, false}) {
     Stage stage;
