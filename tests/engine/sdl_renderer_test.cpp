@@ -136,6 +136,97 @@ TEST_F(SdlRender, RectStrokeStraddlesTheEdgeAroundTheFill) {
   EXPECT_EQ(at(s.get(), 211, 191), (Rgb{255, 0, 0}));  // a corner
 }
 
+// How much of a region a colour drawn on white covers: the sum over its pixels of how far one
+// channel has moved from white, 1 for a whole pixel.
+double coveredArea(SDL_Surface* surface, int left, int top, int right, int bottom, int Rgb::*channel) {
+  double sum = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) sum += (255 - at(surface, x, y).*channel) / 255.0;
+  return sum;
+}
+
+TEST_F(SdlRender, RoundedRectsCutTheirCornersAlongSmoothQuarterCircles) {
+  // 100 x 60 centred on (160, 240) with radius 20: the box is x 110..210, y 210..270 and the
+  // top-left corner's circle is centred on (130, 230).
+  for (const int f : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(f));
+    Group root;
+    Rect& r = root.add<Rect>(100, 60);
+    r.x = 160, r.y = 240;
+    r.fill = kBlack;
+    r.cornerRadius = 20;
+    SurfacePtr s = render(root, 320 * f, 480 * f);
+    const Rgb black{0, 0, 0};
+    EXPECT_EQ(at(s.get(), 160 * f, 240 * f), black);
+    EXPECT_EQ(at(s.get(), 110 * f, 240 * f), black);  // the straight edges reach the box
+    EXPECT_EQ(at(s.get(), 160 * f, 210 * f), black);
+    EXPECT_EQ(at(s.get(), 110 * f, 231 * f), black);  // just below where the curve starts
+    EXPECT_EQ(at(s.get(), 110 * f - 1, 240 * f), kWhiteRgb);
+    EXPECT_EQ(at(s.get(), 113 * f, 213 * f), kWhiteRgb);  // 24 from the centre: cut away
+    EXPECT_EQ(at(s.get(), 118 * f, 218 * f), black);      // 16 from it: kept
+    // The four corners are mirror images of each other.
+    const int w = 320 * f - 1, h = 480 * f - 1;
+    for (int y = 210 * f; y < 230 * f; ++y)
+      for (int x = 110 * f; x < 130 * f; ++x) {
+        const Rgb c = at(s.get(), x, y);
+        ASSERT_EQ(at(s.get(), w - x, y), c) << x << ", " << y;
+        ASSERT_EQ(at(s.get(), x, h - y), c) << x << ", " << y;
+        ASSERT_EQ(at(s.get(), w - x, h - y), c) << x << ", " << y;
+      }
+    // Along the diagonal the corner goes from white through grey to black, never back, and the
+    // curve's pixels are shaded by how much of them it covers.
+    int previous = 256, greys = 0;
+    for (int d = 0; d < 20 * f; ++d) {
+      const int level = at(s.get(), 110 * f + d, 210 * f + d).r;
+      EXPECT_LE(level, previous) << d;
+      previous = level;
+      greys += level > 0 && level < 255;
+    }
+    EXPECT_GE(greys, 1);
+    // The covered area is the box less four corners of (4 - pi) r^2 / 4.
+    const double area = (100 * 60 - (4 - std::numbers::pi) * 400) * f * f;
+    EXPECT_NEAR(coveredArea(s.get(), 100 * f, 200 * f, 220 * f, 280 * f, &Rgb::r), area, 0.003 * area);
+  }
+
+  // A radius beyond half the shorter side makes a pill: round ends of radius 10.
+  Group pill;
+  Rect& p = pill.add<Rect>(40, 20);
+  p.x = 160, p.y = 240;
+  p.fill = kBlack;
+  p.cornerRadius = 100;
+  SurfacePtr ps = render(pill);
+  EXPECT_EQ(at(ps.get(), 140, 230), kWhiteRgb);
+  EXPECT_EQ(at(ps.get(), 160, 230), (Rgb{0, 0, 0}));
+  EXPECT_LT(at(ps.get(), 140, 239).r, 128);
+  const double pillArea = 40 * 20 - (4 - std::numbers::pi) * 100;
+  EXPECT_NEAR(coveredArea(ps.get(), 130, 220, 190, 260, &Rgb::r), pillArea, 0.005 * pillArea);
+}
+
+TEST_F(SdlRender, ARoundedStrokeFollowsTheCurvedEdge) {
+  Group root;
+  Rect& r = root.add<Rect>(100, 60);
+  r.x = 160, r.y = 240;
+  r.fill = {0, 0, 0, 0};
+  r.stroke = kRed;
+  r.strokeWidth = 4;
+  r.cornerRadius = 20;
+  SurfacePtr s = render(root);
+  const Rgb red{255, 0, 0};
+  // On the straight parts it is the band of square corners: 2 pixels either side of the edge.
+  for (int x : {108, 109, 110, 111}) EXPECT_EQ(at(s.get(), x, 240), red) << x;
+  for (int y : {208, 209, 210, 211}) EXPECT_EQ(at(s.get(), 160, y), red) << y;
+  EXPECT_EQ(at(s.get(), 107, 240), kWhiteRgb);
+  EXPECT_EQ(at(s.get(), 112, 240), kWhiteRgb);
+  EXPECT_EQ(at(s.get(), 160, 240), kWhiteRgb);
+  // At the corner it lies on the circle of radius 20 around (130, 230), not in the box's corner.
+  EXPECT_EQ(at(s.get(), 108, 208), kWhiteRgb);
+  EXPECT_EQ(at(s.get(), 115, 215), red);
+  EXPECT_EQ(at(s.get(), 120, 220), kWhiteRgb);
+  // Its area: the outline 104 x 64 of radius 22 less the inside 96 x 56 of radius 18.
+  const double band = 104 * 64 - (4 - std::numbers::pi) * 484 - (96 * 56 - (4 - std::numbers::pi) * 324);
+  EXPECT_NEAR(coveredArea(s.get(), 100, 200, 220, 280, &Rgb::g), band, 0.01 * band);
+}
+
 TEST_F(SdlRender, GroupsOffsetTheirChildrenAndHiddenOnesDrawNothing) {
   Group root;
   Group& outer = root.add<Group>();

@@ -4,8 +4,10 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <system_error>
+#include <vector>
 
 #include "engine/sdl/window.h"
 
@@ -42,6 +44,132 @@ int wrappedAlign(float anchorX) {
   if (anchorX < 0.25f) return TTF_WRAPPED_ALIGN_LEFT;
   if (anchorX > 0.75f) return TTF_WRAPPED_ALIGN_RIGHT;
   return TTF_WRAPPED_ALIGN_CENTER;
+}
+
+// A rectangle with rounded corners in pixels: whole-pixel edges and a corner radius.
+struct RoundedBox {
+  int left, top, right, bottom;
+  float radius;
+};
+
+// The part of a pixel row covered by a rounded box, sampled on a few lines through the row so
+// that the curve is smoothed both ways: each sample is a span [left, right) across the row.
+constexpr int kRowSamples = 4;
+struct RowSpans {
+  std::array<float, kRowSamples> left{}, right{};
+  bool empty = true;
+};
+
+RowSpans rowSpans(const RoundedBox& box, int y) {
+  RowSpans spans;
+  if (y < box.top || y >= box.bottom || box.right <= box.left) return spans;
+  spans.empty = false;
+  const float r = box.radius;
+  for (int i = 0; i < kRowSamples; ++i) {
+    const float sy = static_cast<float>(y) + (static_cast<float>(i) + 0.5f) / kRowSamples;
+    float d = 0;  // how far into a corner's height the sample line lies
+    if (sy < static_cast<float>(box.top) + r) d = static_cast<float>(box.top) + r - sy;
+    if (sy > static_cast<float>(box.bottom) - r) d = sy - (static_cast<float>(box.bottom) - r);
+    const float inset = d > 0 ? r - std::sqrt(std::max(0.f, r * r - d * d)) : 0;
+    spans.left[static_cast<std::size_t>(i)] = static_cast<float>(box.left) + inset;
+    spans.right[static_cast<std::size_t>(i)] = static_cast<float>(box.right) - inset;
+  }
+  return spans;
+}
+
+// The share of pixel column x that the spans cover, 0 to 1.
+float coverage(const RowSpans& spans, int x) {
+  if (spans.empty) return 0;
+  const float l = static_cast<float>(x), r = l + 1;
+  float sum = 0;
+  for (std::size_t i = 0; i < kRowSamples; ++i)
+    sum += std::clamp(std::min(r, spans.right[i]) - std::max(l, spans.left[i]), 0.f, 1.f);
+  return sum / kRowSamples;
+}
+
+// Fills `outer` less `inner` (a box inside it; none when its right edge is not past its left)
+// in a colour: whole runs of covered pixels as rectangles, the pixels the curves cross in part
+// with the colour's alpha scaled by the covered share.
+void fillRounded(SDL_Renderer* renderer, const RoundedBox& outer, const RoundedBox& inner, SDL_Color c) {
+  constexpr float kWhole = 1 - 1e-4f, kNone = 1e-4f;
+  std::vector<SDL_Rect> runs;
+  struct Partial {
+    int x, y;
+    float share;
+  };
+  std::vector<Partial> partials;
+  for (int y = outer.top; y < outer.bottom; ++y) {
+    const RowSpans o = rowSpans(outer, y), in = rowSpans(inner, y);
+    const auto share = [&](int x) { return coverage(o, x) - coverage(in, x); };
+    const auto whole = [&](int from, int to) {
+      if (to <= from) return;
+      if (!runs.empty() && runs.back().y == y && runs.back().x + runs.back().w == from) {
+        runs.back().w += to - from;
+      } else {
+        runs.push_back({from, y, to - from, 1});
+      }
+    };
+    // The columns where the share may lie between 0 and 1, around the ends of the spans;
+    // between them every column is covered alike, wholly or not at all.
+    std::vector<std::pair<int, int>> edges;
+    for (const RowSpans* spans : {&o, &in}) {
+      if (spans->empty) continue;
+      const auto [l0, l1] = std::ranges::minmax(spans->left);
+      const auto [r0, r1] = std::ranges::minmax(spans->right);
+      edges.emplace_back(static_cast<int>(std::floor(l0)), static_cast<int>(std::ceil(l1)));
+      edges.emplace_back(static_cast<int>(std::floor(r0)), static_cast<int>(std::ceil(r1)));
+    }
+    std::ranges::sort(edges);
+    int x = outer.left;
+    for (auto [from, to] : edges) {
+      from = std::clamp(from, x, outer.right);
+      to = std::clamp(to, from, outer.right);
+      if (x < from) {
+        if (share(x) >= kWhole) whole(x, from);
+        x = from;
+      }
+      for (; x < to; ++x) {
+        const float covered = share(x);
+        if (covered >= kWhole) {
+          whole(x, x + 1);
+        } else if (covered > kNone) {
+          partials.push_back({x, y, covered});
+        }
+      }
+    }
+    if (x < outer.right && share(x) >= kWhole) whole(x, outer.right);
+  }
+  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+  if (!runs.empty()) SDL_RenderFillRects(renderer, runs.data(), static_cast<int>(runs.size()));
+  for (const Partial& p : partials) {
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, channel(static_cast<float>(c.a) / 255 * p.share));
+    SDL_RenderDrawPoint(renderer, p.x, p.y);
+  }
+}
+
+// A rectangle with rounded corners from its edges in pixels: the fill over the box snapped to
+// whole pixels, then the stroke as a band straddling the edge, as for square corners, its
+// outer and inner outlines rounded with the radius plus and less half the band.
+void drawRounded(SDL_Renderer* renderer, const Rect& rect, float scale, float alpha, float left, float top,
+                 float right, float bottom) {
+  const int l = snap(left), t = snap(top);
+  const int r = std::max(l + 1, snap(right)), b = std::max(t + 1, snap(bottom));
+  const float radius =
+      std::min({rect.cornerRadius * scale, static_cast<float>(r - l) / 2, static_cast<float>(b - t) / 2});
+  const RoundedBox none{0, 0, 0, 0, 0};
+  const SDL_Color fill = toSdl(rect.fill, alpha);
+  if (fill.a > 0) fillRounded(renderer, {l, t, r, b, radius}, none, fill);
+  const float stroke = rect.strokeWidth * scale;
+  if (!(stroke > 0) || !(rect.stroke.a > 0)) return;
+  const int band = std::max(1, snap(stroke));
+  const float half = static_cast<float>(band) / 2;
+  const int ol = snap(left - half), ot = snap(top - half);
+  const int orr = snap(right - half) + band, ob = snap(bottom - half) + band;
+  const SDL_Color c = toSdl(rect.stroke, alpha * std::min(stroke, 1.0f));
+  if (c.a == 0) return;
+  const RoundedBox outer{ol, ot, orr, ob, radius + half};
+  const RoundedBox inner{ol + band, ot + band, orr - band, ob - band, std::max(0.f, radius - half)};
+  fillRounded(renderer, outer, inner.left < inner.right && inner.top < inner.bottom ? inner : none, c);
 }
 
 }  // namespace
@@ -191,6 +319,10 @@ void SceneRenderer::drawRect(const Rect& rect, const State& state) {
   const float cx = viewport_.offsetX + (state.x + rect.x) * s,
               cy = viewport_.offsetY + (state.y + rect.y) * s;
   const float left = cx - w / 2, top = cy - h / 2, right = cx + w / 2, bottom = cy + h / 2;
+  if (rect.cornerRadius > 0) {
+    drawRounded(renderer_, rect, s, state.alpha, left, top, right, bottom);
+    return;
+  }
   if (rect.fill.a > 0) fillBox(left, top, right, bottom, rect.fill, state.alpha);
   const float stroke = rect.strokeWidth * s;
   if (!(stroke > 0) || !(rect.stroke.a > 0)) return;
