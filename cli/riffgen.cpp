@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -70,17 +75,73 @@ void writeOutputs(const Options& o, const Riff& riff, std::ostream& err) {
   }
 }
 
+// The largest riff file read. A riff has at most 160 events of under 100 bytes each, even
+// indented, and a line of riffgen --json adds under a kilobyte of style and parameters: real
+// riff files take a few kilobytes. 1 MiB leaves room for any layout while the parse of a file
+// that big still takes only tens of megabytes.
+constexpr std::size_t kMaxRiffFileBytes = std::size_t{1} << 20;
+
+// The text of a riff file: a regular file (never a device or a pipe, which could be endless)
+// of at most kMaxRiffFileBytes. At most one byte more than that is read, even from a file that
+// grows while it is read.
+std::string readRiffText(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec) throw BadInput("cannot read " + path.string() + ": " + ec.message());
+  if (std::filesystem::is_directory(status)) throw BadInput(path.string() + ": a folder, not a riff file");
+  if (!std::filesystem::is_regular_file(status))
+    throw BadInput(path.string() + ": not a regular file, so not a riff file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BadInput("cannot read " + path.string() + ": " + std::strerror(errno));
+  std::string text(kMaxRiffFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw BadInput("cannot read " + path.string());
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxRiffFileBytes)
+    throw BadInput(path.string() +
+                   ": more than 1 MiB, too large for a riff file (a riff takes a few kilobytes)");
+  return text;
+}
+
 // The riff of a JSON file: a riff note list, or a line of riffgen --json (its "riff").
 Riff readRiffFile(const std::filesystem::path& path) {
-  const auto text = readWholeFile(path);
-  if (!text) throw BadInput("cannot read " + path.string());
-  const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+  const std::string text = readRiffText(path);
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) throw BadInput(path.string() + ": not JSON");
   try {
     return riffFromJson(j.is_object() && j.contains("riff") ? j["riff"] : j);
   } catch (const RiffFormatError& e) {
     throw BadInput(path.string() + ": not a riff note list: " + e.what());
+  } catch (const nlohmann::json::exception& e) {
+    throw BadInput(path.string() + ": not a riff note list: " + e.what());
   }
+}
+
+// A seed is a whole number from 0 to 2^64 - 1 in decimal digits. Checked on the text, since
+// the number conversion would take a larger one as the largest and a negative one modulo 2^64.
+const CLI::Validator kSeedRange(
+    [](std::string& text) -> std::string {
+      std::uint64_t value = 0;
+      const char* end = text.data() + text.size();
+      const auto [stop, problem] = std::from_chars(text.data(), end, value);
+      if (text.empty() || stop != end ||
+          (problem != std::errc() && problem != std::errc::result_out_of_range))
+        return text + " is not a whole number from 0 to 2^64 - 1 (18446744073709551615)";
+      if (problem == std::errc::result_out_of_range)
+        return text + " is too large: the seed is a whole number from 0 to 2^64 - 1 (18446744073709551615)";
+      return {};
+    },
+    "", "seed from 0 to 2^64 - 1");
+
+// Whether everything written to the standard output went out; when not, says so on `err` with
+// the reason, read from errno, which the caller cleared before writing.
+bool wroteAll(std::ostream& out, std::ostream& err) {
+  if (out) return true;
+  const int reason = errno;
+  err << "riffgen: cannot write to standard output";
+  if (reason != 0) err << ": " << std::strerror(reason);
+  err << '\n';
+  return false;
 }
 
 constexpr PerSlider<std::string_view> kSliderHelp = {
@@ -129,7 +190,9 @@ std::string styleSummary(const StyleValues& v, int tempo) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options o;
   CLI::App app{
       "Composes four-bar guitar riffs in E and prints them as text tablature.\n"
@@ -148,8 +211,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                  "14 creates of a launch take a guided tour of styles)")
       ->check(CLI::Range(1, 1000000000))
       ->type_name("K");
-  app.add_option("--seed", o.seed, "Seed for a reproducible run (default: from the clock)")
-      ->check(CLI::NonNegativeNumber)
+  app.add_option("--seed", o.seed, "Seed for a reproducible run, 0 to 2^64 - 1 (default: from the clock)")
+      ->check(kSeedRange)
       ->type_name("N");
   app.add_flag("--json", o.json, "One JSON object per riff per line: counter, style, label, param and riff");
   app.add_option("--midi", o.midi, "Also write the (last) riff as a Standard MIDI File")->type_name("FILE");
@@ -157,9 +220,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ->type_name("FILE");
   app.add_option("--samples", o.samples,
                  "Sample set folder (default: RIFFGEN_SAMPLES, else the one make run builds)")
+      ->check(CLI::ExistingDirectory)
       ->type_name("DIR");
   app.add_option("--soundfont", o.soundFont,
                  "SoundFont for segments the sample set lacks (default: RIFFGEN_SOUNDFONT, else Debian's)")
+      ->check(CLI::ExistingFile)
       ->type_name("FILE");
   CLI::App* render =
       app.add_subcommand("render", "Write the MIDI file and WAV of a riff read from a JSON file");
@@ -172,8 +237,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return 0;
+    errno = 0;
+    out << app.help() << std::flush;
+    return wroteAll(out, err) ? 0 : kFailure;
   } catch (const CLI::ParseError& e) {
     std::string message = e.what();
     std::replace(message.begin(), message.end(), '\n', ' ');
@@ -201,6 +267,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   for (int k = 0; k < o.count; ++k) {
     const int counter = o.counter + k;
     const Riff& riff = generator.createNotes(sliders, counter);
+    errno = 0;
     if (o.json) {
       out << jsonLine(counter, generator, riff).dump() << '\n';
     } else {
@@ -208,6 +275,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       out << "Riff " << counter << ": " << styleSummary(generator.style(), riff.tempo) << '\n';
       for (const std::string& line : asciiTab(riff)) out << line << '\n';
     }
+    if (!wroteAll(out, err)) return kFailure;  // a full disk or a closed pipe: stop composing
   }
   try {
     writeOutputs(o, generator.noteData(), err);
@@ -215,8 +283,24 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "riffgen: " << e.what() << '\n';
     return kBadArgument;
   }
+  errno = 0;
   out.flush();
-  return out ? 0 : 1;
+  return wroteAll(out, err) ? 0 : kFailure;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    return runOrThrow(args, out, err);
+  } catch (const InstrumentError& e) {
+    err << "riffgen: cannot record a segment the sample set lacks: " << e.what() << '\n';
+  } catch (const std::bad_alloc&) {
+    err << "riffgen: out of memory\n";
+  } catch (const std::exception& e) {
+    err << "riffgen: " << e.what() << '\n';
+  }
+  return kFailure;
 }
 
 }  // namespace riff::cli

@@ -7,10 +7,13 @@
 
 namespace riff::cli {
 
-// Exit statuses: 0 success, 2 a bad argument.
+// Exit statuses: 0 success, 1 a failure (the output cannot be written, the synthesiser fails),
+// 2 a bad argument.
+inline constexpr int kFailure = 1;
 inline constexpr int kBadArgument = 2;
 
 // Runs the tool on the arguments (without the program name), writing to the given streams.
+// Every error gets one line on `err` and its exit status; no exception escapes.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace riff::cli

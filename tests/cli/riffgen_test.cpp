@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <streambuf>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -144,32 +145,90 @@ TEST_F(RiffgenFiles, WritesTheLastRiffsMidiAndRendersARiffFileToTheSameBytes) {
   }
 }
 
+// A riff note list riffgen composed, padded with spaces to `bytes`.
+std::string paddedRiff(std::size_t bytes) {
+  const std::string line = runWith({"--json", "--seed", "4"}).out;
+  std::string text = nlohmann::json::parse(line)["riff"].dump();
+  text.resize(bytes, ' ');
+  return text;
+}
+
 TEST_F(RiffgenFiles, BadRiffFilesAndUnwritablePathsGetOneLineAndNoOutput) {
   write("text.json", "this is not json");
   write("object.json", R"({"note": 52})");
   write("short.json", R"([{"note": 52, "sleep": 0.5, "tempo": 120}])");
   write("code.json", nlohmann::json::parse(R"([{"note": 99, "sleep": 4, "tempo": 120}])").dump());
+  write("image.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  write("huge.json", paddedRiff((std::size_t{1} << 20) + 1));  // a riff, but one byte over 1 MiB
+  const std::string seedRange = "a whole number from 0 to 2^64 - 1";
   struct Case {
     std::vector<std::string> args;
     std::string message;
   };
   const Case cases[] = {
       {{"render", path("text.json"), "--midi", path("out.mid")}, "not JSON"},
+      {{"render", path("image.png"), "--midi", path("out.mid")}, "not JSON"},
       {{"render", path("object.json"), "--midi", path("out.mid")}, "not a riff note list"},
       {{"render", path("short.json"), "--wav", path("out.wav")}, "add up to"},
       {{"render", path("code.json"), "--midi", path("out.mid")}, "no pitch code 99"},
       {{"render", path("missing.json"), "--midi", path("out.mid")}, "cannot read"},
       {{"render", path("short.json")}, "--midi FILE"},
+      {{"render", dir.string(), "--midi", path("out.mid")}, "a folder, not a riff file"},
+      {{"render", "/dev/zero", "--midi", path("out.mid")}, "/dev/zero: not a regular file"},
+      {{"render", path("huge.json"), "--midi", path("out.mid")}, "more than 1 MiB"},
       {{"--seed", "1", "--midi", path("no-folder/out.mid")}, "cannot write"},
       {{"--seed", "1", "--wav", dir.string()}, "it is a folder"},
+      {{"--seed", "18446744073709551616", "--midi", path("out.mid")}, "too large: the seed is " + seedRange},
+      {{"--seed", "99999999999999999999", "--midi", path("out.mid")}, "too large: the seed is " + seedRange},
+      {{"--seed", "-1", "--midi", path("out.mid")}, "-1 is not " + seedRange},
+      {{"--seed", "abc", "--midi", path("out.mid")}, "abc is not " + seedRange},
+      {{"--seed", "1", "--wav", path("out.wav"), "--samples", path("no-set")},
+       "does not exist: " + path("no-set")},
+      {{"--seed", "1", "--wav", path("out.wav"), "--soundfont", path("no.sf2")},
+       "does not exist: " + path("no.sf2")},
+      {{"render", path("short.json"), "--wav", path("out.wav"), "--samples", path("no-set")},
+       "does not exist"},
   };
   for (const Case& c : cases) {
     const std::size_t before = entries();
     const Result r = runWith(c.args);
     EXPECT_EQ(r.status, kBadArgument) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("riffgen: ")) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(entries(), before) << "output left behind for " << c.message;
+  }
+}
+
+TEST_F(RiffgenFiles, TheBoundsThemselvesAreAccepted) {
+  write("full.json", paddedRiff(std::size_t{1} << 20));  // exactly 1 MiB
+  const Result r = runWith({"render", path("full.json"), "--midi", path("out.mid")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(path("out.mid")));
+  const Result largest = runWith({"--json", "--seed", "18446744073709551615"});
+  EXPECT_EQ(largest.status, 0) << largest.err;
+  EXPECT_NE(largest.out, runWith({"--json", "--seed", "18446744073709551614"}).out);
+  EXPECT_EQ(runWith({"--json", "--seed", "0"}).status, 0);
+}
+
+// Standard output on a full disk or a closed pipe: every write fails.
+class RefusingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(Riffgen, AnOutputThatCannotBeWrittenGetsOneLineAndStatusOne) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--seed", "1", "--count", "3"}, {"--json", "--seed", "1"}, {"--help"}}) {
+    RefusingBuffer refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(run(args, out, err), kFailure) << args[0];
+    const std::string said = err.str();
+    EXPECT_TRUE(said.starts_with("riffgen: cannot write to standard output")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
 }
 
