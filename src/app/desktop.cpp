@@ -2,9 +2,16 @@
 // terminal instead.
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <iostream>
+#include <new>
+#include <optional>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -15,6 +22,27 @@
 #include "engine/sdl/window.h"
 
 namespace {
+
+// Exit statuses, as riffgen's: 1 a failure, 2 a bad argument.
+constexpr int kFailure = 1;
+constexpr int kBadArgument = 2;
+
+// A seed is a whole number from 0 to 2^64 - 1 in decimal digits, as riffgen takes it. Checked
+// on the text, since the number conversion would take a larger one as the largest and a
+// negative one modulo 2^64.
+const CLI::Validator kSeedRange(
+    [](std::string& text) -> std::string {
+      std::uint64_t value = 0;
+      const char* end = text.data() + text.size();
+      const auto [stop, problem] = std::from_chars(text.data(), end, value);
+      if (text.empty() || stop != end ||
+          (problem != std::errc() && problem != std::errc::result_out_of_range))
+        return text + " is not a whole number from 0 to 2^64 - 1 (18446744073709551615)";
+      if (problem == std::errc::result_out_of_range)
+        return text + " is too large: the seed is a whole number from 0 to 2^64 - 1 (18446744073709551615)";
+      return {};
+    },
+    "", "seed from 0 to 2^64 - 1");
 
 // Whether a window can open: a desktop session names its display (or a video driver is asked
 // for by name), and SDL's video starts on it.
@@ -35,9 +63,8 @@ bool displayAvailable(std::string& why) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Composes in the terminal or runs the app in its window; throws what it cannot handle.
+int runApp(int argc, char** argv) {
   CLI::App cli{"Composes guitar riffs at every press of Create and shows them as tablature.", "riffgen-app"};
   std::optional<std::filesystem::path> documents;
   std::optional<std::uint64_t> seed;
@@ -45,15 +72,27 @@ int main(int argc, char** argv) {
   std::filesystem::path resources = RIFF_RESOURCES;
   cli.add_option("--documents", documents, "Where the saved state lives (default: ~/.local/share/riffgen)")
       ->type_name("DIR");
-  cli.add_option("--seed", seed, "Seed of the random generator (default: the clock)")->type_name("N");
+  cli.add_option("--seed", seed, "Seed of the random generator, 0 to 2^64 - 1 (default: the clock)")
+      ->check(kSeedRange)
+      ->type_name("N");
   cli.add_option("--platform", platform, "The platform's name, as the app compares it with \"android\"")
       ->type_name("NAME");
   cli.add_option("--resources", resources, "The resource folder with UI/ and audio/")->type_name("DIR");
   long frames = 0;
   cli.add_option("--frames", frames, "Quit after N frames (for scripts and smoke tests)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0L, 1000000000L))
       ->type_name("N");
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << cli.help() << std::flush;
+    return std::cout ? 0 : kFailure;
+  } catch (const CLI::ParseError& e) {
+    std::string message = e.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::cerr << "riffgen-app: " << message << " (see riffgen-app --help)\n";
+    return kBadArgument;
+  }
   const std::uint64_t theSeed = seed ? *seed : static_cast<std::uint64_t>(std::time(nullptr));
 
   std::string why;
@@ -63,55 +102,67 @@ int main(int argc, char** argv) {
                                         std::cout, std::cerr);
   }
 
+  // Only the documents folder used is created: the one given, else the default.
+  riff::engine::Folders folders;
   try {
-    riff::StreamConsole console(std::cout);
-    riff::engine::sdl::WindowOptions options;
-    options.title = "riffgen";
-    options.resources = resources;
-    options.background = riff::app::kBackground;
-    options.console = console;
-    riff::engine::sdl::Window window(options);
-    SDL_DisableScreenSaver();
+    folders = riff::engine::Folders::desktop(resources, documents);
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::cerr << "riffgen-app: cannot create the folder " << e.path1().string() << ": " << e.code().message()
+              << '\n';
+    return kFailure;
+  }
+  riff::StreamConsole console(std::cout);
+  riff::engine::sdl::WindowOptions options;
+  options.title = "riffgen";
+  options.resources = resources;
+  options.background = riff::app::kBackground;
+  options.console = console;
+  riff::engine::sdl::Window window(options);
+  SDL_DisableScreenSaver();
 
-    riff::engine::Stage stage;
-    window.scene().setClipHook([&stage](const riff::engine::Group& group) -> std::optional<SDL_FRect> {
-      const auto box = stage.clipOf(group);
-      if (!box) return std::nullopt;
-      return SDL_FRect{box->left, box->top, box->width, box->height};
-    });
-    riff::engine::sdl::SdlClock clock;
-    riff::engine::Timers timers(clock);
-    riff::engine::sdl::SdlAudio audio(16, console);
-    bool running = true;
-    riff::engine::sdl::SdlDialogs dialogs(window.sdlWindow(), timers, [&running] { running = false; });
+  riff::engine::Stage stage;
+  window.scene().setClipHook([&stage](const riff::engine::Group& group) -> std::optional<SDL_FRect> {
+    const auto box = stage.clipOf(group);
+    if (!box) return std::nullopt;
+    return SDL_FRect{box->left, box->top, box->width, box->height};
+  });
+  riff::engine::sdl::SdlClock clock;
+  riff::engine::Timers timers(clock);
+  riff::engine::sdl::SdlAudio audio(16, console);
+  bool running = true;
+  riff::engine::sdl::SdlDialogs dialogs(window.sdlWindow(), timers, [&running] { running = false; });
 
-    riff::engine::Folders folders = riff::engine::Folders::desktop(resources);
-    if (documents) {
-      std::filesystem::create_directories(*documents);
-      folders.documents = *documents;
-    }
-    const riff::engine::sdl::Letterbox& box = window.letterbox();
-    riff::app::Options appOptions;
-    appOptions.seed = theSeed;
-    appOptions.platform = platform;
-    appOptions.area = {box.visibleX, box.visibleY, box.visibleWidth, box.visibleHeight, 0};
-    riff::app::App app({stage, timers, audio, dialogs, console, folders}, appOptions);
-    app.start();
+  const riff::engine::sdl::Letterbox& box = window.letterbox();
+  riff::app::Options appOptions;
+  appOptions.seed = theSeed;
+  appOptions.platform = platform;
+  appOptions.area = {box.visibleX, box.visibleY, box.visibleWidth, box.visibleHeight, 0};
+  riff::app::App app({stage, timers, audio, dialogs, console, folders}, appOptions);
+  app.start();
 
-    window.setHandlers({[&stage](const riff::engine::TouchEvent& e) { stage.handle(e); },
-                        [&stage](const riff::engine::WheelEvent& e) { stage.handle(e); },
-                        [&stage](const riff::engine::KeyEvent& e) { stage.handle(e); },
-                        [&running] { running = false; },
-                        {}});
-    for (long frame = 1; running; ++frame) {
-      window.pollEvents();
-      timers.runDue();
-      window.present(stage.root());
-      if (frames > 0 && frame >= frames) running = false;
-    }
-    return 0;
+  window.setHandlers({[&stage](const riff::engine::TouchEvent& e) { stage.handle(e); },
+                      [&stage](const riff::engine::WheelEvent& e) { stage.handle(e); },
+                      [&stage](const riff::engine::KeyEvent& e) { stage.handle(e); },
+                      [&running] { running = false; },
+                      {}});
+  for (long frame = 1; running; ++frame) {
+    window.pollEvents();
+    timers.runDue();
+    window.present(stage.root());
+    if (frames > 0 && frame >= frames) running = false;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return runApp(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "riffgen-app: out of memory\n";
   } catch (const std::exception& e) {
     std::cerr << "riffgen-app: " << e.what() << '\n';
-    return 1;
   }
+  return kFailure;
 }

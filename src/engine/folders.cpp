@@ -66,13 +66,19 @@ void makePrivateFolder(const fs::path& folder) {
 
 }  // namespace
 
-Folders Folders::desktop(const fs::path& resources) {
+Folders Folders::desktop(const fs::path& resources, const std::optional<fs::path>& documents) {
   Folders folders;
   folders.resources = resources;
 
-  const auto dataHome = absoluteFromEnvironment("XDG_DATA_HOME");
-  folders.documents = (dataHome ? *dataHome : homeFolder() / ".local" / "share") / kAppFolder;
-  fs::create_directories(folders.documents);
+  if (documents) {
+    folders.documents = *documents;
+  } else {
+    const auto dataHome = absoluteFromEnvironment("XDG_DATA_HOME");
+    folders.documents = (dataHome ? *dataHome : homeFolder() / ".local" / "share") / kAppFolder;
+  }
+  std::error_code ec;
+  fs::create_directories(folders.documents, ec);
+  if (ec) throw fs::filesystem_error("cannot create the documents folder", folders.documents, ec);
 
   if (const auto runtime = absoluteFromEnvironment("XDG_RUNTIME_DIR"))
     folders.temporary = *runtime / kAppFolder;

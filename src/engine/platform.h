@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,12 @@ struct Folders {
   std::filesystem::path documents;  // saved state
   std::filesystem::path temporary;  // temp.wav, final.mid
 
-  // The desktop defaults, following the XDG base directories: documents in
-  // $XDG_DATA_HOME/riffgen (~/.local/share/riffgen), temporary files in
-  // $XDG_RUNTIME_DIR/riffgen or the system temporary folder. Created when missing.
-  static Folders desktop(const std::filesystem::path& resources);
+  // The desktop folders, following the XDG base directories: documents in `documents` when
+  // given, else in $XDG_DATA_HOME/riffgen (~/.local/share/riffgen); temporary files in
+  // $XDG_RUNTIME_DIR/riffgen or the system temporary folder. The folders returned are created
+  // when missing; a default that is not used is neither created nor looked up.
+  static Folders desktop(const std::filesystem::path& resources,
+                         const std::optional<std::filesystem::path>& documents = std::nullopt);
 };
 
 }  // namespace riff::engine

@@ -118,5 +118,31 @@ TEST_F(FoldersTest, AFolderThatCannotBeMadeThrows) {
   EXPECT_THROW(Folders::desktop("res"), fs::filesystem_error);
 }
 
+TEST_F(FoldersTest, AGivenDocumentsFolderIsTheOnlyOneMadeAndNeedsNoUsableDefault) {
+  Environment env;
+  std::ofstream(dir / "file") << "not a folder";
+  env.set("XDG_RUNTIME_DIR", dir.string());
+  struct Case {
+    const char* name;
+    std::optional<std::string> home, dataHome;
+  };
+  const Case cases[] = {
+      {"default under a file", (dir / "file").string(), (dir / "file" / "data").string()},
+      {"a usable default", (dir / "home").string(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    env.set("HOME", c.home);
+    env.set("XDG_DATA_HOME", c.dataHome);
+    const fs::path given = dir / c.name / "documents";
+    const Folders folders = Folders::desktop("res", given);
+    EXPECT_EQ(folders.documents, given) << c.name;
+    EXPECT_TRUE(fs::is_directory(given)) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "home")) << "the default documents folder was made";
+
+  std::ofstream(dir / "file") << "still not a folder";
+  EXPECT_THROW(Folders::desktop("res", dir / "file" / "documents"), fs::filesystem_error);
+}
+
 }  // namespace
 }  // namespace riff::engine
