@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,23 +74,30 @@ double fundamental(const Samples& s, double fromMs, double toMs) {
 // MIDI key to frequency.
 double hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
-// The key whose frequency carries the most energy over [fromMs, toMs) (Hann-windowed DFT at
-// each key's frequency): the pitch a bright, nearly pure tone is heard at.
-int loudestKey(const Samples& s, double fromMs, double toMs) {
+// The amplitude of the stretch [fromMs, toMs) at one frequency: a Hann-windowed DFT at that
+// frequency, so neighbouring partials a few hertz away do not leak into it.
+double amplitudeAt(const Samples& s, double fromMs, double toMs, double frequency) {
   const int from = samplesAt(fromMs);
   const int n = samplesAt(toMs) - from;
+  const double w = 2 * std::numbers::pi * frequency / kSampleRate;
+  double re = 0, im = 0;
+  for (int i = 0; i < n; ++i) {
+    const double windowed = s[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1)));
+    re += windowed * std::cos(w * i);
+    im -= windowed * std::sin(w * i);
+  }
+  return std::sqrt(re * re + im * im) / n;
+}
+
+// The key whose frequency carries the most energy over [fromMs, toMs): the pitch a bright,
+// nearly pure tone is heard at.
+int loudestKey(const Samples& s, double fromMs, double toMs) {
   int loudest = 0;
   double most = -1;
   for (int key = 28; key <= 108; ++key) {
-    const double w = 2 * std::numbers::pi * hz(key) / kSampleRate;
-    double re = 0, im = 0;
-    for (int i = 0; i < n; ++i) {
-      const double windowed = s[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1)));
-      re += windowed * std::cos(w * i);
-      im -= windowed * std::sin(w * i);
-    }
-    if (re * re + im * im > most) {
-      most = re * re + im * im;
+    const double a = amplitudeAt(s, fromMs, toMs, hz(key));
+    if (a > most) {
+      most = a;
       loudest = key;
     }
   }
@@ -240,6 +248,10 @@ TEST_F(InstrumentTest, NotesSoundAnOctaveBelowTheirCodeAndBendsRiseAQuarterTone)
       {"120_64_25_66_25_64_50", 40, 110, hz(52)},
       {"120_64_25_66_25_64_50", 150, 240, hz(54)},
       {"120_64_25_66_25_64_50", 280, 400, hz(52)},
+      // The widest rise a figure takes, three semitones: 2^(3/12) times the low note.
+      {"120_64_25_67_25_64_50", 40, 110, hz(52)},
+      {"120_64_25_67_25_64_50", 150, 240, hz(55)},
+      {"120_64_25_67_25_64_50", 280, 400, hz(52)},
   };
   for (const auto& c : cases) {
     const double f = fundamental(render(c.name), c.fromMs, c.toMs);
@@ -265,7 +277,7 @@ TEST_F(InstrumentTest, HarmonicsRingAtTheirNaturalPitch) {
   }
 }
 
-TEST_F(InstrumentTest, TheHammeredNotesAreNotPickedAgain) {
+TEST_F(InstrumentTest, RisesOfOneToThreeSemitonesAreHammeredAndWiderOnesPicked) {
   // A pick attack on the second note (at 125 ms) lifts the level above that of the first note's
   // body; hammered on, the string just goes on sounding.
   const auto lift = [](const Samples& s) {
@@ -273,8 +285,69 @@ TEST_F(InstrumentTest, TheHammeredNotesAreNotPickedAgain) {
     for (double ms = 125; ms < 200; ms += 10) peak = std::max(peak, rmsMs(s, ms, ms + 10));
     return peak / rmsMs(s, 60, 110);
   };
-  EXPECT_LT(lift(render("120_64_25_66_25_64_50")), 1.15);
-  EXPECT_GT(lift(render("120_64_25_66_25_64_25_64_25")), 1.3);
+  const struct {
+    const char* name;
+    bool hammered;
+  } cases[] = {
+      {"120_64_25_65_25_64_50", true},
+      {"120_64_25_66_25_64_50", true},
+      {"120_64_25_67_25_64_50", true},
+      {"120_64_25_68_25_64_50", false},        // four semitones: three picked notes
+      {"120_64_25_66_25_64_25_64_25", false},  // not the sixteenth, sixteenth, eighth figure
+  };
+  for (const auto& c : cases) {
+    const double l = lift(render(c.name));
+    if (c.hammered) {
+      EXPECT_LT(l, 1.15) << c.name;
+    } else {
+      EXPECT_GT(l, 1.3) << c.name;
+    }
+  }
+}
+
+TEST_F(InstrumentTest, APowerChordSoundsItsRootAndTheFifthAbove) {
+  // Over the body of a quarter the chord holds energy at its root and at the fifth (seven
+  // semitones, 1.5 times the root's frequency), and next to none at the fourth (five semitones,
+  // 1.335 times), where a chord built on the wrong interval would put it. The plain note on the
+  // same root shows that the fifth is the chord's and not a partial of the note. (The octave
+  // is left out: it shares its frequency with the root's second partial, and the two add or
+  // cancel depending on their phases.)
+  for (int written : {52, 57, 64, 69, 76}) {
+    SCOPED_TRACE("root " + std::to_string(written));
+    const Samples chord = render("120_" + std::to_string(200 + written) + "_100");
+    const Samples note = render("120_" + std::to_string(written) + "_100");
+    const int root = written - 12;  // sounding key
+    const auto at = [](const Samples& s, int key) { return amplitudeAt(s, 50, 400, hz(key)); };
+    EXPECT_GT(at(chord, root), 20);
+    EXPECT_GT(at(chord, root + 7), 20);
+    EXPECT_GT(at(chord, root + 7), 10 * at(chord, root + 5));
+    EXPECT_LT(at(note, root + 7), 0.1 * at(chord, root + 7));
+  }
+}
+
+TEST_F(InstrumentTest, ARecordedSegmentsBytesReadBackAsItsSamples) {
+  const Samples samples = render("120_264_50_64_25_67_25_1");
+  const std::string bytes = segmentBytes(samples);
+  ASSERT_EQ(bytes.size(), 2 * samples.size());
+  Samples back(samples.size());
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    const auto low = static_cast<unsigned char>(bytes[2 * i]);
+    const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+    back[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+  }
+  EXPECT_EQ(back, samples);
+  // The recording has samples whose two bytes differ, so a swapped byte order would show.
+  EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](std::int16_t v) {
+    const auto u = static_cast<std::uint16_t>(v);
+    return (u & 0xFF) != (u >> 8);
+  }));
+}
+
+TEST(SegmentBytes, SamplesAreSixteenBitLittleEndianInOrder) {
+  const Samples samples = {0, 1, -1, 0x1234, -2, 32767, -32768, 256};
+  const std::string expected("\x00\x00\x01\x00\xff\xff\x34\x12\xfe\xff\xff\x7f\x00\x80\x00\x01", 16);
+  EXPECT_EQ(segmentBytes(samples), expected);
+  EXPECT_EQ(segmentBytes({}), "");
 }
 
 TEST(InstrumentSoundFont, AMissingOrUnreadableSoundFontIsReportedByName) {
