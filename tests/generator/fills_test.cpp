@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "generator/ornaments.h"
+#include "support/events.h"
+
 namespace riff {
 namespace {
+
+// The tables' shapes (lengths, codes, links, scales, rhythms) are proven at compile time in
+// data_fills.cpp; these tests check what happens at run time: which table an id hands out, and
+// where the fill step puts the cells.
 
 using PitchSet = std::set<int>;
 
@@ -17,140 +27,137 @@ const PitchSet kPhrygian = {52, 53, 55, 57, 59, 60, 62, 64, 65, 67, 69, 71, 72};
 const PitchSet kPhrygianDominant = {52, 53, 56, 57, 59, 60, 62, 64, 65, 68, 69, 71, 72};
 const PitchSet kDim7 = {52, 53, 56, 59, 62, 65, 68, 71};
 
-// The two-string runs and the triplets may take either mode, but one cell never mixes them.
-const std::vector<PitchSet> kMinorOrPhrygian = {kNaturalMinor, kPhrygian};
-
 const std::vector<int> kSextuplets = {17, 17, 17, 17, 17, 15};
 const std::vector<int> kQuarterTriplets = {66, 66, 68};
 
+enum class Register { any, high };  // high: nothing below the open D string (62)
+
 struct LibraryCase {
   FillLibraryId id;
-  std::string name;
   int cellLength;
-  int minCells;
-  bool exactCount;               // the library holds exactly minCells cells
-  std::vector<int> rhythm;       // the durations every cell must have; empty: any one-beat mix
+  std::vector<int> rhythm;       // the durations of every cell; empty: any one-beat mix
   std::vector<PitchSet> scales;  // each cell fits one of these; empty: any pitch
+  Register reg;
 };
 
 const std::vector<LibraryCase>& libraryCases() {
   static const std::vector<LibraryCase> cases = {
-      {FillLibraryId::pentFills, "pentFills", 100, 25, false, {}, {kPentatonic}},
-      {FillLibraryId::highNatMinFills, "highNatMinFills", 100, 12, true, {}, {kNaturalMinor}},
-      {FillLibraryId::natMinFills, "natMinFills", 100, 12, false, {}, {kNaturalMinor}},
-      {FillLibraryId::phrFills, "phrFills", 100, 12, false, {}, {kPhrygian}},
-      {FillLibraryId::phrDomFills, "phrDomFills", 100, 12, false, {}, {kPhrygianDominant}},
-      {FillLibraryId::fDim7Fills, "fDim7Fills", 100, 8, true, {}, {kDim7}},
-      {FillLibraryId::chromFills, "chromFills", 100, 12, false, {}, {}},
-      {FillLibraryId::threeNPSFills, "threeNPSFills", 100, 12, false, kSextuplets, kMinorOrPhrygian},
-      {FillLibraryId::tripletFills, "tripletFills", 200, 12, false, kQuarterTriplets, kMinorOrPhrygian},
+      {FillLibraryId::pentFills, 100, {}, {kPentatonic}, Register::any},
+      {FillLibraryId::highNatMinFills, 100, {}, {kNaturalMinor}, Register::high},
+      {FillLibraryId::natMinFills, 100, {}, {kNaturalMinor}, Register::any},
+      {FillLibraryId::phrFills, 100, {}, {kPhrygian}, Register::any},
+      {FillLibraryId::phrDomFills, 100, {}, {kPhrygianDominant}, Register::any},
+      {FillLibraryId::fDim7Fills, 100, {}, {kDim7}, Register::any},
+      {FillLibraryId::chromFills, 100, {}, {}, Register::any},
+      {FillLibraryId::threeNPSFills, 100, kSextuplets, {kNaturalMinor, kPhrygian}, Register::any},
+      {FillLibraryId::tripletFills, 200, kQuarterTriplets, {kNaturalMinor, kPhrygian}, Register::any},
   };
   return cases;
 }
 
-bool allowedCode(int c) {
-  return (c >= 52 && c <= 72) || c == 355 || c == 360 || c == 366 || c == kRest || c == kMuted;
-}
-
-bool allowedDuration(int d) {
-  static const std::set<int> durations = {100, 50, 25, 17, 15, 66, 68};
-  return durations.count(d) > 0;
-}
-
 std::vector<int> codesOf(const FillCell& c) { return {c.notes.begin(), c.notes.begin() + c.tot}; }
 std::vector<int> durationsOf(const FillCell& c) { return {c.sleep.begin(), c.sleep.begin() + c.tot}; }
-std::vector<int> linksOf(const FillCell& c) { return {c.links.begin(), c.links.begin() + c.linkTot}; }
 
-TEST(FillLibraries, EachIdGivesItsNamedLibraryWithEnoughCells) {
+bool fits(const std::vector<int>& codes, const PitchSet& scale) {
+  return std::all_of(codes.begin(), codes.end(),
+                     [&](int code) { return !isPlain(static_cast<Code>(code)) || scale.count(code) > 0; });
+}
+
+// Each id is a different table, and the one whose scale, register and rhythm the id names: a
+// swapped case in the lookup would give fills in the wrong mode, register or metre.
+TEST(FillLibraries, EachIdGivesTheTableOfItsScaleRegisterAndRhythm) {
   ASSERT_EQ(static_cast<int>(libraryCases().size()), kFillLibraryCount);
+  std::set<const FillLibrary*> distinct;
   for (const LibraryCase& lc : libraryCases()) {
     const FillLibrary& lib = fillLibrary(lc.id);
-    EXPECT_EQ(lib.name, lc.name);
-    EXPECT_EQ(lib.cellLength, lc.cellLength) << lc.name;
-    int existing = 0;
-    for (int k = 1; k <= lib.tot(); ++k) existing += lib.has(k);
-    if (lc.exactCount) {
-      EXPECT_EQ(existing, lc.minCells) << lc.name;
-    } else {
-      EXPECT_GE(existing, lc.minCells) << lc.name;
-    }
-  }
-}
-
-TEST(FillLibraries, CellsFillTheirLengthWithAllowedCodesAndLinkOnlyToExistingCells) {
-  for (const LibraryCase& lc : libraryCases()) {
-    const FillLibrary& lib = fillLibrary(lc.id);
-    for (int k = 1; k <= lib.tot(); ++k) {
-      if (!lib.has(k)) continue;
-      const FillCell& c = lib.at(k);
-      SCOPED_TRACE(lc.name + " cell " + std::to_string(k));
-      ASSERT_LE(c.tot, kMaxCellEvents);
-      ASSERT_LE(c.linkTot, kMaxCellLinks);
-      EXPECT_EQ(c.length(), lc.cellLength);
-      if (!lc.rhythm.empty()) {
-        EXPECT_EQ(durationsOf(c), lc.rhythm);
-      }
-      for (int d : durationsOf(c)) EXPECT_TRUE(allowedDuration(d)) << "duration " << d;
-      for (int code : codesOf(c)) EXPECT_TRUE(allowedCode(code)) << "code " << code;
-      // The chain always draws a successor, so a cell without links would stall it.
-      EXPECT_GE(c.linkTot, 1);
-      for (int link : linksOf(c)) EXPECT_TRUE(lib.has(link)) << "link " << link;
-    }
-  }
-}
-
-TEST(FillLibraries, PitchesStayInTheLibraryScale) {
-  for (const LibraryCase& lc : libraryCases()) {
-    if (lc.scales.empty()) continue;
-    const FillLibrary& lib = fillLibrary(lc.id);
+    SCOPED_TRACE(std::string(name(lc.id)));
+    distinct.insert(&lib);
+    EXPECT_EQ(lib.cellLength, lc.cellLength);
+    int lowest = 1000;
     for (int k = 1; k <= lib.tot(); ++k) {
       if (!lib.has(k)) continue;
       const std::vector<int> codes = codesOf(lib.at(k));
-      bool fits = false;
-      for (const PitchSet& scale : lc.scales) {
-        bool all = true;
-        for (int code : codes) {
-          if (isPlain(static_cast<Code>(code)) && scale.count(code) == 0) all = false;
-        }
-        fits = fits || all;
+      if (!lc.rhythm.empty()) {
+        EXPECT_EQ(durationsOf(lib.at(k)), lc.rhythm) << "cell " << k;
       }
-      EXPECT_TRUE(fits) << lc.name << " cell " << k << " leaves the scale";
+      if (!lc.scales.empty()) {
+        EXPECT_TRUE(std::any_of(lc.scales.begin(), lc.scales.end(),
+                                [&](const PitchSet& scale) { return fits(codes, scale); }))
+            << "cell " << k << " leaves the scale";
+      }
+      for (int code : codes)
+        if (isPlain(static_cast<Code>(code))) lowest = std::min(lowest, code);
+    }
+    if (lc.reg == Register::high) {
+      EXPECT_GE(lowest, 62);
+    } else {
+      EXPECT_LE(lowest, 53);  // the low-register tables reach down to the low E or F
+    }
+  }
+  EXPECT_EQ(distinct.size(), libraryCases().size());
+}
+
+// A diminished arpeggio climbs and falls by minor thirds only: any other step leaves its colour.
+TEST(FillLibraries, DiminishedCellsMoveByMinorThirds) {
+  const FillLibrary& dim7 = fillLibrary(FillLibraryId::fDim7Fills);
+  for (int k = 1; k <= dim7.tot(); ++k) {
+    ASSERT_TRUE(dim7.has(k));
+    const std::vector<int> codes = codesOf(dim7.at(k));
+    for (std::size_t i = 1; i < codes.size(); ++i) {
+      EXPECT_EQ(std::abs(codes[i] - codes[i - 1]), 3) << "cell " << k << " step " << i;
     }
   }
 }
 
-TEST(FillLibraries, FixedCells) {
-  struct Fixed {
-    std::vector<int> notes;
-    std::vector<int> links;
-  };
-  const Fixed dim7[] = {
-      {{53, 56, 59, 62}, {2, 6}},    {{56, 59, 62, 65}, {3, 5}}, {{59, 62, 65, 68}, {4, 8}},
-      {{62, 65, 68, 71}, {7}},       {{62, 59, 56, 53}, {2}},    {{65, 62, 59, 56}, {1, 3, 5}},
-      {{68, 65, 62, 59}, {6, 5, 2}}, {{71, 68, 65, 62}, {7, 3}},
-  };
-  const FillLibrary& d = fillLibrary(FillLibraryId::fDim7Fills);
-  ASSERT_EQ(d.tot(), 8);
-  for (int k = 1; k <= 8; ++k) {
-    SCOPED_TRACE("fDim7Fills cell " + std::to_string(k));
-    ASSERT_TRUE(d.has(k));
-    EXPECT_EQ(codesOf(d.at(k)), dim7[k - 1].notes);
-    EXPECT_EQ(durationsOf(d.at(k)), (std::vector<int>{25, 25, 25, 25}));
-    EXPECT_EQ(linksOf(d.at(k)), dim7[k - 1].links);
-  }
+// The fewest fill rows that explain which beats one riff's fills replaced: rows 1 to 12 touch
+// only beats 7, 8, 15 and 16; rows 13 to 16 any beat, at most four; rows 17 and 18 put one beat
+// in each of three or four bars; rows 19 and 20 replace six or eight beats.
+int rowsNeeded(const std::set<int>& filled) {
+  if (filled.size() >= 5) return 20;
+  std::array<int, kBars> perBar{};
+  for (int beat : filled) ++perBar[(beat - 1) / 4];
+  const auto single = std::count(perBar.begin(), perBar.end(), 1);
+  const auto touched = std::count_if(perBar.begin(), perBar.end(), [](int n) { return n > 0; });
+  if (touched >= 3 && single == touched) return 18;
+  const std::set<int> endsOfBars2And4 = {7, 8, 15, 16};
+  for (int beat : filled)
+    if (!endsOfBars2And4.contains(beat)) return 16;
+  return 12;
+}
 
-  const FillLibrary& h = fillLibrary(FillLibraryId::highNatMinFills);
-  ASSERT_TRUE(h.has(1));
-  ASSERT_TRUE(h.has(2));
-  EXPECT_EQ(codesOf(h.at(1)), (std::vector<int>{64, 66, 67, 69}));
-  EXPECT_EQ(durationsOf(h.at(1)), (std::vector<int>{25, 25, 25, 25}));
-  EXPECT_EQ(linksOf(h.at(1)), (std::vector<int>{2, 3, 4, 5, 7, 8, 12}));
-  const FillCell& second = h.at(2);
-  ASSERT_GE(second.tot, 4);
-  EXPECT_EQ(std::vector<int>(second.notes.begin(), second.notes.begin() + 4),
-            (std::vector<int>{71, 72, 71, 69}));
-  EXPECT_EQ(std::vector<int>(second.sleep.begin(), second.sleep.begin() + 4),
-            (std::vector<int>{25, 25, 25, 25}));
+// The most fill rows any of many riffs' fills needs at these slider values.
+int rowsInPlay(int difficulty, int character) {
+  Random rng(12);
+  Param p;
+  p.fillScale = FillLibraryId::pentFills;
+  p.tripletFillActive = false;
+  int most = 0;
+  for (int i = 0; i < 3000; ++i) {
+    BeatTable beats;
+    for (Beat& b : beats) b = test::beatOf({{999, 100}});  // a code no fill cell holds
+    int tripMod = 0;
+    placeFills(beats, p, difficulty, character, tripMod, rng);
+    std::set<int> filled;
+    for (int b = 0; b < kBeats; ++b)
+      if (beats[b].codes[0] != 999) filled.insert(b + 1);
+    most = std::max(most, rowsNeeded(filled));
+  }
+  return most;
+}
+
+// Character below 50 keeps fills to rows 1 to 12, from 50 rows 13 to 16 join, above 75 rows 17
+// and 18; above Difficulty 93 all twenty rows are in play. Each pair sits either side of a
+// threshold.
+TEST(FillPlacement, RowsInPlayChangeAtCharacter50And76AndDifficulty94) {
+  const struct {
+    int difficulty, character, rows;
+  } cases[] = {
+      {50, 49, 12}, {50, 50, 16}, {50, 75, 16}, {50, 76, 18}, {93, 10, 12}, {94, 10, 20},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rowsInPlay(c.difficulty, c.character), c.rows)
+        << "Difficulty " << c.difficulty << ", Character " << c.character;
+  }
 }
 
 }  // namespace
