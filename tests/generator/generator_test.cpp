@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "generator/ascii_tab.h"
 
 namespace riff {
@@ -31,23 +35,48 @@ TEST(StyleValues, FirstCreatesTakeTheirTourValues) {
 
 TEST(StyleValues, LaterCreatesDrawTheirDefaultsAndSlidersThatAreOnWin) {
   Random rng(2);
-  int lowDifficultyHighRhythm = 0, lowDifficulty = 0;
   for (int i = 0; i < 5000; ++i) {
     const StyleValues late = settleStyle(Sliders{}, 20, rng);
     ASSERT_TRUE(late.repetition >= 32 && late.repetition <= 81);
     ASSERT_TRUE(late.texture >= 40 && late.texture <= 99);
     ASSERT_TRUE(late.difficulty >= 1 && late.difficulty <= 100);
-    // Creates 9 to 14: a Difficulty below 50 brings Rhythm and Texture of 70 to 99.
-    const StyleValues early = settleStyle(Sliders{}, 12, rng);
-    if (early.difficulty < 50) {
-      ++lowDifficulty;
-      lowDifficultyHighRhythm += early.rhythm >= 70 && early.texture >= 70;
-    }
     const StyleValues on = settleStyle(allOn(0, 100, 3, 0, 100), 1 + i % 30, rng);
     ASSERT_EQ(on, (StyleValues{0, 100, 3, 0, 100}));
   }
-  EXPECT_EQ(lowDifficultyHighRhythm, lowDifficulty);
-  EXPECT_GT(lowDifficulty, 2000);
+}
+
+// The first creates draw tamer values: Character up to 85, Repetition 51 to 90, and Rhythm and
+// Texture of 70 to 99 under a Difficulty below 50. Counter 14 is the last such create and 15
+// the first of the ordinary ones.
+TEST(StyleValues, TheFirstCreateRangesLastUpToCounter14AndEndAt15) {
+  const struct {
+    int counter;
+    bool firstCreate;
+  } cases[] = {{9, true}, {14, true}, {15, false}, {16, false}, {40, false}};
+  for (const auto& c : cases) {
+    Random rng(8);
+    int mostCharacter = 0, leastRepetition = 100, lowDifficulty = 0, lowDifficultyCalm = 0;
+    for (int i = 0; i < 4000; ++i) {
+      const StyleValues v = settleStyle(Sliders{}, c.counter, rng);
+      mostCharacter = std::max(mostCharacter, v.character);
+      leastRepetition = std::min(leastRepetition, v.repetition);
+      if (v.difficulty < 50) {
+        ++lowDifficulty;
+        lowDifficultyCalm += v.rhythm < 70 || v.texture < 70;
+      }
+    }
+    SCOPED_TRACE("create " + std::to_string(c.counter));
+    ASSERT_GT(lowDifficulty, 1000);
+    if (c.firstCreate) {
+      EXPECT_LE(mostCharacter, 85);
+      EXPECT_GE(leastRepetition, 51);
+      EXPECT_EQ(lowDifficultyCalm, 0);
+    } else {
+      EXPECT_GT(mostCharacter, 85);
+      EXPECT_LT(leastRepetition, 51);
+      EXPECT_GT(lowDifficultyCalm, 0);
+    }
+  }
 }
 
 // Checks what every riff must hold; returns a description of the first fault.
