@@ -87,6 +87,37 @@ TEST(FamilyChoice, ReturnsTheValueOfTheOnlyWeightedOption) {
   }
 }
 
+// At a whole position a family draws against the running sums it read at build time; each
+// option covers the draws from just above the sum before it up to its own sum, so a draw equal
+// to an option's sum still takes that option.
+TEST(FamilyChoice, AtWholePositionsADrawTakesTheFirstOptionWhoseRunReachesIt) {
+  constexpr Family<int, 3> even = {
+      {decile({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), decile({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+       decile({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})},
+      {1, 2, 3}};
+  Random rng(4);
+  std::map<int, int> seen;
+  constexpr int kDraws = 30000;
+  for (int i = 0; i < kDraws; ++i) ++seen[chooseFromGraphs(i % 101, even, rng)];
+  for (int option : {1, 2, 3}) EXPECT_NEAR(seen[option] / double(kDraws), 1.0 / 3, 0.02) << option;
+
+  // Draw for draw, the family chooses as the weighted choice over its graphs' readings does, at
+  // whole positions and between them, with whole, fractional and zero weights.
+  constexpr Family<int, 4> mixed = {
+      {decile({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), decile({5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
+       decile({0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0}), decile({3, 0, 3, 0.5, 3, 0, 3, 0, 3, 0, 3})},
+      {10, 20, 30, 40}};
+  Random a(9), b(9);
+  for (int i = 0; i < 2000; ++i) {
+    const double position = i % 3 == 0 ? (i % 1000) / 10.0 : i % 101;
+    std::array<double, 4> weights{};
+    for (std::size_t k = 0; k < weights.size(); ++k)
+      weights[k] = getAverageFromTable(mixed.inputData[k], position);
+    const int expected = mixed.outputData[multiPartBarChartWeighted(weights, b) - 1];
+    ASSERT_EQ(chooseFromGraphs(position, mixed, a), expected) << "at " << position << ", choice " << i;
+  }
+}
+
 TEST(StyleGraph, RoundTripsThroughJsonAndRejectsBadGraphs) {
   nlohmann::json j = kSteps;
   EXPECT_EQ(j.dump(), R"({"x":[0.0,60.0,90.0,100.0],"y":[0.0,1.0,2.0,5.0]})");
