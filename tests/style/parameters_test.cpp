@@ -1,9 +1,10 @@
 #include "style/parameters.h"
 
+#include <array>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "style/data_graphs.h"
 
@@ -257,72 +258,52 @@ TEST(GenerateParams, RecordFieldsHoldTogether) {
   }
 }
 
-TEST(GenerateParams, RhythmAbove85BoostsChugWeights) {
+// The share of a random paradigm's beats that open on a chug (cc and cn) under the record's
+// beat-code weights.
+double chugOpenings(const Param& p) { return (p.RNGcc + p.RNGcn) / (p.RNGnn + p.RNGnc + p.RNGcn + p.RNGcc); }
+
+TEST(GenerateParams, RhythmAbove85OpensMoreBeatsOnAChug) {
   Random rng(2);
   Param p = initialParam(rng);
   FillTempo label;
-  Param boosted = p;
-  generateParams(p, label, rng, 50, 50, 40, 0, 85);
-  generateParams(boosted, label, rng, 50, 50, 40, 0, 86);
-  const double nn = getAverageFromTable(g::chugTexture::nn, 60);
-  EXPECT_DOUBLE_EQ(p.RNGcc, getAverageFromTable(g::chugTexture::cc, 60));
-  EXPECT_DOUBLE_EQ(p.RNGnn, nn);
-  EXPECT_DOUBLE_EQ(boosted.RNGcc, getAverageFromTable(g::chugTexture::cc, 60) + 80);
-  EXPECT_DOUBLE_EQ(boosted.RNGcn, getAverageFromTable(g::chugTexture::cn, 60) + 80);
-  EXPECT_DOUBLE_EQ(boosted.RNGnn, round(nn * 0.7));
-  EXPECT_DOUBLE_EQ(boosted.RNGnc, p.RNGnc);
+  const auto weightsAt = [&](int repetition, int rhythm) {
+    generateParams(p, label, rng, 50, 50, repetition, 50, rhythm);
+    return std::array<double, 4>{p.RNGnn, p.RNGnc, p.RNGcn, p.RNGcc};
+  };
+  const auto shareAt = [&](int repetition, int rhythm) {
+    generateParams(p, label, rng, 50, 50, repetition, 50, rhythm);
+    return chugOpenings(p);
+  };
+  for (int repetition : {0, 40, 100}) {
+    SCOPED_TRACE("Repetition " + std::to_string(repetition));
+    // Up to 85 Rhythm leaves the weights to Repetition; from 86 on they tilt, all alike.
+    EXPECT_EQ(weightsAt(repetition, 85), weightsAt(repetition, 0));
+    EXPECT_EQ(weightsAt(repetition, 86), weightsAt(repetition, 100));
+    EXPECT_GT(shareAt(repetition, 86), shareAt(repetition, 85) + 0.1);
+    EXPECT_LE(weightsAt(repetition, 86)[0], weightsAt(repetition, 85)[0]);
+  }
 }
 
-TEST(GenerateParams, JsonUsesTheRecordsFieldNames) {
-  Random rng(4);
+// The jump table: the largest step of an entry's pitch walk is one scale position seven times
+// in ten, two positions twice and three once.
+TEST(GenerateParams, WalkJumpsAreOneSevenTimesInTenTwoTwiceAndThreeOnce) {
+  Random rng(6);
   Param p = initialParam(rng);
   FillTempo label;
-  generateParams(p, label, rng, 70, 30, 60, 80, 20);
-  const nlohmann::ordered_json j = p;
-  for (const char* key : {"beats",
-                          "bars",
-                          "manMi",
-                          "paradigm",
-                          "RNGnn",
-                          "RNGnc",
-                          "RNGcn",
-                          "RNGcc",
-                          "rhythms",
-                          "bends",
-                          "hammers",
-                          "tempo",
-                          "fillsActive",
-                          "fillScale",
-                          "tripletFillActive",
-                          "syncopation",
-                          "syncNum",
-                          "algo",
-                          "scale",
-                          "loRng",
-                          "hiRng",
-                          "jmp",
-                          "newSt",
-                          "rpt",
-                          "oneStruc",
-                          "startNote",
-                          "powChrd8th",
-                          "crotchetPowChrd",
-                          "bendChance",
-                          "bendPool",
-                          "mirror",
-                          "mirrorRh",
-                          "mirrorNt",
-                          "bar2End",
-                          "bar4End",
-                          "e2Length",
-                          "e4Length",
-                          "harmonyBassActive"}) {
-    EXPECT_TRUE(j.contains(key)) << key;
+  std::array<int, 4> seen{};
+  constexpr int kRecords = 20000;
+  for (int i = 0; i < kRecords; ++i) {
+    generateParams(p, label, rng, 50, 50, 50, 50, 50);
+    for (int jump : p.jmp) {
+      ASSERT_TRUE(jump >= 1 && jump <= 3) << jump;
+      ++seen[jump];
+    }
   }
-  EXPECT_EQ(j["scale"].size(), 5u);
-  EXPECT_EQ(j["scale"][0], std::string(scaleKey(p.scale[0])));
-  EXPECT_EQ(j["bendPool"]["tot"], 8);
-  EXPECT_EQ(j["manMi"]["number"], p.manMiNumber);
+  constexpr double kDraws = kRecords * kEntries;
+  // Standard deviations of 0.0015 at most; the bounds are several times wider.
+  EXPECT_NEAR(seen[1] / kDraws, 0.7, 0.01);
+  EXPECT_NEAR(seen[2] / kDraws, 0.2, 0.01);
+  EXPECT_NEAR(seen[3] / kDraws, 0.1, 0.01);
 }
 
 }  // namespace

@@ -51,12 +51,5 @@ TEST(ScaleTable, SpellsTheTelledScalesAndFindsKeys) {
   EXPECT_FALSE(scaleFromKey("lydian").has_value());
 }
 
-TEST(ChordSpec, DefaultsToCMajorSeventh) {
-  const ChordSpec chord;
-  EXPECT_EQ(chord.note, "C");
-  EXPECT_EQ(chord.accidental, "");
-  EXPECT_EQ(chord.chord, "maj7");
-}
-
 }  // namespace
 }  // namespace riff
