@@ -266,8 +266,8 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
   const Sliders sliders = toSliders(o);
   for (int k = 0; k < o.count; ++k) {
     const int counter = o.counter + k;
+    errno = 0;  // cleared before the generator, whose lines on `err` flush `out` when tied to it
     const Riff& riff = generator.createNotes(sliders, counter);
-    errno = 0;
     if (o.json) {
       out << jsonLine(counter, generator, riff).dump() << '\n';
     } else {
@@ -277,15 +277,16 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (!wroteAll(out, err)) return kFailure;  // a full disk or a closed pipe: stop composing
   }
+  errno = 0;
+  out.flush();  // before the files, whose lines on `err` would flush it and change errno
+  if (!wroteAll(out, err)) return kFailure;
   try {
     writeOutputs(o, generator.noteData(), err);
   } catch (const BadInput& e) {
     err << "riffgen: " << e.what() << '\n';
     return kBadArgument;
   }
-  errno = 0;
-  out.flush();
-  return wroteAll(out, err) ? 0 : kFailure;
+  return 0;
 }
 
 }  // namespace
