@@ -4,9 +4,13 @@
 // is quick.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
+#include <string>
 #include <thread>
 
 #include <CLI/CLI.hpp>
@@ -45,9 +49,8 @@ std::size_t checkCatalog(long count) {
   return missing.size();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Records the set or checks the catalog as the arguments ask; throws what it cannot handle.
+int runTool(int argc, char** argv) {
   CLI::App app{"Records the sample set of segment recordings for riff playback.", "build_sample_set"};
   fs::path out;
   std::optional<fs::path> soundFont;
@@ -61,7 +64,17 @@ int main(int argc, char** argv) {
   app.add_option("--soundfont", soundFont, "General MIDI SoundFont (default: RIFFGEN_SOUNDFONT or Debian's)");
   app.add_option("--jobs", jobs, "Segments recorded at once")->check(CLI::Range(1u, 64u));
   app.add_flag("--force", force, "Record every segment again");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help() << std::flush;
+    return std::cout ? 0 : 1;
+  } catch (const CLI::ParseError& e) {
+    std::string message = e.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::cerr << "build_sample_set: " << message << " (see build_sample_set --help)\n";
+    return 2;
+  }
   if (check > 0) return checkCatalog(check) == 0 ? 0 : 1;
   if (out.empty()) {
     std::cerr << "build_sample_set: --out is required\n";
@@ -104,4 +117,17 @@ int main(int argc, char** argv) {
   std::cout << "recorded " << result.recorded << " segments in " << static_cast<int>(seconds * 10) / 10.0
             << " s into " << out.string() << "\n";
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return runTool(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "build_sample_set: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "build_sample_set: " << e.what() << '\n';
+  }
+  return 1;
 }

@@ -9,7 +9,8 @@
 namespace riff::app {
 
 // Prints the tab, writes "riff.mid" and "riff.wav" into `folder` and prints their names.
-// Returns 0, or 1 when a file cannot be written (with a line on `err`).
+// Returns 0, or 1 with a line on `err` when a file or `out` cannot be written or the synthesiser
+// fails on a segment the sample set lacks.
 int composeInTerminal(std::uint64_t seed, const std::filesystem::path& samples,
                       const std::filesystem::path& folder, std::ostream& out, std::ostream& err);
 
