@@ -21,16 +21,16 @@ struct Place {
 // Positions of the text tablature: the low positions a riff in E lives in. Codes above the
 // table's 72 continue up the higher strings.
 struct StringRun {
-  int low, high, string, open;
+  int low, high, string;
 };
 constexpr StringRun kRuns[] = {
-    {52, 57, 6, 52}, {58, 62, 5, 57}, {63, 72, 4, 62},  // the table
-    {73, 75, 3, 67}, {76, 79, 2, 71}, {80, 88, 1, 76},  // beyond it
+    {52, 57, 6}, {58, 62, 5}, {63, 72, 4},  // the table
+    {73, 75, 3}, {76, 79, 2}, {80, 88, 1},  // beyond it
 };
 
 std::optional<Place> place(int pitch) {
   for (const StringRun& run : kRuns) {
-    if (pitch >= run.low && pitch <= run.high) return Place{run.string, pitch - run.open};
+    if (pitch >= run.low && pitch <= run.high) return Place{run.string, pitch - openString(run.string)};
   }
   return std::nullopt;
 }
@@ -61,8 +61,7 @@ AsciiEntry fretted(Place at, bool powerChord, std::array<char, 2> annotation) {
 
 bool inTable(Code code) {
   return (code >= 52 && code <= 72) || (code >= 152 && code <= 169) || (code >= 252 && code <= 269) ||
-         code == 355 || code == 360 || code == 366 || (code >= 452 && code <= 457) || code == kRest ||
-         code == kMuted;
+         isHarmonic(code) || (code >= 452 && code <= 457) || code == kRest || code == kMuted;
 }
 
 // Renders any code by its kind, whether or not the table holds it.
@@ -76,9 +75,9 @@ AsciiEntry render(Code code) {
     for (int s = 4; s <= 6; ++s) e[s - 1] = {'x', '-'};
     return e;
   }
+  if (const NaturalHarmonic* h = harmonicOf(code)) return fretted({h->string, h->fret}, false, {'*', ' '});
   const int kind = code / 100;
-  const int pitch = code % 100;
-  const std::optional<Place> at = code >= 0 ? place(pitch) : std::nullopt;
+  const std::optional<Place> at = code >= 0 ? place(pitchOf(code)) : std::nullopt;
   if (at) {
     switch (kind) {
       case 0: return fretted(*at, false, {' ', ' '});

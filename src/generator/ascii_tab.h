@@ -18,8 +18,8 @@ inline constexpr int kTabLines = 7;
 using AsciiEntry = std::array<std::array<char, 2>, kTabLines>;
 
 // The entry of the text-tab table for a code: plain pitches 52 to 72, bends 152 to 169, power
-// chords 252 to 269, harmonics 355, 360 and 366, bass chugs 452 to 457, the rest and the
-// muted note. Nothing for any other code.
+// chords 252 to 269, the harmonics (kHarmonics), bass chugs 452 to 457, the rest and the muted
+// note. Nothing for any other code.
 std::optional<AsciiEntry> asciiEntry(Code code);
 
 // The cells a code is drawn with: its table entry, or for a code the table does not hold the

@@ -22,10 +22,74 @@ inline constexpr Code kPowerChord = 200;
 inline constexpr Code kHarmonic = 300;
 inline constexpr Code kBassChug = 400;
 
+// The written pitches a riff may hold, from the open low E string up.
+inline constexpr Code kLowestPitch = kChug;
+inline constexpr Code kHighestPitch = 88;
+
 // A plain fretted pitch or the chug: no articulation added.
 constexpr bool isPlain(Code c) { return c >= kChug && c < kBend; }
 // A plain pitch above the chug: a note, as opposed to a chug, rest or articulation.
 constexpr bool isNote(Code c) { return c > kChug && c < kBend; }
+
+// The pitch of a code of some kind: the code less its 100, 200, 300 or 400.
+constexpr Code pitchOf(Code c) { return static_cast<Code>(c % 100); }
+
+namespace detail {
+constexpr bool pitchedAs(Code c, Code kind) { return c >= kind + kLowestPitch && c <= kind + kHighestPitch; }
+}  // namespace detail
+
+// A bent pitch: 152 to 188.
+constexpr bool isBend(Code c) { return detail::pitchedAs(c, kBend); }
+// A power chord on a root: 252 to 288.
+constexpr bool isPowerChord(Code c) { return detail::pitchedAs(c, kPowerChord); }
+// A chug moved along the low string by the harmony bass: 452 to 488.
+constexpr bool isBassChug(Code c) { return detail::pitchedAs(c, kBassChug); }
+
+// The guitar's strings, 1 (highest) to 6 (lowest), in standard tuning: the written pitch of each
+// open string.
+inline constexpr int kStrings = 6;
+inline constexpr Code kOpenStrings[kStrings] = {76, 71, 67, 62, 57, 52};
+constexpr Code openString(int string) { return kOpenStrings[string - 1]; }
+
+// The natural harmonics riffs use: 300 + the pitch fretted where the harmonic is touched. Each
+// sounds `partialRise` semitones above its open string.
+struct NaturalHarmonic {
+  Code code;
+  int string;
+  int fret;
+  int partialRise;
+};
+inline constexpr NaturalHarmonic kHarmonics[] = {
+    {355, 6, 3, 31},  // low E, fret 3: the sixth partial, two octaves and a fifth up
+    {360, 5, 3, 31},  // A, fret 3: the same partial
+    {366, 4, 4, 28},  // D, fret 4: the fifth partial, two octaves and a major third up
+};
+
+// The harmonic a code stands for; null for every other code.
+constexpr const NaturalHarmonic* harmonicOf(Code c) {
+  for (const NaturalHarmonic& h : kHarmonics) {
+    if (h.code == c) return &h;
+  }
+  return nullptr;
+}
+constexpr bool isHarmonic(Code c) { return harmonicOf(c) != nullptr; }
+
+// True for every code a riff may hold: plain pitches 52 to 88, their bends, power chords and
+// bass chugs, the harmonics, the rest and the muted note.
+constexpr bool isKnownCode(Code c) {
+  return c == kRest || c == kMuted || (c >= kLowestPitch && c <= kHighestPitch) || isBend(c) ||
+         isPowerChord(c) || isHarmonic(c) || isBassChug(c);
+}
+
+namespace detail {
+constexpr bool harmonicsAgree() {
+  for (const NaturalHarmonic& h : kHarmonics) {
+    if (h.code != kHarmonic + openString(h.string) + h.fret) return false;
+  }
+  return true;
+}
+static_assert(harmonicsAgree(), "a harmonic's code is 300 + the pitch at its string and fret");
+}  // namespace detail
 
 // Durations in hundredths of a beat.
 using Hundredths = std::int16_t;

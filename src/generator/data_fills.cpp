@@ -5,11 +5,13 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "generator/riff_shape.h"
+
 namespace riff {
 namespace {
 
 // Written guitar pitches: 52 open low E, 57 open A, 62 open D, 67 open G, 71 open B.
-// Harmonics are 300 + pitch: 355 (fret 3, low E), 360 (fret 3, A), 366 (fret 4, D).
+// Harmonics are 300 + the pitch where they are touched (kHarmonics): 355, 360 and 366.
 // Each cell's links are the cells that continue its line: a cell ending high leads to cells
 // that start near there, a cell ending on the low E leads back to pedal figures or climbs.
 
@@ -193,7 +195,7 @@ constexpr FillCell tripletCells[] = {
 // Compile-time checks of the tables.
 
 constexpr bool allowedCode(Code c) {
-  return (c >= 52 && c <= 72) || c == 355 || c == 360 || c == 366 || c == kRest || c == kMuted;
+  return (c >= 52 && c <= 72) || isHarmonic(c) || c == kRest || c == kMuted;
 }
 
 constexpr bool allowedDuration(int d) {
@@ -273,7 +275,7 @@ static_assert(wellFormed(threeNpsCells, kBeatLength) && inScales(threeNpsCells, 
 static_assert(timedAs(threeNpsCells, {17, 17, 17, 17, 17, 15}));
 static_assert(wellFormed(tripletCells, 2 * kBeatLength) &&
               inScales(tripletCells, {kNaturalMinor, kPhrygian}));
-static_assert(timedAs(tripletCells, {66, 66, 68}));
+static_assert(timedAs(tripletCells, {kClosingTriplet[0], kClosingTriplet[1], kClosingTriplet[2]}));
 
 static_assert(std::size(pentCells) >= 25);
 static_assert(std::size(highNatMinCells) == 12);

@@ -6,6 +6,7 @@
 #include "base/random.h"
 #include "generator/data_fills.h"
 #include "generator/events.h"
+#include "generator/riff_shape.h"
 #include "style/parameters.h"
 
 namespace riff {
@@ -14,11 +15,8 @@ namespace riff {
 // each with the given chance; two bends never fall on neighbouring beats.
 void addBends(EventList& events, const PitchList& bendPool, double bendChance, Random& rng);
 
-// The largest rise, in semitones, that makes a hammer-on.
-inline constexpr int kLargestRise = 3;
-
-// Turns on-beat pairs of notes rising by 1 to 3 semitones into a low-high-low hammer-on and
-// pull-off figure in sixteenth, sixteenth, eighth.
+// Turns on-beat pairs of notes rising by 1 to kLargestRise semitones into the low-high-low
+// hammer-on and pull-off figure of riff_shape.h (sixteenth, sixteenth, eighth).
 void addHammers(EventList& events);
 
 inline constexpr int kMaxChain = 12;

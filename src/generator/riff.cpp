@@ -1,7 +1,12 @@
 #include "generator/riff.h"
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "base/json_number.h"
+#include "generator/riff_shape.h"
 
 namespace riff {
 
@@ -26,39 +31,54 @@ nlohmann::ordered_json toJson(const Riff& riff) {
   return list;
 }
 
-bool isKnownCode(Code code) {
-  if (code == kRest || code == kMuted) return true;
-  if (code == 355 || code == 360 || code == 366) return true;
-  const int kind = code / 100;
-  const int pitch = code % 100;
-  return code >= 0 && (kind == 0 || kind == 1 || kind == 2 || kind == 4) && pitch >= 52 && pitch <= 88;
-}
-
 namespace {
 
 std::string eventLabel(std::size_t i) { return "event " + std::to_string(i + 1); }
 
+// A note is "m", or a whole number (52 or 52.0) that is a pitch code, -1 for a rest. Numbers
+// are taken by their real value: 18446744073709551615 is no code, never -1.
 Code codeOf(const nlohmann::json& note, std::size_t i) {
-  if (note.is_string()) {
-    if (note.get<std::string>() == "m") return kMuted;
-    throw RiffFormatError(eventLabel(i) + ": note must be a pitch code, -1 or \"m\"");
-  }
-  if (!note.is_number_integer())
-    throw RiffFormatError(eventLabel(i) + ": note must be a pitch code, -1 or \"m\"");
-  const auto value = note.get<long long>();
-  if (value < -1 || value > 999 || !isKnownCode(static_cast<Code>(value)))
-    throw RiffFormatError(eventLabel(i) + ": no pitch code " + std::to_string(value));
-  return static_cast<Code>(value);
+  if (note.is_string() && note.get<std::string>() == "m") return kMuted;
+  if (!note.is_number())
+    throw RiffFormatError(eventLabel(i) + ": note " + note.dump() + " must be a pitch code, -1 or \"m\"");
+  const std::optional<std::int64_t> value = wholeNumber(note, kRest, kBassChug + kHighestPitch);
+  if (!value || !isKnownCode(static_cast<Code>(*value)))
+    throw RiffFormatError(eventLabel(i) + ": no pitch code " + note.dump());
+  return static_cast<Code>(*value);
 }
 
+// A sleep is a number of beats from the riff duration set, to the hundredth. Huge values are
+// refused as doubles, before any conversion to a whole number of hundredths.
 Hundredths durationOf(const nlohmann::json& sleep, std::size_t i) {
   if (!sleep.is_number()) throw RiffFormatError(eventLabel(i) + ": sleep must be a number of beats");
-  const double hundredths = sleep.get<double>() * 100;
+  const double beats = sleep.get<double>();
+  const auto refuse = [&] {
+    return RiffFormatError(eventLabel(i) + ": sleep " + sleep.dump() + " is not a riff duration");
+  };
+  if (!(beats > 0 && beats <= 1)) throw refuse();
+  const double hundredths = beats * 100;
   const double nearest = std::round(hundredths);
-  if (!std::isfinite(hundredths) || nearest < 0 || nearest > 1000 || std::abs(hundredths - nearest) > 1e-6 ||
-      !isKnownDuration(static_cast<int>(nearest)))
-    throw RiffFormatError(eventLabel(i) + ": sleep " + sleep.dump() + " is not a riff duration");
+  if (std::abs(hundredths - nearest) > 1e-6 || !isKnownDuration(static_cast<int>(nearest))) throw refuse();
   return static_cast<Hundredths>(nearest);
+}
+
+// A whole number from the first event, or `fallback` when it has none.
+int countOf(const nlohmann::json& first, const char* key, int fallback) {
+  const auto it = first.find(key);
+  if (it == first.end()) return fallback;
+  if (const std::string problem = wholeNumberProblem(*it, 1, 1000); !problem.empty())
+    throw RiffFormatError(std::string("event 1: ") + key + " " + it->dump() + " " + problem);
+  return static_cast<int>(*wholeNumber(*it, 1, 1000));
+}
+
+int tempoOf(const nlohmann::json& first) {
+  const auto it = first.find("tempo");
+  if (it == first.end()) throw RiffFormatError("event 1: tempo missing");
+  if (!it->is_number()) throw RiffFormatError("event 1: tempo " + it->dump() + " is not a number");
+  const std::optional<std::int64_t> tempo = wholeNumber(*it, 120, 180);
+  if (!tempo || (*tempo != 120 && *tempo != 180))
+    throw RiffFormatError("event 1: tempo must be 120 or 180, not " + it->dump());
+  return static_cast<int>(*tempo);
 }
 
 }  // namespace
@@ -76,42 +96,12 @@ Riff riffFromJson(const nlohmann::json& list) {
     riff.events.push_back({codeOf(e["note"], i), durationOf(e["sleep"], i)});
   }
   const nlohmann::json& first = list[0];
-  if (!first.contains("tempo") || !first["tempo"].is_number_integer())
-    throw RiffFormatError("event 1: tempo missing");
-  const auto tempo = first["tempo"].get<long long>();
-  if (tempo != 120 && tempo != 180) throw RiffFormatError("event 1: tempo must be 120 or 180");
-  riff.tempo = static_cast<int>(tempo);
+  riff.tempo = tempoOf(first);
   // Repeats and bars travel with the riff; the generator always writes 1 and 4.
-  const auto count = [&first](const char* key, int fallback) {
-    if (!first.contains(key)) return fallback;
-    const nlohmann::json& v = first[key];
-    if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 1000)
-      throw RiffFormatError(std::string("event 1: ") + key + " must be a whole number from 1 to 1000");
-    return static_cast<int>(v.get<long long>());
-  };
-  riff.repeats = count("repeats", 1);
-  riff.bars = count("bars", kBars);
-
-  // Sixteen beats, each boundary on an event boundary but inside a closing triplet.
-  const std::size_t n = riff.events.size();
-  const bool triplet = n >= 3 && riff.events[n - 3].sleep == kTripletShort &&
-                       riff.events[n - 2].sleep == kTripletShort && riff.events[n - 1].sleep == kTripletLong;
-  int total = 0;
-  int nextBeat = kBeatLength;
-  for (std::size_t i = 0; i < n; ++i) {
-    total += riff.events[i].sleep;
-    const bool inTriplet = triplet && i + 3 >= n;
-    while (total > nextBeat) {
-      if (!(inTriplet && nextBeat == (kBeats - 1) * kBeatLength))
-        throw RiffFormatError(eventLabel(i) + " crosses the boundary of beat " +
-                              std::to_string(nextBeat / 100));
-      nextBeat += kBeatLength;
-    }
-    if (total == nextBeat) nextBeat += kBeatLength;
-  }
-  if (total != kRiffLength)
-    throw RiffFormatError("the durations add up to " + std::to_string(total / 100.0).substr(0, 5) +
-                          " beats, not the 16 of four bars");
+  riff.repeats = countOf(first, "repeats", 1);
+  riff.bars = countOf(first, "bars", kBars);
+  if (const std::string problem = riffShapeProblem(riff.events); !problem.empty())
+    throw RiffFormatError(problem);
   return riff;
 }
 

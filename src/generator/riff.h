@@ -30,19 +30,16 @@ struct Riff {
   bool operator==(const Riff&) const = default;
 };
 
-// True for every code a riff may hold: plain pitches 52 to 88, their bends, power chords and
-// bass chugs (+100, +200, +400), the harmonics 355, 360 and 366, the rest and the muted note.
-bool isKnownCode(Code code);
-
 // Raised by riffFromJson for input that is not a riff note list; the message says what is wrong.
 struct RiffFormatError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 // Reads a riff note list in its saved form, checking everything a consumer relies on: a list of
-// events with a known code ("m", -1 or a number) and a duration from the riff duration set, a
-// tempo of 120 or 180 on the first event, sixteen beats in all with every beat boundary on an
-// event boundary (but inside a closing two-beat triplet).
+// events with a known code ("m", or a whole number that isKnownCode holds) and a duration from
+// the riff duration set, a tempo of 120 or 180 and repeats and bars from 1 to 1000 on the first
+// event (whole numbers may be written 120.0), and the shape riffShapeProblem asks for: sixteen
+// beats with every beat boundary on an event boundary, 66 and 68 only in the closing triplet.
 Riff riffFromJson(const nlohmann::json& list);
 
 // The saved form: [{"note": 52, "sleep": 0.5, "repeats": 1, "bars": 4, "tempo": 180},

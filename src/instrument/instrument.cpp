@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "generator/riff_shape.h"
+
 namespace riff {
 
 namespace {
@@ -63,8 +65,9 @@ constexpr int kFlushBlocks = 4096;             // a generous bound on a cut voic
 constexpr int kExpression = 11;
 constexpr int kPitchCentre = 8192;
 constexpr int kQuarterTone = 2048;    // with the default +-2 semitone wheel range
-constexpr int kHammerWheelRange = 4;  // semitones, enough for the figure's widest rise
+constexpr int kHammerWheelRange = 4;  // semitones
 constexpr int kHammerSemitone = 8192 / kHammerWheelRange;
+static_assert(kHammerWheelRange >= kLargestRise, "the wheel reaches the figure's widest rise");
 
 // Levels and gates. Velocities leave room for the accent on the first beat of a bar.
 constexpr int kNoteVelocity = 104;
@@ -99,19 +102,12 @@ constexpr int kFadeOutSamples = 220;  // 5 ms
 // The sounding MIDI key of a written pitch: guitar music is written an octave up.
 constexpr int soundingKey(int written) { return std::clamp(written - 12, 0, 127); }
 
-// The key that plays a natural harmonic. The three harmonics riffs use sit at fret 3 of the
-// low E and A strings (the sixth partial, two octaves and a fifth above the open string) and at
-// fret 4 of the D string (the fifth partial, two octaves and a major third up); any other sounds
-// two octaves above its fretted pitch. General MIDI harmonics presets sound two octaves above
-// the key they are played on (FluidR3_GM and TimGM6mb both do), hence the key is that much lower.
-constexpr int harmonicKey(int written) {
+// The key that plays a natural harmonic: the partial it sounds above its open string (see
+// kHarmonics). General MIDI harmonics presets sound two octaves above the key they are played
+// on (FluidR3_GM and TimGM6mb both do), hence the key is that much lower.
+constexpr int harmonicKey(const NaturalHarmonic& h) {
   constexpr int kPresetRise = 24;
-  switch (written) {
-    case 55: return soundingKey(52) + 31 - kPresetRise;
-    case 60: return soundingKey(57) + 31 - kPresetRise;
-    case 66: return soundingKey(62) + 28 - kPresetRise;
-    default: return soundingKey(written);
-  }
+  return soundingKey(openString(h.string) + h.partialRise) - kPresetRise;
 }
 
 // Snaps a sample offset to the nearest block boundary.
@@ -189,14 +185,10 @@ bool isTremoloBeat(const std::vector<SegmentEvent>& events, std::size_t i) {
   return true;
 }
 
-bool isHammerFigure(const std::vector<SegmentEvent>& events, std::size_t i) {
+bool startsHammerFigure(const std::vector<SegmentEvent>& events, std::size_t i) {
   if (i + 3 > events.size()) return false;
-  const SegmentEvent& low = events[i];
-  const SegmentEvent& high = events[i + 1];
-  const SegmentEvent& back = events[i + 2];
-  const int rise = high.code - low.code;
-  return low.duration == kSixteenth && high.duration == kSixteenth && back.duration == kEighth &&
-         isNote(low.code) && isNote(high.code) && back.code == low.code && rise >= 1 && rise <= 3;
+  const SegmentEvent &low = events[i], &high = events[i + 1], &back = events[i + 2];
+  return isHammerFigure({low.code, high.code, back.code}, {low.duration, high.duration, back.duration});
 }
 
 // Low, high, low: one pick attack, the other two notes hammered on and pulled off. The picked
@@ -256,7 +248,8 @@ void addChug(Timeline& t, double at, double length, int key, int accent) {
 // Dead strings struck: a short muted strum over the three low strings with a little grit.
 void addMutedHit(Timeline& t, double at, double length, int accent) {
   const double hit = std::min(length * kChugGate, kHitSeconds * t.tempo / 60.0 * 100.0);
-  for (int key : {40, 45, 50}) {
+  for (int string = kStrings; string > kStrings - 3; --string) {
+    const int key = soundingKey(openString(string));
     t.note(at, hit, kHitBodyChannel, key, kHitBodyVelocity + accent);
     t.note(at, hit, kHitDriveChannel, key, kHitDriveVelocity + accent);
   }
@@ -275,28 +268,28 @@ Timeline plan(const SegmentSpec& spec) {
     if (tremoloLeft == 0 && onBeat && isTremoloBeat(events, i)) tremoloLeft = 4;
     if (tremoloLeft > 0) velocityShift += kTremoloVelocity[4 - tremoloLeft--];
 
-    if (onBeat && isHammerFigure(events, i)) {
+    if (onBeat && startsHammerFigure(events, i)) {
       addHammer(t, start, e.code, events[i + 1].code, kNoteVelocity + velocityShift);
       start += events[i].duration + events[i + 1].duration + events[i + 2].duration;
       i += 2;
       continue;
     }
-    const int code = e.code;
-    const int written = code % 100;
+    const Code code = e.code;
+    const int written = pitchOf(code);
     if (code == kMuted) {
       addMutedHit(t, start, length, velocityShift);
     } else if (code == kChug) {
       addChug(t, start, length, soundingKey(kChug), velocityShift);
-    } else if (code > kChug && code < kBend) {
+    } else if (isNote(code)) {
       t.note(start, length * kNoteGate, kNoteChannel, soundingKey(code), kNoteVelocity + velocityShift);
-    } else if (code >= kBend && code < kPowerChord) {
+    } else if (isBend(code)) {
       addBend(t, start, length, written, kNoteVelocity + velocityShift);
-    } else if (code >= kPowerChord && code < kHarmonic) {
+    } else if (isPowerChord(code)) {
       addPowerChord(t, start, length, written, kChordVelocity + velocityShift);
-    } else if (code >= kHarmonic && code < kBassChug) {
-      t.note(start, length * kNoteGate, kHarmonicChannel, harmonicKey(written),
+    } else if (const NaturalHarmonic* harmonic = harmonicOf(code)) {
+      t.note(start, length * kNoteGate, kHarmonicChannel, harmonicKey(*harmonic),
              kHarmonicVelocity + velocityShift);
-    } else if (code >= kBassChug && code < kBassChug + 100) {
+    } else if (isBassChug(code)) {
       addChug(t, start, length, soundingKey(written), velocityShift);
     }
     // Rests, and codes no guitar sound stands for, leave the time silent.

@@ -4,8 +4,6 @@ namespace riff {
 
 namespace {
 
-constexpr int kOpenStrings[] = {0, 76, 71, 67, 62, 57, 52};  // string 1 to 6
-
 // Runs of base codes on one string each.
 struct Run {
   int low, high, string;
@@ -33,15 +31,15 @@ const LayoutTables& LayoutTables::get() {
     const auto fill = [](LayoutTable& table, const auto& runs, int restString, int mutedString) {
       for (const Run& run : runs) {
         for (int code = run.low; code <= run.high; ++code) {
-          const LayoutEntry entry{run.string, code - kOpenStrings[run.string], ""};
+          const LayoutEntry entry{run.string, code - openString(run.string), ""};
           for (int offset : {0, 100, 200, 400}) table.set(static_cast<Code>(code + offset), entry);
         }
       }
       table.set(kRest, {restString, -1, "R"});
       table.set(kMuted, {mutedString, -1, "X"});
-      table.set(355, {6, -1, "<3>"});
-      table.set(360, {5, -1, "<3>"});
-      table.set(366, {4, -1, "<4>"});
+      // A harmonic is marked on its string with the fret where it is touched.
+      for (const NaturalHarmonic& h : kHarmonics)
+        table.set(h.code, {h.string, -1, "<" + std::to_string(h.fret) + ">"});
     };
     fill(t.noteLayoutTable, kNoteRuns, 3, 6);
     fill(t.harmonyBassLayoutTable, kHarmonyBassRuns, 3, 6);
@@ -53,7 +51,7 @@ const LayoutTables& LayoutTables::get() {
 const LayoutTable& layoutTableFor(const Riff& riff) {
   const LayoutTables& tables = LayoutTables::get();
   for (const NoteEvent& e : riff.events) {
-    if (e.note > 400 && e.note < 499) return tables.harmonyBassLayoutTable;
+    if (isBassChug(e.note)) return tables.harmonyBassLayoutTable;
   }
   return tables.noteLayoutTable;
 }

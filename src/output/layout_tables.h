@@ -46,8 +46,8 @@ struct LayoutTables {
   static const LayoutTables& get();
 };
 
-// A riff is placed with the harmony-bass table when any event's code lies strictly between
-// 400 and 499; every event of it then uses that table.
+// A riff is placed with the harmony-bass table when any event is a bass chug; every event of
+// it then uses that table.
 const LayoutTable& layoutTableFor(const Riff& riff);
 
 }  // namespace riff

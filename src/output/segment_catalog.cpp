@@ -7,6 +7,7 @@
 #include "generator/data_textures.h"
 #include "generator/ornaments.h"
 #include "generator/pitch.h"
+#include "generator/riff_shape.h"
 #include "generator/textures.h"
 #include "instrument/segment.h"
 #include "output/wav.h"
@@ -82,7 +83,8 @@ std::vector<Group> beatGroups() {
   for (Code a : notes) {
     for (int rise = 1; rise <= kLargestRise; ++rise) {
       const auto b = static_cast<Code>(a + rise);
-      if (notes.contains(b)) groups.push_back({{a, kSixteenth}, {b, kSixteenth}, {a, kEighth}});
+      const Group figure = {{a, kSixteenth}, {b, kSixteenth}, {a, kEighth}};
+      if (notes.contains(b) && isHammerFigure(figure)) groups.push_back(figure);
     }
   }
   // Chug beats in every beat rhythm.
@@ -121,23 +123,25 @@ std::vector<Group> beatGroups() {
 std::vector<std::string> segmentCatalog(int tempo) {
   std::set<std::string> names;
   std::vector<SegmentUse> uses;
+  const auto addNames = [&](const Group& group, const BeatGroup& beat, bool previous) {
+    uses.clear();
+    planBeat(group, beat, tempo, previous, uses);
+    for (const SegmentUse& u : uses) names.insert(u.name);
+  };
+  const auto count = [](const Group& g) { return static_cast<int>(g.size()); };
   for (const Group& group : beatGroups()) {
     for (int position = 1; position <= kBeatsPerBar; ++position) {
-      for (bool previous : {false, true}) {
-        uses.clear();
-        planBeat(group, position, tempo, previous, uses);
-        for (const SegmentUse& u : uses) names.insert(u.name);
-      }
+      for (bool previous : {false, true}) addNames(group, {0, count(group), position, 1}, previous);
     }
   }
-  // The triplet fill: its first event as beat 15, the other two as the tail.
+  // The triplet fills, as the closing triplet.
   const FillLibrary& triplets = fillLibrary(FillLibraryId::tripletFills);
-  const std::string t = std::to_string(tempo);
   for (int n = 1; n <= triplets.tot(); ++n) {
     if (!triplets.has(n)) continue;
     const FillCell& c = triplets.at(n);
-    names.insert(t + segmentBody({{c.notes[0], c.sleep[0]}}));
-    names.insert(t + segmentBody({{c.notes[1], c.sleep[1]}, {c.notes[2], c.sleep[2]}}));
+    Group g;
+    for (int i = 0; i < c.tot; ++i) g.push_back({c.notes[i], c.sleep[i]});
+    addNames(g, {0, count(g), kClosingTripletBeat, 2}, false);
   }
   return {names.begin(), names.end()};
 }

@@ -1,5 +1,6 @@
 #include "output/tab_drawing.h"
 
+#include "generator/riff_shape.h"
 #include "output/layout_tables.h"
 
 namespace riff {
@@ -7,7 +8,6 @@ namespace riff {
 namespace {
 
 constexpr int kStaves = 4;
-constexpr int kStrings = 6;
 
 float staveTop(const TabStyle& style, int stave) {
   return style.startY + static_cast<float>(stave - 1) * style.staveGap;
@@ -82,31 +82,30 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
   const LayoutTable& table = layoutTableFor(riff);
   const float w = style.usableWidth();
   const auto& events = riff.events;
+  const RiffBeats beats = riffBeats(events);
   static const LayoutEntry kUnknown{1, -1, "?"};
   const auto entryOf = [&table](Code code) {
     const LayoutEntry* e = table.find(code);
     return e != nullptr ? *e : kUnknown;
   };
 
-  // Value and string of each event; hammer figures rewrite the first two of their three.
+  // Value and string of each event.
   std::vector<std::pair<std::string, int>> placed;
   placed.reserve(events.size());
   for (const NoteEvent& e : events) {
     const LayoutEntry entry = entryOf(e.note);
     placed.emplace_back(entry.mark == "R" ? std::string() : entry.value(), entry.string);
   }
-  forEachPlaced(riff, [&](int i, int, int position) {
-    const std::size_t k = static_cast<std::size_t>(i - 1);
-    if (position % 100 != 0 || k + 2 >= events.size()) return;
-    const NoteEvent &a = events[k], &b = events[k + 1], &c = events[k + 2];
-    if (a.sleep != kSixteenth || b.sleep != kSixteenth || c.sleep != kEighth) return;
-    if (a.note == kChug || b.note == kChug || c.note == kChug) return;
-    const LayoutEntry first = entryOf(a.note);
-    // The fret arithmetic needs numbers: a figure with a rest, mark or muted note is drawn plain.
-    if (first.fret < 0 || a.note < 0 || b.note < 0 || c.note < 0) return;
+  // A hammer figure shows the hammer-on and the pull-off on the picked note's string.
+  for (const BeatGroup& beat : beats.all()) {
+    const std::span<const NoteEvent> figure = beat.of(events);
+    if (!isHammerFigure(figure)) continue;
+    const LayoutEntry first = entryOf(figure[0].note);
+    if (first.fret < 0) continue;
+    const auto k = static_cast<std::size_t>(beat.first);
     placed[k].first = first.value() + " h";
-    placed[k + 1] = {std::to_string(first.fret + b.note - c.note) + " p", first.string};
-  });
+    placed[k + 1] = {std::to_string(first.fret + hammerRise(figure)) + " p", first.string};
+  }
 
   forEachPlaced(riff, [&](int i, int stave, int position) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
@@ -116,7 +115,7 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
                     static_cast<float>(stave - 1) * style.staveGap;
     objects.tabText[i] = &text(view, value, x, y, style.fontSize, style.fontColour);
     const Code code = events[k].note;
-    if (code > 199 && code < 300) {
+    if (isPowerChord(code)) {
       const LayoutEntry entry = entryOf(code);
       if (entry.fret >= 0) {
         objects.tabText[TabObjects::kUpperNumber + i] = &text(
@@ -157,73 +156,65 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
     const auto found = objects.rhythmVerticalLines.find(i);
     return found == objects.rhythmVerticalLines.end() ? nullptr : found->second;
   };
-  int beat = 0;
-  bool tripletLabelToDraw = true;
-  for (int i = 1; i <= n; ++i) {
+  // Beams start on the first event of each beat; the closing triplet is one group.
+  for (const BeatGroup& beat : riffBeats(events).all()) {
+    const int i = beat.first + 1;
+    if (stem(i) == nullptr) continue;
     const Hundredths d = duration(i);
-    if (beat == 0 && stem(i) != nullptr) {
-      int mainTo = i + 1;  // 0: no main beam
-      int secondFrom = 0, secondTo = 0;
-      std::string label;
-      float labelX = stem(i)->x1;
-      const Code code = events[i - 1].note;
-      if (code > 100 && code < 200) label = kBendLabel;
-      if (d == kTripletShort || d == kTripletLong) {
-        mainTo = 0;
-        label.clear();
-        if (tripletLabelToDraw) {
-          label = kTripletLabel;
-          labelX = stem(i)->x1 + 10;
-          tripletLabelToDraw = false;
-        }
-      }
-      if (d == kEighth && duration(i + 1) == kEighth) mainTo = i + 1;
-      if (d == kEighth && duration(i + 1) == kSixteenth) {
-        mainTo = i + 2;
-        secondFrom = i + 1;
-        secondTo = i + 2;
-      }
-      if (d == kSixteenth && duration(i + 1) == kSixteenth && duration(i + 2) == kEighth) {
-        mainTo = i + 2;
-        secondFrom = i;
-        secondTo = i + 1;
-      }
-      if (d == kSixteenth && duration(i + 1) == kSixteenth && duration(i + 2) == kSixteenth &&
-          duration(i + 3) == kSixteenth) {
-        mainTo = i + 3;
-        secondFrom = i;
-        secondTo = i + 3;
-      }
-      if (d == kQuarter) mainTo = i;
-      if (d == kSextuplet) {
-        mainTo = i + 5;
-        secondFrom = i;
-        secondTo = i + 5;
-        if (stem(i + 3) != nullptr) {
-          label = "6";
-          labelX = stem(i + 3)->x1 - 7;
-        }
-      }
-      const float beamY = stem(i)->y1 + style.beamYOffset;
-      if (mainTo > i && stem(mainTo) != nullptr) {
-        objects.rhythmHorizontalLines[i] =
-            &line(view, stem(i)->x1, beamY, stem(mainTo)->x1, beamY, style.beamStrokeWidth, style.fontColour);
-      }
-      if (secondFrom > 0 && stem(secondFrom) != nullptr && stem(secondTo) != nullptr) {
-        objects.rhythmHorizontalLines[TabObjects::kSecondBeam + i] =
-            &line(view, stem(secondFrom)->x1, beamY - 5, stem(secondTo)->x1, beamY - 5, style.beamStrokeWidth,
-                  style.fontColour);
-      }
-      if (!label.empty()) {
-        engine::Text& t = view.add<engine::Text>(label, style.labelFontSize);
-        t.x = labelX;
-        t.y = beamY + style.labelOffset;
-        t.colour = style.fontColour;
-        objects.rhythmTripletNumber[i] = &t;
+    int mainTo = i + 1;  // 0: no main beam
+    int secondFrom = 0, secondTo = 0;
+    std::string label;
+    float labelX = stem(i)->x1;
+    if (isBend(events[beat.first].note)) label = kBendLabel;
+    if (beat.isClosingTriplet()) {
+      mainTo = 0;
+      label = kTripletLabel;
+      labelX = stem(i)->x1 + 10;
+    }
+    if (d == kEighth && duration(i + 1) == kEighth) mainTo = i + 1;
+    if (d == kEighth && duration(i + 1) == kSixteenth) {
+      mainTo = i + 2;
+      secondFrom = i + 1;
+      secondTo = i + 2;
+    }
+    if (d == kSixteenth && duration(i + 1) == kSixteenth && duration(i + 2) == kEighth) {
+      mainTo = i + 2;
+      secondFrom = i;
+      secondTo = i + 1;
+    }
+    if (d == kSixteenth && duration(i + 1) == kSixteenth && duration(i + 2) == kSixteenth &&
+        duration(i + 3) == kSixteenth) {
+      mainTo = i + 3;
+      secondFrom = i;
+      secondTo = i + 3;
+    }
+    if (d == kQuarter) mainTo = i;
+    if (d == kSextuplet) {
+      mainTo = i + 5;
+      secondFrom = i;
+      secondTo = i + 5;
+      if (stem(i + 3) != nullptr) {
+        label = "6";
+        labelX = stem(i + 3)->x1 - 7;
       }
     }
-    beat += d;
-    if (beat > 99) beat = 0;
+    const float beamY = stem(i)->y1 + style.beamYOffset;
+    if (mainTo > i && stem(mainTo) != nullptr) {
+      objects.rhythmHorizontalLines[i] =
+          &line(view, stem(i)->x1, beamY, stem(mainTo)->x1, beamY, style.beamStrokeWidth, style.fontColour);
+    }
+    if (secondFrom > 0 && stem(secondFrom) != nullptr && stem(secondTo) != nullptr) {
+      objects.rhythmHorizontalLines[TabObjects::kSecondBeam + i] =
+          &line(view, stem(secondFrom)->x1, beamY - 5, stem(secondTo)->x1, beamY - 5, style.beamStrokeWidth,
+                style.fontColour);
+    }
+    if (!label.empty()) {
+      engine::Text& t = view.add<engine::Text>(label, style.labelFontSize);
+      t.x = labelX;
+      t.y = beamY + style.labelOffset;
+      t.colour = style.fontColour;
+      objects.rhythmTripletNumber[i] = &t;
+    }
   }
 }
 

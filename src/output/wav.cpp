@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/files.h"
+#include "generator/riff_shape.h"
 #include "instrument/segment.h"
 
 namespace riff {
@@ -13,21 +14,19 @@ bool isRestOrMuted(Code c) { return c == kRest || c == kMuted; }
 
 // Two half-beat segments instead of the beat: wide intervals between two notes, and a bass
 // chug under or over a note in the harmony-bass texture.
-bool splitsInHalves(const std::vector<NoteEvent>& group) {
+bool splitsInHalves(std::span<const NoteEvent> group) {
   if (group.size() < 2) return false;
   const Code a = group[0].note, b = group[1].note;
-  const bool wide = !isRestOrMuted(a) && !isRestOrMuted(b) && a != kChug && b != kChug && a < kBend &&
-                    b < kBend && std::abs(a - b) > 4;
-  if (wide) return true;
+  if (isNote(a) && isNote(b) && std::abs(a - b) > 4) return true;
   for (std::size_t i = 0; i < group.size() && i < 4; ++i) {
     if (isRestOrMuted(group[i].note)) return false;
   }
-  return (a < kBend || a >= kPowerChord) && (a > kBassChug || b > kBassChug);
+  return !isBend(a) && (isBassChug(a) || isBassChug(b));
 }
 
 // Beats whose recording depends on where in the bar they fall: chug beats and the rest-chug
 // off-beat figure.
-bool takesPosition(const std::vector<NoteEvent>& group) {
+bool takesPosition(std::span<const NoteEvent> group) {
   if (group.size() < 2) return false;
   const NoteEvent& a = group[0];
   const NoteEvent& b = group[1];
@@ -44,10 +43,22 @@ std::vector<SegmentEvent> asSegment(std::span<const NoteEvent> events) {
 
 }  // namespace
 
-void planBeat(std::span<const NoteEvent> groupSpan, int position, int tempo, bool& previousTookPosition,
+void planBeat(std::span<const NoteEvent> events, const BeatGroup& beat, int tempo, bool& previousTookPosition,
               std::vector<SegmentUse>& out) {
-  const std::vector<NoteEvent> group(groupSpan.begin(), groupSpan.end());
+  const std::span<const NoteEvent> group = beat.of(events);
   const std::string t = std::to_string(tempo);
+  const auto lengthOf = [](std::span<const NoteEvent> part) {
+    int length = 0;
+    for (const NoteEvent& e : part) length += e.sleep;
+    return length;
+  };
+  if (beat.isClosingTriplet()) {
+    // The first event on its own, then the other two as the tail.
+    out.push_back({t + segmentBody(asSegment(group.first(1))), group[0].sleep});
+    out.push_back({t + segmentBody(asSegment(group.subspan(1))), lengthOf(group.subspan(1))});
+    previousTookPosition = false;
+    return;
+  }
   if (splitsInHalves(group)) {
     out.push_back({t + segmentBody({{group[0].note, kEighth}}), kEighth});
     out.push_back({t + segmentBody({{group[1].note, kEighth}}), kEighth});
@@ -56,53 +67,16 @@ void planBeat(std::span<const NoteEvent> groupSpan, int position, int tempo, boo
   }
   const bool single52 = group.size() == 1 && group[0].note == kChug;
   const bool withPosition = takesPosition(group) || (single52 && previousTookPosition);
-  int length = 0;
-  for (const NoteEvent& e : group) length += e.sleep;
-  out.push_back({t + segmentBody(asSegment(group), withPosition ? position : 0), length});
+  const int position = (beat.beat - 1) % kBeatsPerBar + 1;
+  out.push_back({t + segmentBody(asSegment(group), withPosition ? position : 0), lengthOf(group)});
   previousTookPosition = withPosition;
 }
 
 std::vector<SegmentUse> segmentPlan(const Riff& riff) {
-  const std::string tempo = std::to_string(riff.tempo);
-  bool triplet = false;
-  for (const NoteEvent& e : riff.events) triplet = triplet || e.sleep == kTripletShort;
-
-  // Beat groups: events up to each beat boundary; with the triplet, beat 15 takes the three
-  // triplet events and beat 16 stays empty.
-  std::array<std::vector<NoteEvent>, kBeats> groups;
-  int total = 0;
-  int beat = 0;
-  for (const NoteEvent& e : riff.events) {
-    if (beat >= kBeats) break;
-    groups[beat].push_back(e);
-    total += e.sleep;
-    const bool inTripletBeat = triplet && beat == kBeats - 2;
-    if (inTripletBeat ? total >= kRiffLength : total >= (beat + 1) * kBeatLength) {
-      beat = inTripletBeat ? kBeats : beat + 1;
-    }
-  }
-
   std::vector<SegmentUse> plan;
-  const int lastBeat = triplet ? kBeats - 1 : kBeats;
   bool previousTookPosition = false;
-  for (int b = 0; b < lastBeat; ++b) {
-    const std::vector<NoteEvent>& group = groups[b];
-    if (group.empty()) continue;
-    const bool tripletBeat = triplet && b == kBeats - 2;
-    if (tripletBeat) {
-      plan.push_back({tempo + segmentBody(asSegment({group.data(), 1})), group[0].sleep});
-      previousTookPosition = false;
-      continue;
-    }
-    planBeat(group, b % kBeatsPerBar + 1, riff.tempo, previousTookPosition, plan);
-  }
-  if (triplet) {
-    const std::vector<NoteEvent>& group = groups[kBeats - 2];
-    if (group.size() >= 3) {
-      plan.push_back(
-          {tempo + segmentBody(asSegment({group.data() + 1, 2})), group[1].sleep + group[2].sleep});
-    }
-  }
+  for (const BeatGroup& beat : riffBeats(riff.events).all())
+    planBeat(riff.events, beat, riff.tempo, previousTookPosition, plan);
   return plan;
 }
 

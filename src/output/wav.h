@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/riff.h"
+#include "generator/riff_shape.h"
 
 namespace riff {
 
@@ -21,14 +22,16 @@ struct SegmentUse {
   bool operator==(const SegmentUse&) const = default;
 };
 
-// The segments of a riff in playing order. The riff must hold the invariants riffFromJson
-// checks (sixteen beats on event boundaries); a beat it cannot group is left out.
+// The segments of a riff in playing order, one or two for each of its beats (riffBeats). For
+// every riff riffFromJson accepts they last the sixteen beats; a riff with a fault in its
+// shape (riffShapeProblem) plays up to the beat before it.
 std::vector<SegmentUse> segmentPlan(const Riff& riff);
 
-// The segments of one beat (not the triplet beat) at beat position 1 to 4 of its bar: the
-// beat's own segment, or two half-beat segments. `previousTookPosition` says whether the beat
-// before carried a beat position, and is updated for the next beat.
-void planBeat(std::span<const NoteEvent> group, int position, int tempo, bool& previousTookPosition,
+// The segments of one beat group of `events`: the beat's own segment, with its position in the
+// bar when its recording depends on it, or two half-beat segments; for the closing triplet its
+// first event's segment, then the other two as the tail. `previousTookPosition` says whether
+// the beat before carried a beat position, and is updated for the next beat.
+void planBeat(std::span<const NoteEvent> events, const BeatGroup& beat, int tempo, bool& previousTookPosition,
               std::vector<SegmentUse>& out);
 
 // Where segment recordings come from.

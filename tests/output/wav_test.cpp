@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/files.h"
+#include "base/random.h"
 #include "instrument/segment.h"
 #include "output/sample_set.h"
 
@@ -97,6 +98,98 @@ TEST(SegmentPlan, TheTripletFillEndsTheRiffWithItsTail) {
   int total = 0;
   for (const SegmentUse& u : plan) total += u.length;
   EXPECT_EQ(total, kRiffLength);
+}
+
+int planLength(const Riff& riff) {
+  int total = 0;
+  for (const SegmentUse& u : segmentPlan(riff)) total += u.length;
+  return total;
+}
+
+// The reader and the renderer agree: every riff the reader accepts plays its sixteen beats,
+// however odd its beats, and what the renderer could not place the reader refuses.
+TEST(SegmentPlan, EveryRiffTheReaderAcceptsPlaysSixteenBeats) {
+  using Events = std::vector<NoteEvent>;
+  const auto eighths = [](int n) { return Events(static_cast<std::size_t>(n), NoteEvent{64, kEighth}); };
+  const auto join = [](Events a, const Events& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    Events events;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"0.66 and 0.34 as a beat", join({{64, 66}, {64, 34}}, eighths(30)), false},
+      {"0.34 and 0.66 as the last beat", join(eighths(30), {{64, 34}, {64, 66}}), false},
+      {"the triplet on beats 14 and 15", join(join(eighths(26), {{64, 66}, {62, 66}, {59, 68}}), eighths(2)),
+       false},
+      {"the closing triplet", join(eighths(28), {{64, 66}, {62, 66}, {59, 68}}), true},
+      {"a wide three-note last beat, split in halves", join(eighths(30), {{60, 25}, {71, 25}, {60, 50}}),
+       true},
+      {"eighth-note triplets", join(eighths(30), {{64, 33}, {72, 33}, {64, 34}}), true},
+      {"sextuplets with a wide first step",
+       join({{52, 17}, {64, 17}, {55, 17}, {57, 17}, {59, 17}, {60, 15}}, eighths(30)), true},
+      {"rests and mutes only", Events(64, NoteEvent{kMuted, kSixteenth}), true},
+      {"a wide leap in sixteenths", join(eighths(30), {{60, 25}, {72, 25}, {60, 25}, {72, 25}}), true},
+      {"bass chugs under the triplet", join(eighths(28), {{455, 66}, {64, 66}, {455, 68}}), true},
+      {"a beat of one bass chug", join(eighths(30), {{455, 100}}), true},
+  };
+  for (const Case& c : cases) {
+    Riff riff;
+    riff.events = c.events;
+    bool accepted = true;
+    try {
+      EXPECT_EQ(riffFromJson(nlohmann::json::parse(toJson(riff).dump())), riff) << c.what;
+    } catch (const RiffFormatError& e) {
+      if (c.accepted) ADD_FAILURE() << c.what << ": " << e.what();
+      accepted = false;
+    }
+    EXPECT_EQ(accepted, c.accepted) << c.what;
+    if (accepted) {
+      EXPECT_EQ(planLength(riff), kRiffLength) << c.what;
+    }
+  }
+
+  // Random riffs of beats in every rhythm a beat may have, a tenth of them broken somewhere
+  // (a beat of random durations, a triplet in a random place): the reader takes a riff only
+  // when the renderer plays all of it.
+  const std::vector<std::vector<Hundredths>> rhythms = {
+      {100}, {50, 50}, {25, 25, 50}, {50, 25, 25}, {25, 25, 25, 25}, {17, 17, 17, 17, 17, 15}, {33, 33, 34}};
+  const std::array<Code, 7> codes = {52, 64, 71, 455, kRest, kMuted, 264};
+  Random rng(21);
+  int accepted = 0;
+  constexpr int kRiffs = 10000;
+  for (int n = 0; n < kRiffs; ++n) {
+    Riff riff;
+    const auto push = [&](Hundredths d) { riff.events.push_back({codes[rng.between(0, 6)], d}); };
+    const bool triplet = rng.between(1, 3) == 1;
+    const int tripletAt = rng.between(1, 30) == 1 ? rng.between(1, 15) : kClosingTripletBeat;
+    for (int beat = 1; beat <= kBeats; ++beat) {
+      if (triplet && beat == tripletAt) {
+        for (Hundredths d : kClosingTriplet) push(d);
+        ++beat;
+      } else if (rng.between(1, 30) == 1) {
+        for (int sum = 0; sum < kBeatLength;) {
+          const Hundredths d = kDurations[rng.between(0, static_cast<int>(std::size(kDurations)) - 1)];
+          push(d);
+          sum += d;
+        }
+      } else {
+        for (Hundredths d : rhythms[rng.between(0, static_cast<int>(rhythms.size()) - 1)]) push(d);
+      }
+    }
+    try {
+      riffFromJson(nlohmann::json::parse(toJson(riff).dump()));
+    } catch (const RiffFormatError&) {
+      continue;
+    }
+    ++accepted;
+    ASSERT_EQ(planLength(riff), kRiffLength) << toJson(riff).dump();
+  }
+  EXPECT_GT(accepted, kRiffs / 2);
+  EXPECT_GT(kRiffs - accepted, kRiffs / 10);
 }
 
 // Segments of recognisable bytes: the name's characters, repeated to its length.
