@@ -33,13 +33,13 @@ constexpr FillCell pentCells[] = {
     cell({52, 52, kMuted, 52}, {25, 25, 25, 25}, {1, 9, 11, 15, 23, 24}),  // 14 chugs
     cell({52, 62, 55, 64}, {25, 25, 25, 25}, {4, 12, 17, 19}),             // 15 string skipping
     cell({57, 64, 59, 67}, {25, 25, 25, 25}, {6, 7, 19, 25}),              // 16 string skipping
-    cell({64, 62, 59}, {50, 25, 25}, {2, 3, 13, 18}),                      // 17
-    cell({59, 57, 55}, {50, 25, 25}, {1, 11, 21, 23, 26}),                 // 18
+    cell({64, 64, 62, 59}, {25, 25, 25, 25}, {2, 3, 13, 18}),              // 17
+    cell({59, 59, 57, 55}, {25, 25, 25, 25}, {1, 11, 21, 23, 26}),         // 18
     cell({67, 64, 62, 64}, {25, 25, 25, 25}, {4, 12, 17, 20}),             // 19
     cell({62, 59, 62, 64}, {25, 25, 25, 25}, {5, 12, 17, 19}),             // 20
     cell({55, 57, 55, 52}, {25, 25, 25, 25}, {1, 10, 14, 15, 24}),         // 21
-    cell({71, 69, kRest}, {25, 25, 50}, {6, 7, 9, 14, 25}),                // 22 stab and stop
-    cell({355, 52, 52}, {50, 25, 25}, {1, 9, 11, 14, 24}),                 // 23 harmonic, chugs
+    cell({71, 69, kRest, kRest}, {25, 25, 25, 25}, {6, 7, 9, 14, 25}),     // 22 stab and stop
+    cell({355, 355, 52, 52}, {25, 25, 25, 25}, {1, 9, 11, 14, 24}),        // 23 harmonic, chugs
     cell({52, 52, 55, 57}, {25, 25, 25, 25}, {3, 16, 21, 26}),             // 24
     cell({69, 71, 69, 67}, {25, 25, 25, 25}, {6, 7, 8, 19}),               // 25
     cell({57, 55, 52, kMuted}, {25, 25, 25, 25}, {1, 9, 10, 14, 23}),      // 26 down into a mute
@@ -56,29 +56,29 @@ constexpr FillCell highNatMinCells[] = {
     cell({69, 71, 69, 67}, {25, 25, 25, 25}, {1, 4, 6, 10, 12}),       // 7
     cell({71, 69, 67, 66}, {25, 25, 25, 25}, {1, 4, 9, 10, 12}),       // 8
     cell({64, 71, 64, 72}, {25, 25, 25, 25}, {2, 5, 7, 8}),            // 9 pedal on the E
-    cell({67, 66, 64}, {50, 25, 25}, {1, 6, 9, 12}),                   // 10
+    cell({67, 67, 66, 64}, {25, 25, 25, 25}, {1, 6, 9, 12}),           // 10
     cell({69, 69, 67, 69}, {25, 25, 25, 25}, {2, 3, 5, 7, 8}),         // 11 repeated picking
     cell({66, 67, 69, 71}, {25, 25, 25, 25}, {2, 3, 5, 8, 11}),        // 12
 };
 
 // E natural minor, low to middle register.
 constexpr FillCell natMinCells[] = {
-    cell({52, 54, 55, 57}, {25, 25, 25, 25}, {2, 3, 5, 10, 16}),   // 1 climb off the root
-    cell({57, 55, 54, 52}, {25, 25, 25, 25}, {1, 7, 8, 9, 12}),    // 2 back down to the root
-    cell({55, 57, 59, 60}, {25, 25, 25, 25}, {4, 5, 13, 14}),      // 3
-    cell({60, 59, 57, 55}, {25, 25, 25, 25}, {2, 3, 8, 10, 16}),   // 4
-    cell({59, 60, 62, 64}, {25, 25, 25, 25}, {6, 11, 14, 15}),     // 5
-    cell({64, 62, 60, 59}, {25, 25, 25, 25}, {2, 4, 5, 7, 13}),    // 6
-    cell({52, 60, 52, 59}, {25, 25, 25, 25}, {3, 4, 5, 13}),       // 7 pedal
-    cell({52, 55, 52, 54}, {25, 25, 25, 25}, {1, 3, 10, 16}),      // 8 pedal
-    cell({52, 62, 52, 60}, {25, 25, 25, 25}, {4, 5, 13, 14}),      // 9 pedal
-    cell({55, 55, 54, 55}, {25, 25, 25, 25}, {1, 2, 3, 12, 16}),   // 10 repeated picking
-    cell({64, 62, 60}, {50, 25, 25}, {4, 5, 6, 13}),               // 11
-    cell({52, kMuted, 52, 55}, {25, 25, 25, 25}, {2, 3, 10, 16}),  // 12 chugs
-    cell({360, 59, 57}, {50, 25, 25}, {2, 3, 5, 9, 10, 16}),       // 13 harmonic, then down
-    cell({62, 64, 66, 67}, {25, 25, 25, 25}, {6, 11, 15}),         // 14
-    cell({67, 66, 64, 62}, {25, 25, 25, 25}, {4, 5, 11, 14}),      // 15
-    cell({55, 60, 57, 62}, {25, 25, 25, 25}, {5, 6, 14, 15}),      // 16 string skipping
+    cell({52, 54, 55, 57}, {25, 25, 25, 25}, {2, 3, 5, 10, 16}),       // 1 climb off the root
+    cell({57, 55, 54, 52}, {25, 25, 25, 25}, {1, 7, 8, 9, 12}),        // 2 back down to the root
+    cell({55, 57, 59, 60}, {25, 25, 25, 25}, {4, 5, 13, 14}),          // 3
+    cell({60, 59, 57, 55}, {25, 25, 25, 25}, {2, 3, 8, 10, 16}),       // 4
+    cell({59, 60, 62, 64}, {25, 25, 25, 25}, {6, 11, 14, 15}),         // 5
+    cell({64, 62, 60, 59}, {25, 25, 25, 25}, {2, 4, 5, 7, 13}),        // 6
+    cell({52, 60, 52, 59}, {25, 25, 25, 25}, {3, 4, 5, 13}),           // 7 pedal
+    cell({52, 55, 52, 54}, {25, 25, 25, 25}, {1, 3, 10, 16}),          // 8 pedal
+    cell({52, 62, 52, 60}, {25, 25, 25, 25}, {4, 5, 13, 14}),          // 9 pedal
+    cell({55, 55, 54, 55}, {25, 25, 25, 25}, {1, 2, 3, 12, 16}),       // 10 repeated picking
+    cell({64, 64, 62, 60}, {25, 25, 25, 25}, {4, 5, 6, 13}),           // 11
+    cell({52, kMuted, 52, 55}, {25, 25, 25, 25}, {2, 3, 10, 16}),      // 12 chugs
+    cell({360, 360, 59, 57}, {25, 25, 25, 25}, {2, 3, 5, 9, 10, 16}),  // 13 harmonic, then down
+    cell({62, 64, 66, 67}, {25, 25, 25, 25}, {6, 11, 15}),             // 14
+    cell({67, 66, 64, 62}, {25, 25, 25, 25}, {4, 5, 11, 14}),          // 15
+    cell({55, 60, 57, 62}, {25, 25, 25, 25}, {5, 6, 14, 15}),          // 16 string skipping
 };
 
 // E Phrygian: the F a half step over the root gives the dark pull.
@@ -92,11 +92,11 @@ constexpr FillCell phrCells[] = {
     cell({64, 65, 64, 62}, {25, 25, 25, 25}, {6, 8, 9, 11}),         // 7
     cell({65, 64, 62, 60}, {25, 25, 25, 25}, {4, 6, 9, 15}),         // 8
     cell({60, 59, 57, 55}, {25, 25, 25, 25}, {2, 3, 14, 16}),        // 9
-    cell({53, 52, kMuted}, {50, 25, 25}, {1, 2, 4, 5, 14}),          // 10
+    cell({53, 53, 52, kMuted}, {25, 25, 25, 25}, {1, 2, 4, 5, 14}),  // 10
     cell({64, 65, 67, 69}, {25, 25, 25, 25}, {8, 12, 13}),           // 11
     cell({69, 67, 65, 64}, {25, 25, 25, 25}, {7, 8, 11}),            // 12
     cell({71, 72, 71, 67}, {25, 25, 25, 25}, {8, 11, 12}),           // 13
-    cell({355, 53, 52}, {50, 25, 25}, {1, 2, 4, 5, 10}),             // 14 harmonic, then down
+    cell({355, 355, 53, 52}, {25, 25, 25, 25}, {1, 2, 4, 5, 10}),    // 14 harmonic, then down
     cell({59, 59, 60, 59}, {25, 25, 25, 25}, {3, 6, 8, 9}),          // 15 repeated picking
     cell({55, 53, 52, kRest}, {25, 25, 25, 25}, {1, 4, 5, 10, 14}),  // 16 down and stop
 };
@@ -114,7 +114,7 @@ constexpr FillCell phrDomCells[] = {
     cell({69, 68, 65, 64}, {25, 25, 25, 25}, {7, 8, 12, 15}),         // 9
     cell({72, 71, 69, 68}, {25, 25, 25, 25}, {9, 15, 16}),            // 10
     cell({53, 56, 53, 52}, {25, 25, 25, 25}, {1, 3, 4, 14}),          // 11
-    cell({64, 65, 64}, {50, 25, 25}, {7, 8, 15}),                     // 12
+    cell({64, 64, 65, 64}, {25, 25, 25, 25}, {7, 8, 15}),             // 12
     cell({56, 56, 57, 56}, {25, 25, 25, 25}, {1, 2, 5, 11}),          // 13 repeated picking
     cell({52, kMuted, 52, 53}, {25, 25, 25, 25}, {1, 3, 5, 11, 13}),  // 14 chugs
     cell({65, 64, 62, 60}, {25, 25, 25, 25}, {4, 5, 6, 7}),           // 15
@@ -145,8 +145,8 @@ constexpr FillCell chromCells[] = {
     cell({55, 54, 53, 52}, {25, 25, 25, 25}, {1, 9, 10, 14}),          // 8
     cell({52, 53, 52, 54}, {25, 25, 25, 25}, {1, 2, 8}),               // 9 pedal creeping up
     cell({52, 58, 52, 59}, {25, 25, 25, 25}, {3, 7, 11}),              // 10 pedal
-    cell({60, 58, 59}, {25, 25, 50}, {3, 7, 15}),                      // 11 enclosing the B
-    cell({65, 63, 64}, {25, 25, 50}, {4, 5, 6}),                       // 12 enclosing the E
+    cell({60, 58, 59, 59}, {25, 25, 25, 25}, {3, 7, 15}),              // 11 enclosing the B
+    cell({65, 63, 64, 64}, {25, 25, 25, 25}, {4, 5, 6}),               // 12 enclosing the E
     cell({57, 58, 57, 56}, {25, 25, 25, 25}, {1, 2, 7, 8}),            // 13
     cell({52, kMuted, 53, kMuted}, {25, 25, 25, 25}, {1, 9, 10, 13}),  // 14 chugs
     cell({62, 61, 60, 59}, {25, 25, 25, 25}, {3, 7, 11}),              // 15
@@ -263,6 +263,15 @@ constexpr bool inScales(const FillCell (&cells)[N], std::initializer_list<std::u
   }
   return true;
 }
+
+// Ordinary fill cells are one beat of four sixteenths; only the sextuplet and triplet libraries
+// have rhythms of their own.
+constexpr std::initializer_list<int> kSixteenths = {kSixteenth, kSixteenth, kSixteenth, kSixteenth};
+static_assert(timedAs(pentCells, kSixteenths) && timedAs(highNatMinCells, kSixteenths) &&
+              timedAs(natMinCells, kSixteenths) && timedAs(phrCells, kSixteenths) &&
+              timedAs(phrDomCells, kSixteenths) && timedAs(dim7Cells, kSixteenths) &&
+              timedAs(chromCells, kSixteenths));
+static_assert(kSixteenths.size() * kSixteenth == kBeatLength);
 
 static_assert(wellFormed(pentCells, kBeatLength) && inScales(pentCells, {kPentatonic}));
 static_assert(wellFormed(highNatMinCells, kBeatLength) && inScales(highNatMinCells, {kNaturalMinor}));

@@ -97,6 +97,11 @@ TEST(TabNumbers, HammerFiguresShowHammerAndPullOnOneString) {
   EXPECT_EQ(d->objects.tabText.at(2)->text, "3");
   d = draw(riffOf({{60, 25}, {52, 25}, {60, 50}}));
   EXPECT_EQ(d->objects.tabText.at(1)->text, "3");
+  // Nor an enclosure in the same rhythm, which returns to another note: each note its own fret.
+  d = draw(riffOf({{60, 25}, {58, 25}, {59, 50}}));
+  EXPECT_EQ(d->objects.tabText.at(1)->text, "3");
+  EXPECT_EQ(d->objects.tabText.at(2)->text, "1");
+  EXPECT_EQ(d->objects.tabText.at(3)->text, "2");
   // The figure as the riff's last beat still gets its " p".
   Riff last = riffOf({});
   last.events.resize(15);
