@@ -49,6 +49,9 @@ std::string stampOf(std::chrono::system_clock::time_point t) {
 struct Parsed {
   json record;
   std::string problem;
+  // Keys given more than once in one object, as `"ID"` or `"note" in "notes"`. The parser keeps
+  // the last of each silently; the others would be lost by the next save.
+  std::set<std::string> duplicates;
 };
 
 Parsed parseRecord(const std::string& bytes) {
@@ -57,8 +60,23 @@ Parsed parseRecord(const std::string& bytes) {
     out.problem = "it is empty";
     return out;
   }
+  std::vector<std::set<std::string>> keysOfOpenObjects;
+  std::string topKey;
+  const json::parser_callback_t noteKeys = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) {
+      keysOfOpenObjects.emplace_back();
+    } else if (event == json::parse_event_t::object_end) {
+      keysOfOpenObjects.pop_back();
+    } else if (event == json::parse_event_t::key) {
+      const auto& key = parsed.get_ref<const std::string&>();
+      if (depth == 1) topKey = key;
+      if (!keysOfOpenObjects.back().insert(key).second)
+        out.duplicates.insert(depth == 1 ? inQuotes(key) : inQuotes(key) + " in " + inQuotes(topKey));
+    }
+    return true;
+  };
   try {
-    out.record = json::parse(bytes);
+    out.record = json::parse(bytes, noteKeys);
     if (!out.record.is_object())
       out.problem = std::string("it holds ") + out.record.type_name() + ", not an object";
   } catch (const json::parse_error& e) {
@@ -251,7 +269,7 @@ void readFavourites(const json& record, SavedState& state, Report& report) {
 // values that read back in a simpler form (fields of a riff the reader does not keep, say).
 // Keys already reported are not compared again.
 void findLosses(const json& record, const SavedState& state, Report& report) {
-  report.losesData = report.droppedFavourites > 0 || !report.reset.empty();
+  report.losesData = report.losesData || report.droppedFavourites > 0 || !report.reset.empty();
   const json written(toJson(state));
   for (const auto& [key, value] : record.items()) {
     const auto it = written.find(key);
@@ -274,6 +292,12 @@ void findLosses(const json& record, const SavedState& state, Report& report) {
 // The record read from a usable file, with what the reading had to say.
 Report readRecord(const Parsed& parsed, SavedState& state) {
   Report report;
+  if (!parsed.duplicates.empty()) {
+    std::string keys;
+    for (const std::string& d : parsed.duplicates) keys += (keys.empty() ? "" : ", ") + d;
+    report.lines.push_back(aboutFile("keys given more than once, of which only the last is read: " + keys));
+    report.losesData = true;
+  }
   readFavourites(parsed.record, state, report);
   readSettings(parsed.record, state, report);
   findLosses(parsed.record, state, report);

@@ -519,5 +519,73 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
   }
 }
 
+// The parser keeps the last of a key given twice and drops the others without a word; such a
+// file is damaged, and the file as it was is copied aside before the save that would lose them.
+TEST_F(SavedStateFiles, KeysGivenTwiceAreReportedAndTheFileIsCopiedBeforeTheNextSave) {
+  const std::string a = goodRiff(60), b = goodRiff(62);
+  struct Row {
+    const char* name;
+    std::string text;
+    std::vector<std::string> kept;
+    std::string line;  // the duplicates the console names; empty for none
+  };
+  const Row rows[] = {
+      {"favourites given again, empty",
+       R"({"ID": ["a", "b"], "notes": [)" + a + "," + b +
+           R"(], "numberOfManualBars": 8, "ID": [], "notes": []})",
+       {},
+       R"("ID", "notes")"},
+      {"a riff event with two notes",
+       R"({"ID": ["a"], "notes": [)" +
+           quarters(R"("note":60,"sleep":1,"repeats":1,"bars":4,"tempo":120,"note":62)") + "]}",
+       {"a"},
+       R"("note" in "notes")"},
+      {"a chord slot with two chords",
+       R"({"chords": [{"chord": "5", "chord": "7"}], "ID": ["a"], "notes": [)" + a + "]}",
+       {"a"},
+       R"("chord" in "chords")"},
+      {"the same key in different objects",
+       R"({"ID": ["a", "b"], "notes": [)" + a + "," + b + "]}",
+       {"a", "b"},
+       ""},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    const fs::path docs = dir / ("row-" + std::to_string(i));
+    fs::create_directories(docs);
+    ASSERT_TRUE(writeWholeFile(docs / "saveTable.json", row.text));
+
+    RecordingConsole console;
+    SavedStateStore store(docs, console, fixedTime);
+    const LoadedState loaded = store.load();
+    EXPECT_FALSE(loaded.firstEverBoot);
+    EXPECT_EQ(idsOf(loaded.state), row.kept);
+    if (row.line.empty()) {
+      EXPECT_TRUE(console.lines.empty()) << ::testing::PrintToString(console.lines);
+    } else {
+      ASSERT_EQ(console.lines.size(), 1u) << ::testing::PrintToString(console.lines);
+      EXPECT_TRUE(
+          anyLineHolds(console.lines, "given more than once, of which only the last is read: " + row.line))
+          << console.lines[0];
+    }
+
+    console.lines.clear();
+    ASSERT_TRUE(store.save(loaded.state));
+    const auto copies = filesStarting(docs, "saveTable.json.before-");
+    if (row.line.empty()) {
+      EXPECT_TRUE(copies.empty());
+      continue;
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(bytesOf(copies[0]), row.text);
+    EXPECT_TRUE(anyLineHolds(console.lines, copies[0].string())) << ::testing::PrintToString(console.lines);
+    // What was saved has each key once: the next start reads it without a word.
+    console.lines.clear();
+    EXPECT_EQ(idsOf(SavedStateStore(docs, console, fixedTime).load().state), row.kept);
+    EXPECT_TRUE(console.lines.empty()) << ::testing::PrintToString(console.lines);
+  }
+}
+
 }  // namespace
 }  // namespace riff
