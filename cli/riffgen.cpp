@@ -71,7 +71,7 @@ void writeOutputs(const Options& o, const Riff& riff, std::ostream& err) {
     StreamConsole console(err, "riffgen: ");
     std::optional<std::filesystem::path> soundFont = o.soundFont ? o.soundFont : defaultSoundFont();
     SampleSet set(samplesFolder(o), defaultSegmentCache(), soundFont, console);
-    if (!createWav(riff, set.header(), set, *o.wav)) throw BadInput("cannot write " + o.wav->string());
+    if (!exportWav(riff, set.header(), set, *o.wav)) throw BadInput("cannot write " + o.wav->string());
   }
 }
 

@@ -48,7 +48,7 @@ int composeInTerminal(std::uint64_t seed, const std::filesystem::path& samples,
   }
   SampleSet set(samples, defaultSegmentCache(), defaultSoundFont(), diagnostics);
   try {
-    if (!createWav(riff, set.header(), set, wav)) {
+    if (!exportWav(riff, set.header(), set, wav)) {
       err << "riffgen-app: cannot write " << wav.string() << '\n';
       return 1;
     }

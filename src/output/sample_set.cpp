@@ -68,7 +68,8 @@ std::string SampleSet::segment(const std::string& name) {
 }
 
 std::string SampleSet::header() const {
-  if (auto h = readWholeFile(folder_ / "genericheader.wav"); h && h->size() == 44) return std::move(*h);
+  if (auto h = readWholeFile(folder_ / "genericheader.wav"); h && h->size() == kHeaderSize)
+    return std::move(*h);
   return genericHeader();
 }
 

@@ -1,5 +1,8 @@
 #include "output/wav.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/files.h"
@@ -104,13 +107,42 @@ std::string genericHeader() {
   return h;
 }
 
-std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& segments) {
+namespace {
+
+void putU32(std::string& bytes, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The canonical header: RIFF, its size, WAVE, a 16-byte fmt chunk, then the data chunk's tag and
+// size at 36 and 40.
+bool isCanonicalHeader(std::string_view h) {
+  return h.size() == kHeaderSize && h.substr(0, 4) == "RIFF" && h.substr(8, 8) == "WAVEfmt " &&
+         h.substr(36, 4) == "data";
+}
+
+}  // namespace
+
+std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& segments, HeaderSizes sizes) {
   std::string data;
   data.reserve(static_cast<std::size_t>(samplesFor(riff.tempo, kRiffLength)) * 2);
   for (const SegmentUse& use : segmentPlan(riff)) data += segments.segment(use.name);
   std::string out;
   out.reserve(header.size() + 2 * data.size());
-  out.append(header);
+  if (sizes == HeaderSizes::exact) {
+    // Segments last what their names say, so two passes are at most 2.8 MB (sixteen beats at
+    // 120, twice), far inside the 32-bit sizes, and even: no pad byte. The sizes are computed
+    // wide and capped so that they never wrap.
+    constexpr std::uint64_t kLargestData = 0xFFFFFFFFu - (kHeaderSize - 8);
+    assert(2 * std::uint64_t{data.size()} <= kLargestData);
+    const auto dataBytes =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(2 * std::uint64_t{data.size()}, kLargestData));
+    out = isCanonicalHeader(header) ? std::string(header) : genericHeader();
+    putU32(out, 4, static_cast<std::uint32_t>(kHeaderSize - 8) + dataBytes);
+    putU32(out, 40, dataBytes);
+  } else {
+    out.append(header);
+  }
   out.append(data);
   out.append(data);
   return out;
@@ -118,7 +150,12 @@ std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& 
 
 bool createWav(const Riff& riff, std::string_view header, SegmentSource& segments,
                const std::filesystem::path& path) {
-  return writeWholeFile(path, renderWav(riff, header, segments), Durability::scratch);
+  return writeWholeFile(path, renderWav(riff, header, segments, HeaderSizes::fixed), Durability::scratch);
+}
+
+bool exportWav(const Riff& riff, std::string_view header, SegmentSource& segments,
+               const std::filesystem::path& path) {
+  return writeWholeFile(path, renderWav(riff, header, segments, HeaderSizes::exact), Durability::synced);
 }
 
 }  // namespace riff

@@ -1,8 +1,10 @@
 // Audio rendering of a riff: the riff cut into beats, each beat named by its tempo, codes and
-// durations, the named segment recordings joined, the whole written twice behind a fixed
-// WAV header.
+// durations, the named segment recordings joined, the whole written twice behind a WAV header
+// with fixed sizes (temp.wav) or exact ones (files the user keeps).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -46,13 +48,27 @@ class SegmentSource {
 // players read any length a riff produces: a data size a little above the longest rendering
 // (two passes of sixteen beats at 120) and a RIFF size of 36 more.
 std::string genericHeader();
+inline constexpr std::size_t kHeaderSize = 44;
 inline constexpr std::uint32_t kHeaderDataSize = 1'499'400;
 
-// The rendering of a riff: the header, then the segment data, then the same data again.
-std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& segments);
+// Which sizes a rendering's header declares: the header resource's fixed ones, roomy enough
+// for any riff, or the rendering's own, which players need to report the true length.
+enum class HeaderSizes { fixed, exact };
 
-// Writes the rendering to `path` whole (no partial file on failure); false when it cannot.
+// The rendering of a riff: the header, then the segment data, then the same data again. With
+// exact sizes the header's RIFF and data sizes are set to the rendering's (a header that is not
+// the canonical 44-byte PCM header is replaced by genericHeader()).
+std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& segments,
+                      HeaderSizes sizes = HeaderSizes::fixed);
+
+// temp.wav for playback: the rendering with the fixed header, written to `path` whole (no
+// partial file on failure) without waiting for the disk; false when it cannot be written.
 bool createWav(const Riff& riff, std::string_view header, SegmentSource& segments,
+               const std::filesystem::path& path);
+
+// A WAV file the user keeps (riffgen --wav, an export): the rendering with its exact sizes,
+// written to `path` whole and synced; false when it cannot be written.
+bool exportWav(const Riff& riff, std::string_view header, SegmentSource& segments,
                const std::filesystem::path& path);
 
 }  // namespace riff

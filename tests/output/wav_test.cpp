@@ -237,6 +237,52 @@ TEST(RenderWav, TheHeaderDeclaresPcmAndRoomForTheLongestRiff) {
   EXPECT_EQ(u32(4), 36 + u32(40));
 }
 
+std::uint32_t u32At(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+class WavFiles : public test::TempFolderTest {};
+
+// Players take a file's length from its header: an exported file declares its own sizes, so a
+// riff at 180 reports its 10.67 s, not the 17 s of the fixed header.
+TEST_F(WavFiles, AnExportDeclaresItsTrueSizesAndTempWavKeepsTheFixedHeader) {
+  for (int tempo : {120, 180}) {
+    const Riff riff = riffWith(tempo, {{3, {{64, 50}, {71, 50}}}});
+    FixtureSource source;
+    const auto exported = dir / ("riff" + std::to_string(tempo) + ".wav");
+    const auto temp = dir / "temp.wav";
+    ASSERT_TRUE(exportWav(riff, genericHeader(), source, exported));
+    ASSERT_TRUE(createWav(riff, genericHeader(), source, temp));
+    const std::string file = *readWholeFile(exported);
+    const std::uint32_t samples = 2u * static_cast<std::uint32_t>(samplesFor(tempo, kRiffLength));
+    EXPECT_EQ(file.size(), kHeaderSize + 2 * samples);
+    EXPECT_EQ(u32At(file, 4), file.size() - 8) << tempo;
+    EXPECT_EQ(u32At(file, 40), file.size() - kHeaderSize) << tempo;
+    const std::string scratch = *readWholeFile(temp);
+    EXPECT_EQ(scratch.substr(0, kHeaderSize), genericHeader());
+    // Only the two sizes differ.
+    EXPECT_EQ(scratch.substr(kHeaderSize), file.substr(kHeaderSize));
+    EXPECT_EQ(scratch.substr(8, 32), file.substr(8, 32));
+  }
+}
+
+TEST(RenderWav, ExactSizesGoIntoTheSetsHeaderOrIntoTheGenericOneWhenItIsNotCanonical) {
+  const Riff riff = riffWith(120, {});
+  FixtureSource source;
+  std::string own = genericHeader();
+  own[34] = 8;  // a header of the set's own: 8-bit, say
+  const std::string kept = renderWav(riff, own, source, HeaderSizes::exact);
+  EXPECT_EQ(kept[34], 8);
+  EXPECT_EQ(u32At(kept, 40), kept.size() - kHeaderSize);
+  const std::string odd(kHeaderSize, 'x');
+  const std::string replaced = renderWav(riff, odd, source, HeaderSizes::exact);
+  EXPECT_EQ(replaced.substr(8, 32), genericHeader().substr(8, 32));
+  EXPECT_EQ(u32At(replaced, 4), replaced.size() - 8);
+}
+
 class SampleSetFolder : public test::TempFolderTest {
  protected:
   void SetUp() override {
