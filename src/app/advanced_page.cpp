@@ -1,0 +1,105 @@
+#include "app/advanced_page.h"
+
+namespace riff::app {
+
+namespace {
+
+constexpr float kTopBarHeight = 40;
+constexpr float kNameSize = 14;
+constexpr float kNameOffset = 20;  // the name starts this far left of the switch and above the row
+
+// A small rounded switch, narrow enough to leave room for the slider's knob at 0.
+constexpr engine::CheckboxLook kSwitchLook{
+    36, 20, {0.2f, 0.55f, 1, 1}, engine::Colour::grey(0.55f), engine::kWhite, 2};
+constexpr float kKnobSize = 22;
+
+}  // namespace
+
+AdvancedPage::AdvancedPage(engine::Stage& stage, engine::Group& page, const VisibleArea& area,
+                           const Strings& strings, MusicVars& musicVars, PerSlider<int>& sliderValues)
+    : musicVars_(musicVars), sliderValues_(sliderValues) {
+  const float W = area.width, H = area.height, top = area.top + area.safeTop;
+  const float switchX = area.left + 0.1f * W;
+  const float sliderLength = 0.7f * W, sliderX = area.left + 0.2f * W + sliderLength / 2;
+  engine::SliderLook sliderLook;
+  sliderLook.width = sliderLength;
+  sliderLook.knobSize = kKnobSize;
+  for (std::size_t i = 0; i < kSliderCount; ++i) {
+    const float rowY = top + kTopBarHeight + static_cast<float>(i + 1) * (H - kTopBarHeight) / 7;
+    Row& row = rows_[i];
+    engine::Text& name = page.add<engine::Text>(std::string(strings.sliderNames[i]), kNameSize);
+    name.x = switchX - kNameOffset;
+    name.y = rowY - kNameOffset;
+    name.anchorX = 0;
+    name.colour = engine::kWhite;
+    row.name = &name;
+
+    row.checkbox = std::make_unique<engine::Checkbox>(stage, page, switchX, rowY, musicVars_.sliderOnOff[i],
+                                                      kSwitchLook);
+    row.checkbox->track().cornerRadius = kSwitchLook.height / 2;
+    row.checkbox->knob().cornerRadius = kSwitchLook.height / 2;
+    row.checkbox->onChange = [this, i](bool) { onOffSwitchListener(i); };
+
+    row.slider = std::make_unique<engine::Slider>(stage, page, sliderX, rowY, sliderValues_[i], sliderLook);
+    row.slider->track().cornerRadius = sliderLook.trackHeight / 2;
+    row.slider->filled().cornerRadius = sliderLook.trackHeight / 2;
+    row.slider->knob().cornerRadius = kKnobSize / 2;
+    row.slider->view().visible = musicVars_.sliderOnOff[i];
+    // The position in use is what the slider shows; a create reads it from sliderValues.
+    sliderValues_[i] = row.slider->value();
+    row.slider->onChange = [this, i](int value) { sliderValues_[i] = value; };
+  }
+}
+
+AdvancedPage::~AdvancedPage() = default;
+
+void AdvancedPage::open() {
+  for (std::size_t i = 0; i < kSliderCount; ++i) {
+    musicVars_.tempSliderPosition[i] = rows_[i].slider->value();
+    musicVars_.tempSliderOnOff[i] = musicVars_.sliderOnOff[i];
+  }
+}
+
+void AdvancedPage::onOffSwitchListener(std::size_t slider) {
+  if (slider >= kSliderCount) return;
+  const bool on = rows_[slider].checkbox->on();
+  rows_[slider].slider->view().visible = on;
+  musicVars_.sliderOnOff[slider] = on;
+}
+
+void AdvancedPage::restoreSliderPositions() {
+  for (std::size_t i = 0; i < kSliderCount; ++i) {
+    Row& row = rows_[i];
+    row.slider->setValue(musicVars_.tempSliderPosition[i]);
+    sliderValues_[i] = row.slider->value();
+    const bool on = musicVars_.tempSliderOnOff[i];
+    row.checkbox->setOn(on);
+    row.slider->view().visible = on;
+    musicVars_.sliderOnOff[i] = on;
+  }
+}
+
+void AdvancedPage::leave() {
+  // A copy: leaving may replace the handler.
+  const std::function<void()> back = backToMainFromAdvanced;
+  if (back) back();
+}
+
+void AdvancedPage::okAdvancedListener() {
+  leave();
+  PerSlider<int> positions{};
+  for (std::size_t i = 0; i < kSliderCount; ++i) positions[i] = rows_[i].slider->value();
+  const std::function<void(const PerSlider<int>&)> save = onSave;
+  if (save) save(positions);
+}
+
+void AdvancedPage::cancelAdvancedListener() {
+  restoreSliderPositions();
+  leave();
+}
+
+void AdvancedPage::advancedBackListener() { cancelAdvancedListener(); }
+
+void AdvancedPage::deviceBack() { leave(); }
+
+}  // namespace riff::app

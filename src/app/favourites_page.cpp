@@ -1,0 +1,123 @@
+#include "app/favourites_page.h"
+
+namespace riff::app {
+
+namespace {
+
+constexpr float kTopBarHeight = 40;
+constexpr float kBottomBarHeight = 60;
+constexpr float kSelectionBarHeight = 20;
+constexpr float kIdSize = 14;
+constexpr float kIdInset = 10;  // the ID's left edge inside its row
+
+constexpr engine::Colour kRowGround{1, 1, 1, 0};
+constexpr engine::Colour kRowPressedGround = engine::Colour::grey(0.8f, 0.5f);
+constexpr engine::Colour kRowPressedText = engine::Colour::grey(0.6f);
+constexpr engine::Colour kSelectionColour = engine::Colour::grey(0.9f, 0.3f);
+constexpr float kRowCornerRadius = 8;
+
+}  // namespace
+
+FavouritesPage::FavouritesPage(engine::Stage& stage, engine::Group& page, const VisibleArea& area,
+                               Status& status, MusicVars& musicVars)
+    : stage_(stage),
+      area_(area),
+      status_(status),
+      musicVars_(musicVars),
+      holder_(&page.add<engine::Group>()) {
+  holder_->name = "favourites list holder";
+  // Behind the bars, so that they draw over the list's edges and the back arrow's tap area
+  // keeps its overlap below the top bar; in front of the page's background.
+  holder_->toBack();
+  if (page.children().size() > 1) page.children()[1]->toBack();
+  createFavoritesScrollView();
+}
+
+FavouritesPage::~FavouritesPage() {
+  rows_.clear();
+  list_.reset();
+}
+
+void FavouritesPage::open(const std::vector<Favourite>& favourites) {
+  status_.saveTableNmberSelected = 0;
+  createFavoritesScrollView();
+  populateFavoritesScrollView(favourites);
+}
+
+void FavouritesPage::createFavoritesScrollView() {
+  selectionBar_ = nullptr;
+  rows_.clear();
+  if (list_) {
+    engine::Group& old = list_->view();
+    list_.reset();
+    holder_->remove(old);
+  }
+  const float top = area_.top + area_.safeTop + kTopBarHeight;
+  const float height = area_.top + area_.height - kBottomBarHeight - top;
+  list_ = std::make_unique<engine::ScrollView>(stage_, *holder_, area_.left, top, area_.width, height);
+  list_->view().name = "favourites list";
+  engine::Rect& ground = list_->view().add<engine::Rect>(area_.width, height);
+  ground.x = area_.width / 2;
+  ground.y = height / 2;
+  ground.fill = kBackground;
+  ground.toBack();
+}
+
+void FavouritesPage::populateFavoritesScrollView(const std::vector<Favourite>& favourites) {
+  engine::Group& content = list_->content();
+  const engine::ShapeLook look{kRowWidth, kRowHeight, kRowGround, kRowPressedGround, kRowCornerRadius};
+  const int count = static_cast<int>(favourites.size());
+  for (int k = 1; k <= count; ++k) {
+    const engine::LabelLook label{favourites[static_cast<std::size_t>(k - 1)].id,
+                                  kIdSize,
+                                  engine::kWhite,
+                                  kRowPressedText,
+                                  0,
+                                  kIdInset};
+    auto& row =
+        rows_.emplace_back(std::make_unique<engine::Button>(stage_, content, rowX(), rowY(k), look, label));
+    row->onRelease = [this, k] { saveFileListListener(k); };
+  }
+  // Room for two more rows below the last one, so that the last row scrolls clear of the edge.
+  engine::Rect& end = content.add<engine::Rect>(1, kRowHeight);
+  end.x = rowX();
+  end.y = rowY(count + 2);
+  end.visible = false;
+
+  selectionBar_ = &content.add<engine::Rect>(area_.width, kSelectionBarHeight);
+  selectionBar_->x = area_.width / 2;
+  selectionBar_->fill = kSelectionColour;
+  selectionBar_->visible = false;
+}
+
+void FavouritesPage::saveFileListListener(int row) {
+  int& selected = status_.saveTableNmberSelected;
+  selected = selected == row ? 0 : row;
+  if (selectionBar_ == nullptr) return;
+  selectionBar_->visible = selected != 0;
+  selectionBar_->y = rowY(row);
+}
+
+void FavouritesPage::leave() {
+  // A copy: leaving may replace the handler.
+  const std::function<void()> back = backToMainFromFavorites;
+  if (back) back();
+}
+
+void FavouritesPage::okFavoritesListener() {
+  musicVars_.audioAlreadyBuilt = false;
+  leave();
+  const int selected = status_.saveTableNmberSelected;
+  const std::function<void(int)> load = onLoad;
+  if (selected > 0 && load) load(selected);
+  const std::function<void()> save = onSave;
+  if (save) save();
+}
+
+void FavouritesPage::cancelFavoritesListener() { leave(); }
+
+void FavouritesPage::favoritesBackListener() { leave(); }
+
+void FavouritesPage::deviceBack() { leave(); }
+
+}  // namespace riff::app

@@ -1,0 +1,476 @@
+// The Advanced and favourites pages driven as a user drives them: taps on the main screen's
+// page controls, switches and rows, drags of sliders and of the list, on the headless
+// platform, with the saved state in a real file across launches.
+#include "app/advanced_page.h"
+#include "app/favourites_page.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/main_screen.h"
+#include "app/saved_state.h"
+#include "base/files.h"
+#include "engine/headless.h"
+#include "support/temp_folder.h"
+
+namespace riff::app {
+namespace {
+
+using engine::Point;
+
+// The main screen with both pages, wired the way the app wires them. Leaving a page, saving
+// and loading are written down in `log` ("leave", "save 50 80 50 50 50", "load 2").
+class Pages : public riff::test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    std::filesystem::create_directories(dir / "documents");
+  }
+  void TearDown() override {
+    close();
+    TempFolderTest::TearDown();
+  }
+
+  // Starts as the app does: the saved state read (written first on a first launch), every
+  // slider at its saved position and switched off.
+  void launch(VisibleArea visible = {}) {
+    close();
+    area = visible;
+    stage = std::make_unique<engine::Stage>();
+    store = std::make_unique<SavedStateStore>(dir / "documents", console);
+    saved = store->load().state;
+    status = Status{};
+    musicVars = MusicVars{};
+    for (std::size_t i = 0; i < kSliderCount; ++i) {
+      sliderValues[i] = saved.sliderStartingValues[i];
+      musicVars.sliderOnOff[i] = false;
+      musicVars.tempSliderPosition[i] = sliderValues[i];
+      musicVars.tempSliderOnOff[i] = false;
+    }
+    screen = std::make_unique<MainScreen>(*stage, area, false, strings);
+    ControlLooks looks = screen->looks();
+    looks.advanced = Look::active;
+    looks.favorites = Look::active;
+    screen->apply(looks);
+
+    advanced = std::make_unique<AdvancedPage>(*stage, screen->advancedPageGroup(), area, strings, musicVars,
+                                              sliderValues);
+    advanced->backToMainFromAdvanced = [this] { leavePage(); };
+    advanced->onSave = [this](const PerSlider<int>& positions) {
+      saved.sliderStartingValues = positions;
+      std::string line = "save";
+      for (int p : positions) line += " " + std::to_string(p);
+      log.push_back(line);
+      store->save(saved);
+    };
+    screen->onAdvanced = [this] { openPage("advanced"); };
+    screen->onAdvancedOk = [this] { advanced->okAdvancedListener(); };
+    screen->onAdvancedCancel = [this] { advanced->cancelAdvancedListener(); };
+    screen->onAdvancedBack = [this] { advanced->advancedBackListener(); };
+
+    favourites =
+        std::make_unique<FavouritesPage>(*stage, screen->favoritesPageGroup(), area, status, musicVars);
+    favourites->backToMainFromFavorites = [this] { leavePage(); };
+    favourites->onLoad = [this](int k) { log.push_back("load " + std::to_string(k)); };
+    favourites->onSave = [this] { log.emplace_back("save"); };
+    screen->onFavorites = [this] { openPage("favorites"); };
+    screen->onFavoritesOk = [this] { favourites->okFavoritesListener(); };
+    screen->onFavoritesCancel = [this] { favourites->cancelFavoritesListener(); };
+    screen->onFavoritesBack = [this] { favourites->favoritesBackListener(); };
+    log.clear();
+  }
+  void close() {
+    advanced.reset();
+    favourites.reset();
+    screen.reset();
+    stage.reset();
+  }
+
+  void openPage(const std::string& page) {
+    screen->showPage(page);
+    status.currentPage = page;
+    if (page == "advanced") advanced->open();
+    if (page == "favorites") favourites->open(saved.favourites);
+  }
+  void leavePage() {
+    screen->showPage("main");
+    status.currentPage = "main";
+    log.emplace_back("leave");
+  }
+
+  void tap(const engine::Widget& widget, float dx = 0, float dy = 0) {
+    const Point at = engine::positionInRoot(widget.view());
+    engine::tap(*stage, at.x + dx, at.y + dy);
+  }
+  // Drags a slider's knob to a value.
+  void slide(std::size_t i, int value) {
+    const engine::Slider& s = advanced->slider(i);
+    const Point at = engine::positionInRoot(s.view());
+    const float length = 0.7f * area.width;
+    engine::drag(*stage, {at.x + s.knob().x, at.y},
+                 {at.x - length / 2 + length * static_cast<float>(value) / 100, at.y});
+  }
+  // Favourites with the IDs "riff 1", "riff 2", ...
+  void starred(int count) {
+    saved.favourites.clear();
+    for (int k = 1; k <= count; ++k)
+      saved.favourites.push_back({"riff " + std::to_string(k), placeholderRiff()});
+  }
+  PerSlider<int> savedPositions() const {
+    const auto file = nlohmann::json::parse(*readWholeFile(dir / "documents" / "saveTable.json"));
+    return file["sliderStartingValues"].get<PerSlider<int>>();
+  }
+
+  VisibleArea area;
+  Strings strings;
+  RecordingConsole console;
+  std::unique_ptr<engine::Stage> stage;
+  std::unique_ptr<SavedStateStore> store;
+  SavedState saved;
+  Status status;
+  MusicVars musicVars;
+  PerSlider<int> sliderValues{};
+  std::unique_ptr<MainScreen> screen;
+  std::unique_ptr<AdvancedPage> advanced;
+  std::unique_ptr<FavouritesPage> favourites;
+  std::vector<std::string> log;
+};
+
+TEST_F(Pages, AdvancedRowsStandWhereTheyBelongOnEveryScreenShape) {
+  const VisibleArea areas[] = {{0, 0, 320, 480, 0}, {0, -44.444f, 320, 568.889f, 30}, {-80, 0, 480, 480, 0}};
+  for (const VisibleArea& a : areas) {
+    SCOPED_TRACE(std::to_string(a.width) + " x " + std::to_string(a.height));
+    launch(a);
+    tap(*screen->taps().advanced);
+    ASSERT_EQ(status.currentPage, "advanced");
+    for (std::size_t i = 0; i < kSliderCount; ++i) {
+      const float rowY = a.top + a.safeTop + 40 + static_cast<float>(i + 1) * (a.height - 40) / 7;
+      const Point box = engine::positionInRoot(advanced->checkbox(i).view());
+      EXPECT_NEAR(box.x, a.left + 0.1f * a.width, 1e-3) << i;
+      EXPECT_NEAR(box.y, rowY, 1e-3) << i;
+      // The slider, 0.7 W long, from 0.2 W: value 0 there, 100 at 0.9 W.
+      const engine::Slider& s = advanced->slider(i);
+      const Point track = engine::positionInRoot(s.view());
+      EXPECT_NEAR(track.x - s.track().width / 2, a.left + 0.2f * a.width, 1e-3) << i;
+      EXPECT_NEAR(s.track().width, 0.7f * a.width, 1e-3) << i;
+      EXPECT_NEAR(track.y, rowY, 1e-3) << i;
+      const engine::Text& name = advanced->name(i);
+      EXPECT_EQ(name.text, kSliderNames[i]);
+      EXPECT_EQ(name.colour, engine::kWhite);
+      EXPECT_FLOAT_EQ(name.size, 14);
+      EXPECT_FLOAT_EQ(name.anchorX, 0);
+      const Point at = engine::positionInRoot(name);
+      EXPECT_NEAR(at.x, box.x - 20, 1e-3) << i;
+      EXPECT_NEAR(at.y, rowY - 20, 1e-3) << i;
+      // The switch takes its own taps: the slider's knob at 0 does not reach over it.
+      EXPECT_FALSE(s.contains(box.x + advanced->checkbox(i).area().width / 2, box.y)) << i;
+    }
+    // The last row clears the bottom bar.
+    EXPECT_LT(engine::positionInRoot(advanced->slider(kTexture).view()).y + 15, a.top + a.height - 60);
+  }
+}
+
+// One user action on the Advanced page, or a relaunch.
+struct Step {
+  enum Kind { open, toggle, slide, ok, cancel, backArrow, deviceBack, relaunch } kind;
+  std::size_t slider = 0;
+  int value = 0;
+};
+
+TEST_F(Pages, AdvancedChangesAreKeptPutBackOrSavedByHowThePageIsLeft) {
+  using S = Step;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    PerSlider<int> positions;  // in use, as a create reads them
+    PerSlider<bool> on;        // switches, sliderOnOff and shown sliders alike
+    PerSlider<int> file;       // saved starting values
+    std::vector<std::string> log;
+  };
+  const PerSlider<int> fifty{50, 50, 50, 50, 50};
+  const PerSlider<bool> off{};
+  const Case cases[] = {
+      {"fresh install", {}, fifty, off, fifty, {}},
+      {"switch on, move, Cancel",
+       {{S::open}, {S::toggle, kRhythm}, {S::slide, kRhythm, 80}, {S::cancel}},
+       fifty,
+       off,
+       fifty,
+       {"leave"}},
+      {"switch on, move, back arrow",
+       {{S::open}, {S::toggle, kRhythm}, {S::slide, kRhythm, 80}, {S::backArrow}},
+       fifty,
+       off,
+       fifty,
+       {"leave"}},
+      {"switch on, move, OK",
+       {{S::open}, {S::toggle, kCharacter}, {S::slide, kCharacter, 80}, {S::ok}},
+       {50, 80, 50, 50, 50},
+       {false, true, false, false, false},
+       {50, 80, 50, 50, 50},
+       {"leave", "save 50 80 50 50 50"}},
+      {"switch on, move, OK, relaunch: the new position, switched off",
+       {{S::open}, {S::toggle, kCharacter}, {S::slide, kCharacter, 80}, {S::ok}, {S::relaunch}},
+       {50, 80, 50, 50, 50},
+       off,
+       {50, 80, 50, 50, 50},
+       {}},
+      {"the device's back key keeps the changes without saving",
+       {{S::open}, {S::toggle, kRepetition}, {S::slide, kRepetition, 20}, {S::deviceBack}},
+       {50, 50, 50, 20, 50},
+       {false, false, false, true, false},
+       fifty,
+       {"leave"}},
+      {"after the device's back key a relaunch brings the last OK back",
+       {{S::open},
+        {S::toggle, kDifficulty},
+        {S::slide, kDifficulty, 30},
+        {S::ok},
+        {S::open},
+        {S::slide, kDifficulty, 90},
+        {S::deviceBack},
+        {S::relaunch}},
+       {30, 50, 50, 50, 50},
+       off,
+       {30, 50, 50, 50, 50},
+       {}},
+      {"OK saves the positions of switched-off sliders",
+       {{S::open}, {S::toggle, kTexture}, {S::slide, kTexture, 10}, {S::toggle, kTexture}, {S::ok}},
+       {50, 50, 50, 50, 10},
+       off,
+       {50, 50, 50, 50, 10},
+       {"leave", "save 50 50 50 50 10"}},
+      {"Cancel puts back what the page showed when it opened",
+       {{S::open},
+        {S::toggle, kDifficulty},
+        {S::slide, kDifficulty, 70},
+        {S::deviceBack},
+        {S::open},
+        {S::slide, kDifficulty, 20},
+        {S::toggle, kDifficulty},
+        {S::toggle, kRhythm},
+        {S::cancel}},
+       {70, 50, 50, 50, 50},
+       {true, false, false, false, false},
+       fifty,
+       {"leave", "leave"}},
+      {"a hidden slider keeps its position and shows it again",
+       {{S::open},
+        {S::toggle, kRhythm},
+        {S::slide, kRhythm, 65},
+        {S::toggle, kRhythm},
+        {S::toggle, kRhythm},
+        {S::ok}},
+       {50, 50, 65, 50, 50},
+       {false, false, true, false, false},
+       {50, 50, 65, 50, 50},
+       {"leave", "save 50 50 65 50 50"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir / "documents");
+    std::filesystem::create_directories(dir / "documents");
+    launch();
+    const auto& taps = screen->taps();
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case S::open: tap(*taps.advanced); break;
+        case S::toggle: tap(advanced->checkbox(step.slider)); break;
+        case S::slide: slide(step.slider, step.value); break;
+        case S::ok: tap(*taps.advancedOk); break;
+        case S::cancel: tap(*taps.advancedCancel); break;
+        case S::backArrow: tap(*taps.advancedBack); break;
+        case S::deviceBack: advanced->deviceBack(); break;
+        case S::relaunch: launch(); break;
+      }
+    }
+    EXPECT_EQ(sliderValues, c.positions);
+    EXPECT_EQ(musicVars.sliderOnOff, c.on);
+    for (std::size_t i = 0; i < kSliderCount; ++i) {
+      EXPECT_EQ(advanced->slider(i).value(), c.positions[i]) << i;
+      EXPECT_EQ(advanced->checkbox(i).on(), c.on[i]) << i;
+      EXPECT_EQ(advanced->slider(i).view().visible, c.on[i]) << i;
+    }
+    EXPECT_EQ(savedPositions(), c.file);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(status.currentPage, "main");
+    EXPECT_FALSE(screen->advancedPageGroup().visible);
+  }
+}
+
+TEST_F(Pages, AHiddenSliderTakesNoTouchAndMovingOneChangesOnlyItsPosition) {
+  launch();
+  tap(*screen->taps().advanced);
+  const engine::Slider& s = advanced->slider(kCharacter);
+  const Point at = engine::positionInRoot(s.view());
+  engine::drag(*stage, {at.x, at.y}, {at.x + 50, at.y});  // hidden: nothing moves
+  EXPECT_EQ(s.value(), 50);
+  tap(advanced->checkbox(kCharacter));
+  const MusicVars before = musicVars;
+  slide(kCharacter, 5);
+  EXPECT_EQ(sliderValues[kCharacter], 5);
+  EXPECT_EQ(musicVars.sliderOnOff, before.sliderOnOff);
+  EXPECT_EQ(musicVars.tempSliderPosition, before.tempSliderPosition);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Pages, FavouritesRowsListTheIdsInSavedOrderWithTheirLooks) {
+  launch();
+  starred(3);
+  tap(*screen->taps().favorites);
+  ASSERT_EQ(status.currentPage, "favorites");
+  EXPECT_TRUE(screen->favoritesPageGroup().visible);
+  // The list: full width, from the top bar's foot to the bottom bar.
+  const engine::ScrollView& list = favourites->list();
+  EXPECT_FLOAT_EQ(engine::positionInRoot(list.view()).x, 0);
+  EXPECT_FLOAT_EQ(engine::positionInRoot(list.view()).y, 40);
+  EXPECT_FLOAT_EQ(list.area().width, 320);
+  EXPECT_FLOAT_EQ(list.area().height, 380);
+  ASSERT_EQ(favourites->rowCount(), 3);
+  for (int k = 1; k <= 3; ++k) {
+    const engine::Button& row = favourites->row(k);
+    EXPECT_EQ(row.label()->text, "riff " + std::to_string(k));
+    EXPECT_FLOAT_EQ(row.view().x, 150);
+    EXPECT_FLOAT_EQ(row.view().y, 30.f * static_cast<float>(k) - 10);
+    EXPECT_FLOAT_EQ(row.area().width, 250);
+    EXPECT_FLOAT_EQ(row.area().height, 30);
+    EXPECT_GT(row.shape()->cornerRadius, 0);
+    EXPECT_FLOAT_EQ(row.label()->anchorX, 0);
+    EXPECT_LT(engine::positionInRoot(*row.label()).x, 150 - 125 + 20);
+  }
+  // Pressed: light grey ground at half opacity, grey text; at rest a clear ground, white text.
+  engine::Button& second = favourites->row(2);
+  const Point at = engine::positionInRoot(second.view());
+  stage->handle(engine::TouchEvent{engine::Phase::began, at.x, at.y});
+  EXPECT_EQ(second.shape()->fill, engine::Colour::grey(0.8f, 0.5f));
+  EXPECT_EQ(second.label()->colour, engine::Colour::grey(0.6f));
+  stage->handle(engine::TouchEvent{engine::Phase::ended, at.x, at.y});
+  EXPECT_EQ(second.shape()->fill.a, 0);
+  EXPECT_EQ(second.label()->colour, engine::kWhite);
+  EXPECT_EQ(status.saveTableNmberSelected, 2);
+  // The back arrow keeps its tap area below the top bar, over the list's top edge.
+  tap(*screen->taps().favoritesBack, 6, 22);  // on the first row's corner too
+  EXPECT_EQ(log, std::vector<std::string>{"leave"});
+}
+
+TEST_F(Pages, FavouritesTapsSelectAndDeselectAndOkLoadsOnlyTheSelectedRow) {
+  struct Case {
+    const char* name;
+    std::vector<int> taps;  // rows tapped, in order; 0 reopens the page
+    int selected;
+    float barY;                    // where the bar stands: at the row tapped last
+    std::vector<std::string> log;  // after OK
+  };
+  const Case cases[] = {
+      {"no tap", {}, 0, -1, {"leave", "save"}},
+      {"one tap selects", {2}, 2, 50, {"leave", "load 2", "save"}},
+      {"tapping the selected row deselects it", {2, 2}, 0, 50, {"leave", "save"}},
+      {"another row moves the selection", {1, 3}, 3, 80, {"leave", "load 3", "save"}},
+      {"and again", {1, 3, 3, 1}, 1, 20, {"leave", "load 1", "save"}},
+      {"reopening clears the selection", {2, 0}, 0, -1, {"leave", "save"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    launch();
+    starred(3);
+    tap(*screen->taps().favorites);
+    for (int row : c.taps) {
+      if (row == 0) {
+        tap(*screen->taps().favoritesCancel);
+        tap(*screen->taps().favorites);
+        log.clear();
+      } else {
+        tap(favourites->row(row));
+      }
+    }
+    EXPECT_EQ(status.saveTableNmberSelected, c.selected);
+    EXPECT_EQ(favourites->selectionBar().visible, c.selected != 0);
+    if (c.barY >= 0) {
+      EXPECT_FLOAT_EQ(favourites->selectionBar().y, c.barY);
+    }
+    EXPECT_FLOAT_EQ(favourites->selectionBar().width, 320);
+    EXPECT_FLOAT_EQ(favourites->selectionBar().height, 20);
+    EXPECT_EQ(favourites->selectionBar().fill, engine::Colour::grey(0.9f, 0.3f));
+    musicVars.audioAlreadyBuilt = true;
+    tap(*screen->taps().favoritesOk);
+    EXPECT_EQ(log, c.log);
+    EXPECT_FALSE(musicVars.audioAlreadyBuilt);  // the next Play renders again
+    EXPECT_EQ(status.currentPage, "main");
+    EXPECT_FALSE(screen->favoritesPageGroup().visible);
+  }
+}
+
+TEST_F(Pages, FavouritesCancelBackArrowAndDeviceBackOnlyLeave) {
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"Cancel", [&] { tap(*screen->taps().favoritesCancel); }},
+      {"back arrow", [&] { tap(*screen->taps().favoritesBack); }},
+      {"device back", [&] { favourites->deviceBack(); }},
+  };
+  for (const auto& [name, leave] : ways) {
+    SCOPED_TRACE(name);
+    launch();
+    starred(2);
+    tap(*screen->taps().favorites);
+    tap(favourites->row(2));
+    musicVars.audioAlreadyBuilt = true;
+    leave();
+    EXPECT_EQ(log, std::vector<std::string>{"leave"});
+    EXPECT_TRUE(musicVars.audioAlreadyBuilt);
+    EXPECT_EQ(status.currentPage, "main");
+  }
+}
+
+TEST_F(Pages, FavouritesListIsBuiltAnewAtEveryOpening) {
+  launch();
+  starred(3);
+  tap(*screen->taps().favorites);
+  tap(favourites->row(3));
+  tap(*screen->taps().favoritesCancel);
+  saved.favourites.erase(saved.favourites.begin() + 1);  // "riff 2" unstarred meanwhile
+  const Point third = engine::positionInRoot(favourites->row(3).view());
+  tap(*screen->taps().favorites);
+  ASSERT_EQ(favourites->rowCount(), 2);
+  EXPECT_EQ(favourites->row(2).label()->text, "riff 3");
+  EXPECT_EQ(status.saveTableNmberSelected, 0);
+  EXPECT_FALSE(favourites->selectionBar().visible);
+  // Only the new rows are there: a tap where the third row was selects nothing.
+  engine::tap(*stage, third.x, third.y);
+  EXPECT_EQ(status.saveTableNmberSelected, 0);
+  // One list in the page, holding two rows, the end of the content and the bar.
+  EXPECT_EQ(favourites->list().content().children().size(), 4u);
+}
+
+TEST_F(Pages, ALongFavouritesListScrollsToItsLastRowAndTwoRowsBeyond) {
+  launch();
+  starred(30);
+  tap(*screen->taps().favorites);
+  engine::ScrollView& list = favourites->list();
+  // Rows 1 to 30 reach 905; two more rows make 965 of content in a view 380 high.
+  EXPECT_FLOAT_EQ(list.maxScroll(), 965 - 380);
+  // A drag that begins on a row scrolls and selects nothing.
+  const Point first = engine::positionInRoot(favourites->row(12).view());
+  engine::drag(*stage, first, {first.x, first.y - 300}, 10);
+  EXPECT_FLOAT_EQ(list.scrollY(), 300);
+  EXPECT_EQ(status.saveTableNmberSelected, 0);
+  stage->handle(engine::WheelEvent{160, 200, -1000});
+  EXPECT_FLOAT_EQ(list.scrollY(), list.maxScroll());
+  // Scrolled to the end, the last row stands two rows above the list's foot and takes taps.
+  const Point end = engine::positionInRoot(favourites->row(30).view());
+  EXPECT_FLOAT_EQ(end.y + 15, 420 - 60);
+  engine::tap(*stage, end.x, end.y);
+  EXPECT_EQ(status.saveTableNmberSelected, 30);
+  EXPECT_FLOAT_EQ(favourites->selectionBar().y, 30 * 30 - 10);
+  EXPECT_TRUE(log.empty());
+  // The next opening starts at the top again.
+  tap(*screen->taps().favoritesCancel);
+  tap(*screen->taps().favorites);
+  EXPECT_FLOAT_EQ(favourites->list().scrollY(), 0);
+}
+
+}  // namespace
+}  // namespace riff::app
