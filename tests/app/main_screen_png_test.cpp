@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/advanced_page.h"
 #include "app/app.h"
+#include "app/favourites_page.h"
 #include "engine/headless.h"
 #include "engine/sdl/renderer.h"
 #include "support/temp_folder.h"
@@ -101,6 +103,151 @@ TEST_F(MainScreenPicture, ShowsTheBarsTheStavesAndTheNumbersOfARiffWhereTheyBelo
   const engine::Point stemAt = engine::positionInRoot(*stem);
   const int sx = static_cast<int>(stemAt.x + stem->x1), sy = static_cast<int>(stemAt.y + stem->y1 + 7);
   EXPECT_LT(std::min({level(sx - 1, sy), level(sx, sy), level(sx + 1, sy)}), 100);
+}
+
+// The two pages drawn with the real images and fonts, at two pixels per content unit, with the
+// scroll view's clip as the window draws it.
+class PagePicture : public test::TempFolderTest {
+ protected:
+  static void SetUpTestSuite() { SDL_setenv("SDL_VIDEODRIVER", "dummy", 1); }
+
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    screen = std::make_unique<MainScreen>(stage, VisibleArea{}, false, strings);
+    advanced = std::make_unique<AdvancedPage>(stage, screen->advancedPageGroup(), VisibleArea{}, strings,
+                                              musicVars, sliderValues);
+    favourites = std::make_unique<FavouritesPage>(stage, screen->favoritesPageGroup(), VisibleArea{}, status,
+                                                  musicVars);
+  }
+  void TearDown() override {
+    if (picture != nullptr) SDL_FreeSurface(picture);
+    advanced.reset();
+    favourites.reset();
+    screen.reset();
+    TempFolderTest::TearDown();
+  }
+
+  void render(const char* name) {
+    const auto png = dir / name;
+    engine::sdl::OffscreenOptions options;
+    options.clip = [this](const engine::Group& group) -> std::optional<SDL_FRect> {
+      const auto box = stage.clipOf(group);
+      if (!box) return std::nullopt;
+      return SDL_FRect{box->left, box->top, box->width, box->height};
+    };
+    ASSERT_TRUE(
+        engine::sdl::renderToPng(stage.root(), 640, 960, RIFF_TEST_RESOURCES, png, kBackground, options));
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    picture = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(picture, nullptr);
+  }
+  // A pixel at a point in content units.
+  const unsigned char* pixel(float x, float y) const {
+    const int px = static_cast<int>(2 * x), py = static_cast<int>(2 * y);
+    return static_cast<const unsigned char*>(picture->pixels) + py * picture->pitch + px * 4;
+  }
+  int level(float x, float y) const {
+    const unsigned char* p = pixel(x, y);
+    return (p[0] + p[1] + p[2]) / 3;
+  }
+  // The brightest pixel of a box in content units.
+  int brightest(float left, float top, float width, float height) const {
+    int most = 0;
+    for (float y = top; y < top + height; y += 0.5f)
+      for (float x = left; x < left + width; x += 0.5f) most = std::max(most, level(x, y));
+    return most;
+  }
+
+  engine::Stage stage;
+  Strings strings;
+  Status status;
+  MusicVars musicVars;
+  PerSlider<int> sliderValues{50, 50, 50, 50, 50};
+  std::unique_ptr<MainScreen> screen;
+  std::unique_ptr<AdvancedPage> advanced;
+  std::unique_ptr<FavouritesPage> favourites;
+  SDL_Surface* picture = nullptr;
+};
+
+TEST_F(PagePicture, AdvancedShowsEveryNameAndSwitchAndOnlyTheSlidersSwitchedOn) {
+  screen->showPage("advanced");
+  advanced->open();
+  const auto tapAt = [&](const engine::Widget& w, float dx) {
+    const engine::Point at = engine::positionInRoot(w.view());
+    engine::tap(stage, at.x + dx, at.y);
+  };
+  tapAt(advanced->checkbox(kDifficulty), 0);
+  tapAt(advanced->checkbox(kRhythm), 0);
+  tapAt(advanced->slider(kRhythm), 0.3f * 224);  // 80
+  ASSERT_EQ(sliderValues[kRhythm], 80);
+  render("advanced.png");
+
+  for (std::size_t i = 0; i < kSliderCount; ++i) {
+    SCOPED_TRACE(kSliderNames[i]);
+    const float rowY = 40 + static_cast<float>(i + 1) * 440 / 7;
+    // The name in white above the switch, from 12 across.
+    EXPECT_GT(brightest(12, rowY - 28, 70, 16), 230);
+    EXPECT_LT(brightest(4, rowY - 28, 7, 16), 80);
+    const bool on = i == kDifficulty || i == kRhythm;
+    // The switch: blue when on, grey when off, with its white knob at that end.
+    const unsigned char* track = pixel(32 + (on ? -10 : 10), rowY);
+    if (on) {
+      EXPECT_GT(track[2], track[0] + 100);
+    } else {
+      EXPECT_NEAR(track[0], track[2], 3);
+      EXPECT_GT(track[0], 100);
+    }
+    EXPECT_GT(level(32 + (on ? 8 : -8), rowY), 240);
+    // Its rounded ends: the corner of the switch's box shows the page behind.
+    EXPECT_LT(level(14.5f, rowY - 9.5f), 80);
+    // The slider's track at a quarter of its length, present only while switched on.
+    const int trackLevel = level(64 + 56, rowY);
+    if (on) {
+      EXPECT_GT(trackLevel, 100);
+    } else {
+      EXPECT_NEAR(trackLevel, 51, 3);
+    }
+  }
+  // Rhythm's knob stands at 80, white.
+  EXPECT_GT(level(64 + 0.8f * 224, 40 + 3 * 440.f / 7), 240);
+}
+
+TEST_F(PagePicture, FavouritesShowRoundedRowsTheirPressedColoursAndTheSelectionBar) {
+  std::vector<Favourite> saved;
+  for (int k = 1; k <= 20; ++k)
+    saved.push_back(
+        {"05/21/24_14:03:" + std::to_string(10 + k) + "_4821" + std::to_string(k), placeholderRiff()});
+  screen->showPage("favorites");
+  favourites->open(saved);
+  const auto rowAt = [&](int k) { return engine::positionInRoot(favourites->row(k).view()); };
+  engine::tap(stage, rowAt(2).x, rowAt(2).y);
+  ASSERT_EQ(status.saveTableNmberSelected, 2);
+  stage.handle(engine::TouchEvent{engine::Phase::began, rowAt(4).x + 100, rowAt(4).y});  // held down
+  render("favourites.png");
+
+  // Row 4 pressed: a light ground at half opacity over the grey 0.2 list, rounded at its
+  // corners, its text grey; row 5 at rest: no ground, white text.
+  const engine::Point pressed = rowAt(4), rest = rowAt(5);
+  EXPECT_NEAR(level(pressed.x + 110, pressed.y), 128, 6);
+  EXPECT_NEAR(level(pressed.x - 124.5f, pressed.y), 128, 6);         // the left edge
+  EXPECT_NEAR(level(pressed.x - 124.8f, pressed.y - 14.8f), 51, 4);  // the corner cut away
+  EXPECT_NEAR(level(pressed.x + 124.8f, pressed.y + 14.8f), 51, 4);
+  EXPECT_NEAR(brightest(pressed.x - 120, pressed.y - 8, 150, 16), 153, 12);
+  EXPECT_GT(brightest(rest.x - 120, rest.y - 8, 150, 16), 240);
+  EXPECT_NEAR(level(rest.x + 110, rest.y), 51, 3);
+  // The text starts near the row's left edge.
+  EXPECT_LT(brightest(rest.x - 125, rest.y - 8, 5, 16), 80);
+  EXPECT_GT(brightest(rest.x - 115, rest.y - 8, 10, 16), 200);
+  // The selection bar: a light band across the whole width at row 2, 20 high.
+  const float barY = rowAt(2).y;
+  for (float x : {2.f, 300.f}) EXPECT_NEAR(level(x, barY), 105, 6) << x;
+  EXPECT_NEAR(level(300, barY - 12), 51, 3);
+  EXPECT_NEAR(level(300, barY + 12), 51, 3);
+  // The bars draw over the list: the top bar's outline and the bottom bar with its words.
+  EXPECT_GT(level(160, 40.2f), 200);
+  EXPECT_NEAR(level(10, 430), 38, 6);
 }
 
 }  // namespace
