@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -117,21 +116,8 @@ Riff readRiffFile(const std::filesystem::path& path) {
   }
 }
 
-// A seed is a whole number from 0 to 2^64 - 1 in decimal digits. Checked on the text, since
-// the number conversion would take a larger one as the largest and a negative one modulo 2^64.
-const CLI::Validator kSeedRange(
-    [](std::string& text) -> std::string {
-      std::uint64_t value = 0;
-      const char* end = text.data() + text.size();
-      const auto [stop, problem] = std::from_chars(text.data(), end, value);
-      if (text.empty() || stop != end ||
-          (problem != std::errc() && problem != std::errc::result_out_of_range))
-        return text + " is not a whole number from 0 to 2^64 - 1 (18446744073709551615)";
-      if (problem == std::errc::result_out_of_range)
-        return text + " is too large: the seed is a whole number from 0 to 2^64 - 1 (18446744073709551615)";
-      return {};
-    },
-    "", "seed from 0 to 2^64 - 1");
+const CLI::Validator kSeedRange([](std::string& text) { return seedProblem(text); }, "",
+                                "seed from 0 to 2^64 - 1");
 
 // Whether everything written to the standard output went out; when not, says so on `err` with
 // the reason, read from errno, which the caller cleared before writing.

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -27,22 +26,8 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kBadArgument = 2;
 
-// A seed is a whole number from 0 to 2^64 - 1 in decimal digits, as riffgen takes it. Checked
-// on the text, since the number conversion would take a larger one as the largest and a
-// negative one modulo 2^64.
-const CLI::Validator kSeedRange(
-    [](std::string& text) -> std::string {
-      std::uint64_t value = 0;
-      const char* end = text.data() + text.size();
-      const auto [stop, problem] = std::from_chars(text.data(), end, value);
-      if (text.empty() || stop != end ||
-          (problem != std::errc() && problem != std::errc::result_out_of_range))
-        return text + " is not a whole number from 0 to 2^64 - 1 (18446744073709551615)";
-      if (problem == std::errc::result_out_of_range)
-        return text + " is too large: the seed is a whole number from 0 to 2^64 - 1 (18446744073709551615)";
-      return {};
-    },
-    "", "seed from 0 to 2^64 - 1");
+const CLI::Validator kSeedRange([](std::string& text) { return riff::seedProblem(text); }, "",
+                                "seed from 0 to 2^64 - 1");
 
 // Whether a window can open: a desktop session names its display (or a video driver is asked
 // for by name), and SDL's video starts on it.

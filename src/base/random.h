@@ -4,6 +4,8 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace riff {
 
@@ -64,5 +66,10 @@ inline int Random::between(int lo, int hi) {
 
 // A seed taken from the clock, for runs that were not given one.
 std::uint64_t clockSeed();
+
+// Why a seed given as text is not one: a seed is a whole number from 0 to 2^64 - 1 in decimal
+// digits. Checked on the text, since a number conversion would take a larger one as the
+// largest and a negative one modulo 2^64. Empty for a good seed.
+std::string seedProblem(std::string_view text);
 
 }  // namespace riff
