@@ -255,16 +255,16 @@ void addMutedHit(Timeline& t, double at, double length, int accent) {
   }
 }
 
-Timeline plan(const SegmentSpec& spec) {
-  Timeline t{spec.tempo, {}};
-  const std::vector<SegmentEvent>& events = spec.events;
+Timeline plan(const SegmentRecipe& recipe) {
+  Timeline t{recipe.tempo, {}};
+  const std::vector<SegmentEvent>& events = recipe.events;
   int start = 0;
   int tremoloLeft = 0;  // sixteenths of a tremolo beat still to play
   for (std::size_t i = 0; i < events.size(); ++i) {
     const SegmentEvent& e = events[i];
     const int length = e.duration;
     const bool onBeat = start % kBeatLength == 0;
-    int velocityShift = spec.beatPosition == 1 && start == 0 ? kBarAccent : 0;
+    int velocityShift = recipe.beatPosition == 1 && start == 0 ? kBarAccent : 0;
     if (tremoloLeft == 0 && onBeat && isTremoloBeat(events, i)) tremoloLeft = 4;
     if (tremoloLeft > 0) velocityShift += kTremoloVelocity[4 - tremoloLeft--];
 
@@ -444,15 +444,15 @@ Instrument::Instrument(const std::filesystem::path& soundFont) : state_(std::mak
 
 Instrument::~Instrument() = default;
 
-std::vector<std::int16_t> Instrument::render(const SegmentSpec& spec) {
+std::vector<std::int16_t> Instrument::render(const SegmentRecipe& recipe) {
   State& s = *state_;
-  const int samples = spec.samples();
+  const int samples = recipe.samples();
   const int frames = std::max(0, (samples + kBlock - 1) / kBlock * kBlock);
   s.left.assign(frames, 0.0f);
   s.right.assign(frames, 0.0f);
   s.reset();
 
-  const Timeline timeline = plan(spec);
+  const Timeline timeline = plan(recipe);
   int done = 0;
   for (const Action& a : timeline.actions) {
     const int frame = std::min(a.frame, frames);

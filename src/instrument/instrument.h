@@ -31,10 +31,10 @@ class Instrument {
   Instrument(const Instrument&) = delete;
   Instrument& operator=(const Instrument&) = delete;
 
-  // The recording of a segment: exactly spec.samples() mono 16-bit samples at 44.1 kHz, the
-  // same bytes every time for the same spec and build, fading in and out over a few
+  // The recording of a segment: exactly recipe.samples() mono 16-bit samples at 44.1 kHz, the
+  // same bytes every time for the same recipe and build, fading in and out over a few
   // milliseconds so that segments join without clicks.
-  std::vector<std::int16_t> render(const SegmentSpec& spec);
+  std::vector<std::int16_t> render(const SegmentRecipe& recipe);
 
  private:
   struct State;

@@ -4,7 +4,7 @@
 
 namespace riff {
 
-int SegmentSpec::length() const {
+int SegmentRecipe::length() const {
   int sum = 0;
   for (const SegmentEvent& e : events) sum += e.duration;
   return sum;
@@ -42,8 +42,8 @@ std::string segmentBytes(const std::vector<std::int16_t>& samples) {
   return data;
 }
 
-std::string segmentName(const SegmentSpec& spec) {
-  return std::to_string(spec.tempo) + segmentBody(spec.events, spec.beatPosition);
+std::string segmentName(const SegmentRecipe& recipe) {
+  return std::to_string(recipe.tempo) + segmentBody(recipe.events, recipe.beatPosition);
 }
 
 namespace {
@@ -61,7 +61,7 @@ std::optional<int> wholeNumber(std::string_view text) {
 
 }  // namespace
 
-std::optional<SegmentSpec> parseSegmentName(std::string_view name) {
+std::optional<SegmentRecipe> parseSegmentName(std::string_view name) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
@@ -71,10 +71,10 @@ std::optional<SegmentSpec> parseSegmentName(std::string_view name) {
     start = cut + 1;
   }
   if (parts.size() < 3) return std::nullopt;
-  SegmentSpec spec;
+  SegmentRecipe recipe;
   const auto tempo = wholeNumber(parts[0]);
   if (!tempo || (*tempo != 120 && *tempo != 180)) return std::nullopt;
-  spec.tempo = *tempo;
+  recipe.tempo = *tempo;
   std::size_t i = 1;
   for (; i + 1 < parts.size(); i += 2) {
     SegmentEvent e{};
@@ -90,14 +90,14 @@ std::optional<SegmentSpec> parseSegmentName(std::string_view name) {
     const auto duration = wholeNumber(parts[i + 1]);
     if (!duration || !isKnownDuration(*duration)) return std::nullopt;
     e.duration = static_cast<Hundredths>(*duration);
-    spec.events.push_back(e);
+    recipe.events.push_back(e);
   }
   if (i < parts.size()) {
     const auto position = wholeNumber(parts[i]);
     if (!position || *position < 1 || *position > 4) return std::nullopt;
-    spec.beatPosition = *position;
+    recipe.beatPosition = *position;
   }
-  return spec;
+  return recipe;
 }
 
 }  // namespace riff

@@ -25,9 +25,9 @@ struct SegmentEvent {
   bool operator==(const SegmentEvent&) const = default;
 };
 
-// The content of one segment recording, as its name spells it: "180_52_25_52_25_52_25_52_25_3"
+// What one segment recording plays, as its name spells it: "180_52_25_52_25_52_25_52_25_3"
 // is tempo 180, four sixteenth chugs, on the third beat of a bar.
-struct SegmentSpec {
+struct SegmentRecipe {
   int tempo = 120;                   // 120 or 180
   std::vector<SegmentEvent> events;  // in order; their durations add up to the length
   int beatPosition = 0;              // 1 to 4 when the name ends with a beat position, else 0
@@ -35,7 +35,7 @@ struct SegmentSpec {
   // Hundredths of a beat the recording lasts.
   int length() const;
   int samples() const { return samplesFor(tempo, length()); }
-  bool operator==(const SegmentSpec&) const = default;
+  bool operator==(const SegmentRecipe&) const = default;
 };
 
 // The segment body of events: "_" + code + "_" + duration for each ("r" for a rest, "m" for a
@@ -43,7 +43,7 @@ struct SegmentSpec {
 std::string segmentBody(const std::vector<SegmentEvent>& events, int beatPosition = 0);
 
 // The segment name: tempo followed by the body, as in "120_64_50_66_50".
-std::string segmentName(const SegmentSpec& spec);
+std::string segmentName(const SegmentRecipe& recipe);
 
 // The bytes a segment file holds: the samples as 16-bit little-endian PCM, no header.
 std::string segmentBytes(const std::vector<std::int16_t>& samples);
@@ -51,6 +51,6 @@ std::string segmentBytes(const std::vector<std::int16_t>& samples);
 // Reads a segment name back. Nothing for a name that is not tempo 120 or 180 followed by
 // whole code and duration pairs (durations from the riff duration set) and an optional beat
 // position 1 to 4.
-std::optional<SegmentSpec> parseSegmentName(std::string_view name);
+std::optional<SegmentRecipe> parseSegmentName(std::string_view name);
 
 }  // namespace riff

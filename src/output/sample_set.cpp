@@ -27,12 +27,12 @@ std::optional<std::string> SampleSet::readSized(const std::filesystem::path& pat
 }
 
 std::string SampleSet::segment(const std::string& name) {
-  const std::optional<SegmentSpec> spec = parseSegmentName(name);
-  if (!spec) {
+  const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
+  if (!recipe) {
     say("segment " + name + " has no recording and cannot have one: left out");
     return {};
   }
-  const auto bytes = static_cast<std::size_t>(spec->samples()) * 2;
+  const auto bytes = static_cast<std::size_t>(recipe->samples()) * 2;
   const std::string file = name + ".wav";
   if (auto data = readSized(folder_ / file, bytes)) return std::move(*data);
   if (auto data = readSized(cacheFolder_ / file, bytes)) return std::move(*data);
@@ -55,7 +55,7 @@ std::string SampleSet::segment(const std::string& name) {
     return std::string(bytes, '\0');
   }
 
-  std::string data = segmentBytes(instrument_->render(*spec));
+  std::string data = segmentBytes(instrument_->render(*recipe));
   data.resize(bytes, '\0');  // exactly the length the name stands for
   std::error_code ec;
   std::filesystem::create_directories(cacheFolder_, ec);

@@ -60,9 +60,9 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
     try {
       Instrument instrument(soundFont);
       for (std::size_t i = next++; i < todo.size() && !failed; i = next++) {
-        const auto spec = parseSegmentName(todo[i]);
-        if (!spec || !writeWholeFile(out / (todo[i] + ".wav"), segmentBytes(instrument.render(*spec)),
-                                     Durability::scratch)) {
+        const auto recipe = parseSegmentName(todo[i]);
+        if (!recipe || !writeWholeFile(out / (todo[i] + ".wav"), segmentBytes(instrument.render(*recipe)),
+                                       Durability::scratch)) {
           throw std::runtime_error("cannot record " + todo[i] + " into " + out.string());
         }
         const std::size_t n = ++done;

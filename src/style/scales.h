@@ -68,8 +68,9 @@ constexpr const Scale& scale(ScaleId id) { return scaleArc[static_cast<int>(id)]
 constexpr std::string_view scaleKey(ScaleId id) { return scale(id).key; }
 std::optional<ScaleId> scaleFromKey(std::string_view key);
 
-// One chord, as the saved state carries it; the generator never reads chords.
-struct ChordSpec {
+// A chord symbol (root, accidental, quality: "C#m7"), as the saved state carries it; the
+// generator never reads chords.
+struct ChordSymbol {
   std::string_view note = "C";       // "A" to "G"
   std::string_view accidental = "";  // "#", "" or "b"
   std::string_view chord = "maj7";   // "major", "minor", "7", "maj7", "m7", "m7b5", "dim7", "7alt"

@@ -22,10 +22,10 @@ const std::filesystem::path kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 using Samples = std::vector<std::int16_t>;
 
-SegmentSpec spec(const std::string& name) {
-  const std::optional<SegmentSpec> parsed = parseSegmentName(name);
+SegmentRecipe spec(const std::string& name) {
+  const std::optional<SegmentRecipe> parsed = parseSegmentName(name);
   if (!parsed) ADD_FAILURE() << "bad segment name " << name;
-  return parsed.value_or(SegmentSpec{});
+  return parsed.value_or(SegmentRecipe{});
 }
 
 int samplesAt(double ms) { return static_cast<int>(ms * kSampleRate / 1000.0); }

@@ -24,12 +24,12 @@ TEST(SegmentNames, RoundTripAndGiveExactLengths) {
       {"180_52_17_54_17_55_17_57_17_59_17_60_15", 6, 0, 14700},
   };
   for (const Case& c : cases) {
-    const auto spec = parseSegmentName(c.name);
-    ASSERT_TRUE(spec.has_value()) << c.name;
-    EXPECT_EQ(spec->events.size(), c.events) << c.name;
-    EXPECT_EQ(spec->beatPosition, c.position) << c.name;
-    EXPECT_EQ(spec->samples(), c.samples) << c.name;
-    EXPECT_EQ(segmentName(*spec), c.name);
+    const auto recipe = parseSegmentName(c.name);
+    ASSERT_TRUE(recipe.has_value()) << c.name;
+    EXPECT_EQ(recipe->events.size(), c.events) << c.name;
+    EXPECT_EQ(recipe->beatPosition, c.position) << c.name;
+    EXPECT_EQ(recipe->samples(), c.samples) << c.name;
+    EXPECT_EQ(segmentName(*recipe), c.name);
   }
   EXPECT_EQ(parseSegmentName("120_r_50_52_50_2")->events[0].code, kRest);
   EXPECT_EQ(parseSegmentName("120_m_50_52_50")->events[0].code, kMuted);

@@ -35,11 +35,11 @@ TEST(SegmentCatalog, HoldsEveryNameGeneratedRiffsUse) {
 TEST(SegmentCatalog, NamesParseAndLastWhatASegmentCanLast) {
   for (int tempo : {120, 180}) {
     for (const std::string& name : segmentCatalog(tempo)) {
-      const auto spec = parseSegmentName(name);
-      ASSERT_TRUE(spec.has_value()) << name;
-      EXPECT_EQ(spec->tempo, tempo);
-      EXPECT_EQ(segmentName(*spec), name);
-      const int length = spec->length();
+      const auto recipe = parseSegmentName(name);
+      ASSERT_TRUE(recipe.has_value()) << name;
+      EXPECT_EQ(recipe->tempo, tempo);
+      EXPECT_EQ(segmentName(*recipe), name);
+      const int length = recipe->length();
       EXPECT_TRUE(length == 100 || length == 50 || length == 66 || length == 134) << name;
     }
   }

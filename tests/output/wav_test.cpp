@@ -197,8 +197,8 @@ class FixtureSource final : public SegmentSource {
  public:
   std::string segment(const std::string& name) override {
     requested.push_back(name);
-    const auto spec = parseSegmentName(name);
-    std::string bytes(static_cast<std::size_t>(spec->samples()) * 2, '\0');
+    const auto recipe = parseSegmentName(name);
+    std::string bytes(static_cast<std::size_t>(recipe->samples()) * 2, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = name[i % name.size()];
     return bytes;
   }
