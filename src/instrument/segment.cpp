@@ -82,7 +82,7 @@ std::optional<SegmentRecipe> parseSegmentName(std::string_view name) {
       e.code = kRest;
     } else if (parts[i] == "m") {
       e.code = kMuted;
-    } else if (const auto code = wholeNumber(parts[i])) {
+    } else if (const auto code = wholeNumber(parts[i]); code && isKnownCode(static_cast<Code>(*code))) {
       e.code = static_cast<Code>(*code);
     } else {
       return std::nullopt;

@@ -49,8 +49,8 @@ std::string segmentName(const SegmentRecipe& recipe);
 std::string segmentBytes(const std::vector<std::int16_t>& samples);
 
 // Reads a segment name back. Nothing for a name that is not tempo 120 or 180 followed by
-// whole code and duration pairs (durations from the riff duration set) and an optional beat
-// position 1 to 4.
+// code and duration pairs (codes a riff may hold, durations from the riff duration set) and an
+// optional beat position 1 to 4.
 std::optional<SegmentRecipe> parseSegmentName(std::string_view name);
 
 }  // namespace riff

@@ -37,7 +37,8 @@ TEST(SegmentNames, RoundTripAndGiveExactLengths) {
 
 TEST(SegmentNames, RejectWhatNoRecordingCanBe) {
   for (const char* bad : {"", "120", "121_64_50", "120_64", "120_64_49", "120_064_50", "120_64_50_5",
-                          "120_64_50_0", "120_x_50", "120_64_50_3_1", "120_-1_50", "120__50", "120_64_50_"}) {
+                          "120_64_50_0", "120_x_50", "120_64_50_3_1", "120_-1_50", "120__50", "120_64_50_",
+                          "120_89_100", "120_300_100", "120_354_100", "120_999_100"}) {
     EXPECT_FALSE(parseSegmentName(bad).has_value()) << bad;
   }
 }
