@@ -1,5 +1,8 @@
 #include "generator/pitch.h"
 
+#include <cstdlib>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "support/events.h"
@@ -115,6 +118,31 @@ TEST(RandomWalk, StaysInThePoolAndRepeatsOnlyWhenAllowed) {
   }
   // With repeats on a third of the moves stay put.
   EXPECT_NEAR(repeats / 3300.0, 1 / 3.0, 0.04);
+}
+
+TEST(Walks, StepByOneToJumpPositionsAndNoFurther) {
+  Random rng(9);
+  const NotePool pool = notePool(ScaleId::natMin, 53, 69);  // eleven positions
+  ASSERT_GE(pool.count, 10);
+  for (int jump = 1; jump <= 3; ++jump) {
+    std::set<int> ascendSteps, walkSteps;
+    for (int i = 0; i < 400; ++i) {
+      EventList e = slots({pool.pitches[0], n, n, n, n, n, n, n});
+      ascendOrDescend(pool, e, Direction::up, jump, rng);
+      for (int k = 1; k < e.count; ++k)
+        ascendSteps.insert(std::abs(pool.positionOf(e.codes[k]) - pool.positionOf(e.codes[k - 1])));
+      e = slots({pool.pitches[5], n, n, n, n, n, n, n});
+      randomWalk(pool, e, false, jump, rng);
+      for (int k = 1; k < e.count; ++k)
+        walkSteps.insert(std::abs(pool.positionOf(e.codes[k]) - pool.positionOf(e.codes[k - 1])));
+    }
+    // Every step size from 1 to the jump occurs; clamping at the ends only shortens a step.
+    std::set<int> expected;
+    for (int step = 1; step <= jump; ++step) expected.insert(step);
+    EXPECT_EQ(walkSteps, expected) << "jump " << jump;
+    for (int step = 1; step <= jump; ++step) EXPECT_TRUE(ascendSteps.contains(step)) << "jump " << jump;
+    EXPECT_LE(*ascendSteps.rbegin(), jump);
+  }
 }
 
 TEST(RandomNotes, DrawsEveryNoteSlotFromThePool) {
