@@ -1,6 +1,5 @@
 #include "generator/pitch.h"
 
-#include <cstdlib>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -120,28 +119,37 @@ TEST(RandomWalk, StaysInThePoolAndRepeatsOnlyWhenAllowed) {
   EXPECT_NEAR(repeats / 3300.0, 1 / 3.0, 0.04);
 }
 
-TEST(Walks, StepByOneToJumpPositionsAndNoFurther) {
+TEST(Walks, StepByOneToJumpPositionsEitherWayAndNoFurther) {
   Random rng(9);
   const NotePool pool = notePool(ScaleId::natMin, 53, 69);  // eleven positions
   ASSERT_GE(pool.count, 10);
+  const auto steps = [&pool](const EventList& e, std::set<int>& into) {
+    for (int k = 1; k < e.count; ++k)
+      into.insert(pool.positionOf(e.codes[k]) - pool.positionOf(e.codes[k - 1]));
+  };
   for (int jump = 1; jump <= 3; ++jump) {
-    std::set<int> ascendSteps, walkSteps;
+    std::set<int> ascending, descending, walking;
     for (int i = 0; i < 400; ++i) {
-      EventList e = slots({pool.pitches[0], n, n, n, n, n, n, n});
+      EventList e = slots({pool.pitches[0], n, n, n});
       ascendOrDescend(pool, e, Direction::up, jump, rng);
-      for (int k = 1; k < e.count; ++k)
-        ascendSteps.insert(std::abs(pool.positionOf(e.codes[k]) - pool.positionOf(e.codes[k - 1])));
-      e = slots({pool.pitches[5], n, n, n, n, n, n, n});
+      steps(e, ascending);
+      e = slots({pool.pitches[pool.count - 1], n, n, n});
+      ascendOrDescend(pool, e, Direction::down, jump, rng);
+      steps(e, descending);
+      e = slots({pool.pitches[5], n, n, n, n, n});
       randomWalk(pool, e, false, jump, rng);
-      for (int k = 1; k < e.count; ++k)
-        walkSteps.insert(std::abs(pool.positionOf(e.codes[k]) - pool.positionOf(e.codes[k - 1])));
+      steps(e, walking);
     }
-    // Every step size from 1 to the jump occurs; clamping at the ends only shortens a step.
-    std::set<int> expected;
-    for (int step = 1; step <= jump; ++step) expected.insert(step);
-    EXPECT_EQ(walkSteps, expected) << "jump " << jump;
-    for (int step = 1; step <= jump; ++step) EXPECT_TRUE(ascendSteps.contains(step)) << "jump " << jump;
-    EXPECT_LE(*ascendSteps.rbegin(), jump);
+    // Away from the ends of the pool a step is 1 to `jump` positions, up or down.
+    std::set<int> up, down, both;
+    for (int step = 1; step <= jump; ++step) {
+      up.insert(step);
+      down.insert(-step);
+      both.insert({step, -step});
+    }
+    EXPECT_EQ(ascending, up) << "jump " << jump;
+    EXPECT_EQ(descending, down) << "jump " << jump;
+    EXPECT_EQ(walking, both) << "jump " << jump;
   }
 }
 
