@@ -442,7 +442,8 @@ bool SavedStateStore::save(const SavedState& state) {
   fs::create_directories(documents_, ec);  // a failure shows in the write below
   const std::string text =
       toJson(state).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  if (!writeWholeFile(file(), text, Durability::synced)) {
+  // A saved state the user keeps elsewhere behind a link is updated there; the link stays.
+  if (!writeWholeFile(file(), text, Durability::synced, AtSymlink::updateTarget)) {
     say(std::string(kSavedStateFileName) + " could not be saved in " + documents_.string() +
         "; the changes are kept in memory");
     return false;

@@ -86,7 +86,8 @@ class SavedStateStore {
   // "saveTable.json.bad-YYYYMMDD-HHMMSS" and start-up goes on as without a file.
   LoadedState load();
 
-  // Writes the whole record (temporary file, sync, rename). Returns false, leaving the file as
+  // Writes the whole record (temporary file, sync, rename); where the file is a link, the file it
+  // points to is written and the link kept. Returns false, leaving the file as
   // it was, when the folder cannot be written or when the copy of the loaded file that must
   // come first cannot be made; a later save tries again.
   bool save(const SavedState& state);

@@ -587,5 +587,34 @@ TEST_F(SavedStateFiles, KeysGivenTwiceAreReportedAndTheFileIsCopiedBeforeTheNext
   }
 }
 
+// A user who keeps the file elsewhere behind a link keeps it there: saves update the file the
+// link points to, with its mode, and copies set aside go beside the link.
+TEST_F(SavedStateFiles, ASavedStateBehindALinkIsUpdatedWhereItLives) {
+  const fs::path docs = dir / "documents", synced = dir / "synced";
+  fs::create_directories(docs);
+  fs::create_directories(synced);
+  const std::string text = R"({"ID": ["a"], "notes": [)" + goodRiff(60) + R"(], "theme": "dark"})";
+  ASSERT_TRUE(writeWholeFile(synced / "saveTable.json", text));
+  fs::permissions(synced / "saveTable.json", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(fs::path("..") / "synced" / "saveTable.json", docs / "saveTable.json");
+
+  RecordingConsole console;
+  SavedStateStore store(docs, console, fixedTime);
+  SavedState state = store.load().state;
+  EXPECT_EQ(idsOf(state), std::vector<std::string>{"a"});
+  state.numberOfTimesCreatePressed = 5;
+  ASSERT_TRUE(store.save(state));
+
+  EXPECT_TRUE(fs::is_symlink(docs / "saveTable.json"));
+  EXPECT_EQ(json::parse(bytesOf(synced / "saveTable.json"))["numberOfTimesCreatePressed"], 5);
+  EXPECT_EQ(fs::status(synced / "saveTable.json").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(synced), {}), 1);  // no temporary file left
+  const auto copies = filesStarting(docs, "saveTable.json.before-");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(bytesOf(copies[0]), text);
+  EXPECT_EQ(SavedStateStore(docs, console, fixedTime).load().state.numberOfTimesCreatePressed, 5);
+}
+
 }  // namespace
 }  // namespace riff
