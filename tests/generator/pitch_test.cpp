@@ -123,24 +123,27 @@ TEST(Walks, StepByOneToJumpPositionsEitherWayAndNoFurther) {
   Random rng(9);
   const NotePool pool = notePool(ScaleId::natMin, 53, 69);  // eleven positions
   ASSERT_GE(pool.count, 10);
+  // The steps between notes, but those from an end of the pool, where a walk must turn.
   const auto steps = [&pool](const EventList& e, std::set<int>& into) {
-    for (int k = 1; k < e.count; ++k)
-      into.insert(pool.positionOf(e.codes[k]) - pool.positionOf(e.codes[k - 1]));
+    for (int k = 1; k < e.count; ++k) {
+      const int from = pool.positionOf(e.codes[k - 1]);
+      if (from != 1 && from != pool.count) into.insert(pool.positionOf(e.codes[k]) - from);
+    }
   };
   for (int jump = 1; jump <= 3; ++jump) {
     std::set<int> ascending, descending, walking;
     for (int i = 0; i < 400; ++i) {
-      EventList e = slots({pool.pitches[0], n, n, n});
+      EventList e = slots({pool.pitches[1], n, n, n});
       ascendOrDescend(pool, e, Direction::up, jump, rng);
       steps(e, ascending);
-      e = slots({pool.pitches[pool.count - 1], n, n, n});
+      e = slots({pool.pitches[pool.count - 2], n, n, n});
       ascendOrDescend(pool, e, Direction::down, jump, rng);
       steps(e, descending);
       e = slots({pool.pitches[5], n, n, n, n, n});
       randomWalk(pool, e, false, jump, rng);
       steps(e, walking);
     }
-    // Away from the ends of the pool a step is 1 to `jump` positions, up or down.
+    // A step is 1 to `jump` positions, up or down.
     std::set<int> up, down, both;
     for (int step = 1; step <= jump; ++step) {
       up.insert(step);
