@@ -196,31 +196,6 @@ void readSettings(const json& record, SavedState& state, Report& report) {
   }
 }
 
-// riffFromJson converts a sleep to a whole number of hundredths and a tempo to an int; values
-// far outside any riff would overflow those conversions, so they are refused first.
-void refuseOutlandishNumbers(const json& list) {
-  if (!list.is_array() || list.size() > static_cast<std::size_t>(kMaxEvents)) return;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const json& e = list[i];
-    if (!e.is_object()) continue;
-    const auto sleep = e.find("sleep");
-    if (sleep != e.end() && sleep->is_number()) {
-      const double beats = sleep->get<double>();
-      if (!(beats >= 0 && beats <= kBeats))
-        throw RiffFormatError("event " + std::to_string(i + 1) + ": sleep " + sleep->dump() +
-                              " is not a riff duration");
-    }
-    const auto tempo = e.find("tempo");
-    if (i == 0 && tempo != e.end() && tempo->is_number_integer() && !wholeNumber(*tempo, 120, 180))
-      throw RiffFormatError("event 1: tempo must be 120 or 180");
-  }
-}
-
-Riff readRiff(const json& list) {
-  refuseOutlandishNumbers(list);
-  return riffFromJson(list);
-}
-
 // The favourites: the i-th ID names the i-th riff; entries that cannot be shown are left out
 // and counted in one line.
 void readFavourites(const json& record, SavedState& state, Report& report) {
@@ -246,7 +221,7 @@ void readFavourites(const json& record, SavedState& state, Report& report) {
       continue;
     }
     try {
-      state.favourites.push_back({id.get<std::string>(), readRiff((*notes)[i])});
+      state.favourites.push_back({id.get<std::string>(), riffFromJson((*notes)[i])});
     } catch (const RiffFormatError& e) {
       if (badRiffs++ == 0) firstRiffProblem = "favourite " + std::to_string(i + 1) + ": " + e.what();
     }
