@@ -280,7 +280,7 @@ Report readRecord(const Parsed& parsed, SavedState& state) {
 }
 
 // Why the file cannot be read, or nothing with its bytes in `bytes`. Only a regular file (or a
-// link to one) is read: a folder or a pipe would read as nothing or wait forever.
+// link to one) is read: a pipe in its place would keep start-up waiting.
 std::string readFile(const fs::path& file, std::string& bytes) {
   std::error_code ec;
   switch (fs::status(file, ec).type()) {

@@ -112,8 +112,10 @@ bool writeWholeFile(const fs::path& path, std::string_view bytes, Durability dur
   if (fd < 0) return false;
   struct stat old {};
   if (::lstat(target->c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    // Owner first: changing it may clear mode bits. A writer that may not set them keeps its own.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
+    // Owner first: changing it may clear mode bits. A writer that may not give the file to its
+    // owner still keeps the group where it belongs to it.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+      (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)!::fchmod(fd, old.st_mode & 0777);
   }
   const bool written = writeAll(fd, bytes) && (durable == Durability::scratch || ::fsync(fd) == 0);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,41 @@ class ScriptedDialogs final : public Dialogs {
   std::deque<std::function<void(int)>> waiting_;
 };
 
+// A browser that opens nothing and keeps every address it was asked to open.
+class RecordingBrowser final : public Browser {
+ public:
+  bool open(const std::string& address) override {
+    opened.push_back(address);
+    return opens;
+  }
+
+  std::vector<std::string> opened;
+  bool opens = true;  // what open() answers
+};
+
+// A store that shows nothing and keeps every product it was asked to show.
+class RecordingStore final : public Store {
+ public:
+  std::string target() const override { return targetStore; }
+  void show(const StoreProduct& product) override { shown.push_back(product); }
+
+  std::string targetStore;  // empty, as on the desktop
+  std::vector<StoreProduct> shown;
+};
+
+// Screen capture for tests: counts the captures and answers each with what `picture` returns
+// (a test may render the stage with the software renderer there); fails while it is empty.
+class RecordingCapture final : public ScreenCapture {
+ public:
+  std::optional<std::string> capturePng() override {
+    ++captures;
+    return picture ? picture() : std::nullopt;
+  }
+
+  std::function<std::optional<std::string>()> picture;
+  int captures = 0;
+};
+
 // Everything the app needs from the outside world, for a test. Folders stay empty until the
 // test sets them.
 struct HeadlessPlatform {
@@ -97,6 +133,9 @@ struct HeadlessPlatform {
   Timers timers{clock};
   RecordingAudio audio;
   ScriptedDialogs dialogs{timers};
+  RecordingBrowser browser;
+  RecordingStore store;
+  RecordingCapture capture;
   Folders folders;
 
   // Moves the clock forward, firing timers at their due times.

@@ -43,6 +43,44 @@ class Dialogs {
   virtual void requestQuit() = 0;
 };
 
+// The web browser.
+class Browser {
+ public:
+  virtual ~Browser() = default;
+  // Opens an address in the user's browser; false when the platform could not hand it over.
+  virtual bool open(const std::string& address) = 0;
+};
+
+// Another app as the stores know it. An empty field means the app has no such entry.
+struct StoreProduct {
+  std::string name;                        // what the app calls it, for messages
+  std::string appleId;                     // its Apple store identifier
+  std::string androidPackage;              // its package name in the Android store of the build
+  std::vector<std::string> androidStores;  // the Android stores the pop-up may use ("amazon", "google")
+  std::string webAddress;                  // its page on the web, for platforms without a store
+
+  bool operator==(const StoreProduct&) const = default;
+};
+
+// The app store's pop-up for another app.
+class Store {
+ public:
+  virtual ~Store() = default;
+  // The store the build is made for: "google", "amazon", "apple", or empty where it is made for
+  // none (the desktop).
+  virtual std::string target() const = 0;
+  // Shows another app's page over the app; the app goes on behind it.
+  virtual void show(const StoreProduct& product) = 0;
+};
+
+// Pictures of the screen.
+class ScreenCapture {
+ public:
+  virtual ~ScreenCapture() = default;
+  // What the screen shows now, as the bytes of a PNG file; nothing when it cannot be captured.
+  virtual std::optional<std::string> capturePng() = 0;
+};
+
 // The three folders of the app.
 struct Folders {
   std::filesystem::path resources;  // read-only assets: UI/, audio/

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Checks the rendered UI images against their sources:
+# Checks the rendered images of one source folder (assets/UI, assets/startscreen or assets itself,
+# the splash) against their sources:
 #   - every SVG in SRC_DIR has NAME.png, NAME@2x.png, NAME@3x.png and NAME@4x.png in OUT_DIR, each a
 #     PNG of exactly 1, 2, 3 and 4 times the SVG's viewBox size;
-#   - every image the app loads is there, at the size its layout expects;
-#   - no image is blank; the rest symbols are black;
-#   - each grey (inactive) face differs from its active face and is darker.
+#   - every image the app loads from the folder is there, at the size its layout expects;
+#   - no image is blank (but the start screen's page tap area, which must be clear); the rest
+#     symbols are black;
+#   - each grey (inactive) face differs from its active face and is darker; each pressed face of
+#     the start screen differs from its face at rest;
+#   - the gallery pages show their text: ink covers a share of the paper;
+#   - the start screen's other-apps banners, drawn from SRC_DIR/other_apps.json, are there for
+#     every entry of the list.
 #
 #   tests/assets/images_test.sh OUT_DIR SRC_DIR
 set -euo pipefail
@@ -35,8 +41,9 @@ def check(ok, what):
         failures.append(what)
     return ok
 
-# The images the app loads: name -> size in content units (the 1x size in pixels).
-EXPECTED = {
+# The images the app loads, by source folder: name -> size in content units (the 1x size in
+# pixels).
+UI_EXPECTED = {
     "backbutton": (11, 21), "backgrey": (11, 21),
     "forwardbutton": (11, 21), "forwardgrey": (11, 21),
     "midi": (30, 16), "midigrey": (30, 16),
@@ -49,13 +56,44 @@ EXPECTED = {
     "midiwarning": (247, 121),
     "semiquaver": (10, 22), "quaver": (8, 14), "crotchet": (8, 22),
 }
-# Active face -> its inactive (grey) face.
-PAIRS = {
-    "backbutton": "backgrey", "forwardbutton": "forwardgrey", "midi": "midigrey",
-    "topstarbutton": "topstargrey", "playicon": "playgrey",
-    "bottomstaricon": "bottomstargrey", "advancedicon": "advancedgrey",
+HELP_PAGES, LEGAL_PAGES = 2, 6
+PAGES = ["helpgallery%d" % n for n in range(1, HELP_PAGES + 1)] + \
+        ["legalgallery%d" % n for n in range(1, LEGAL_PAGES + 1)]
+STARTSCREEN_EXPECTED = dict({
+    "startbutton": (262, 224), "startbuttonwidgetover": (262, 224), "startbuttonwidget": (262, 224),
+    "helpgallery": (99, 99), "legalgallery": (99, 99),
+    "helpgallerywidgetblank": (99, 99), "helpgallerywidget": (99, 99),
+    "update": (260, 65), "updateblank": (260, 65), "updategrey": (260, 65),
+    "blankbutton": (277, 402),
+    "advert": (259, 32), "advertover": (259, 32),
+    "advertback": (152, 54), "advertbackblank": (152, 54), "advertbackgrey": (152, 54),
+    "notice": (252, 13),
+}, **{page: (277, 402) for page in PAGES})
+SETS = {
+    "UI": {
+        "expected": UI_EXPECTED,
+        # Active face -> its inactive (grey) face.
+        "grey_pairs": {
+            "backbutton": "backgrey", "forwardbutton": "forwardgrey", "midi": "midigrey",
+            "topstarbutton": "topstargrey", "playicon": "playgrey",
+            "bottomstaricon": "bottomstargrey", "advancedicon": "advancedgrey",
+        },
+        "rests": ["semiquaver", "quaver", "crotchet"],
+    },
+    "startscreen": {
+        "expected": STARTSCREEN_EXPECTED,
+        # Face at rest -> pressed face.
+        "pressed_pairs": {
+            "startbuttonwidgetover": "startbuttonwidget", "helpgallerywidgetblank": "helpgallerywidget",
+            "updateblank": "updategrey", "advert": "advertover", "advertbackblank": "advertbackgrey",
+        },
+        "clear": ["blankbutton"],
+        "pages": PAGES,
+        "banners": "other_apps.json",
+    },
+    "assets": {"expected": {"mutewarning": (240, 335)}},
 }
-RESTS = ["semiquaver", "quaver", "crotchet"]
+BANNER_SIZE = (259, 32)
 SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 def png_size(data):
@@ -128,12 +166,30 @@ def viewbox_size(svg):
 def variants(name):
     return [(s, os.path.join(out, name + ("" if s == 1 else "@%dx" % s) + ".png")) for s in (1, 2, 3, 4)]
 
+which = os.path.basename(os.path.normpath(src))
+if which not in SETS:
+    print("images_test: %s is none of the image folders %s" % (src, ", ".join(sorted(SETS))))
+    sys.exit(2)
+SET = SETS[which]
+EXPECTED = SET["expected"]
+
 sources = sorted(glob.glob(os.path.join(src, "*.svg")))
 check(sources, "no SVG sources in %s" % src)
 names = {os.path.splitext(os.path.basename(s))[0]: s for s in sources}
 
 for name in EXPECTED:
     check(name in names, "%s.svg: missing from %s" % (name, src))
+
+def check_variants(name, size):
+    for s, path in variants(name):
+        if not check(os.path.isfile(path), "%s: missing" % path):
+            continue
+        data = open(path, "rb").read()
+        if not check(data[:8] == SIGNATURE, "%s: not a PNG file" % path):
+            continue
+        got = png_size(data)
+        want = (size[0] * s, size[1] * s)
+        check(got == want, "%s: %s pixels, expected %dx%d" % (path, got and "%dx%d" % got, want[0], want[1]))
 
 for name, svg in sorted(names.items()):
     vb = viewbox_size(svg)
@@ -142,17 +198,12 @@ for name, svg in sorted(names.items()):
     if name in EXPECTED:
         check(vb == EXPECTED[name], "%s: viewBox is %dx%d, the layout expects %dx%d"
               % (svg, vb[0], vb[1], EXPECTED[name][0], EXPECTED[name][1]))
-    for s, path in variants(name):
-        if not check(os.path.isfile(path), "%s: missing" % path):
-            continue
-        data = open(path, "rb").read()
-        if not check(data[:8] == SIGNATURE, "%s: not a PNG file" % path):
-            continue
-        size = png_size(data)
-        want = (vb[0] * s, vb[1] * s)
-        check(size == want, "%s: %s pixels, expected %dx%d" % (path, size and "%dx%d" % size, want[0], want[1]))
+    check_variants(name, vb)
 
-def measured(name, scale=2):
+def measured(name, scale=None):
+    if scale is None:  # small images at 2x, where a stroke covers whole pixels; large ones at 1x
+        w, h = EXPECTED.get(name, BANNER_SIZE)
+        scale = 1 if w * h > 20000 else 2
     path = dict(variants(name))[scale]
     try:
         return coverage_and_luminance(path)
@@ -160,22 +211,68 @@ def measured(name, scale=2):
         failures.append("%s: cannot decode (%s)" % (path, e))
         return None
 
+def same_file(a, b):
+    return open(dict(variants(a))[1], "rb").read() == open(dict(variants(b))[1], "rb").read()
+
+clear = SET.get("clear", [])
 stats = {name: measured(name) for name in EXPECTED if name in names}
 for name, st in stats.items():
-    if st is not None:
+    if st is None:
+        continue
+    if name in clear:
+        check(st[0] == 0, "%s: must be clear, %.1f%% is painted" % (name, 100 * st[0]))
+    else:
         check(st[0] > 0.03, "%s: almost nothing is painted (%.1f%% coverage)" % (name, 100 * st[0]))
-for name in RESTS:
+for name in SET.get("rests", []):
     st = stats.get(name)
     if st is not None:
         check(st[1] < 0.1, "%s: the rest symbol is not black (luminance %.2f)" % (name, st[1]))
-for active, grey in PAIRS.items():
+for active, grey in SET.get("grey_pairs", {}).items():
     a, g = stats.get(active), stats.get(grey)
     if a is None or g is None:
         continue
-    same = open(dict(variants(active))[1], "rb").read() == open(dict(variants(grey))[1], "rb").read()
-    check(not same, "%s and %s are the same image" % (active, grey))
+    check(not same_file(active, grey), "%s and %s are the same image" % (active, grey))
     check(a[1] > 0.8, "%s: the active face is not light (luminance %.2f)" % (active, a[1]))
     check(g[1] < a[1] - 0.25, "%s (%.2f) is not clearly darker than %s (%.2f)" % (grey, g[1], active, a[1]))
+for rest, pressed in SET.get("pressed_pairs", {}).items():
+    if stats.get(rest) is not None and stats.get(pressed) is not None:
+        check(not same_file(rest, pressed), "%s and %s are the same image" % (rest, pressed))
+
+def ink_share(name, top, bottom, scale=1):
+    """The share of the pixels between two heights (content units) that are dark ink."""
+    rows = png_pixels(open(dict(variants(name))[scale], "rb").read())[top * scale:bottom * scale]
+    dark = sum(1 for row in rows for r, g, b, a in row
+               if a > 128 and 0.2126 * r + 0.7152 * g + 0.0722 * b < 110)
+    return dark / float(sum(len(row) for row in rows))
+
+# The text of a page: its body (below the title bar, above the foot line) has ink on the paper.
+# A page whose text did not render (no font) is paper alone there.
+for name in SET.get("pages", []):
+    if stats.get(name) is None:
+        continue
+    share = ink_share(name, 45, 375)
+    check(share > 0.04, "%s: the text does not show (%.1f%% ink below the title)" % (name, 100 * share))
+
+config_name = SET.get("banners")
+if config_name:
+    import json
+    config = os.path.join(src, config_name)
+    try:
+        apps = json.load(open(config, encoding="utf-8"))["apps"]
+    except Exception as e:
+        apps = []
+        failures.append("%s: cannot be read (%s)" % (config, e))
+    check(len(apps) == 12, "%s: %d entries, the list has 12" % (config, len(apps)))
+    for n in range(1, len(apps) + 1):
+        name = "advert%d" % n
+        check_variants(name, BANNER_SIZE)
+        if os.path.isfile(dict(variants(name))[2]):
+            st = measured(name)
+            if st is not None:
+                check(st[0] > 0.03, "%s: the banner is blank (%.1f%% coverage)" % (name, 100 * st[0]))
+    copied = os.path.join(out, config_name)
+    check(os.path.isfile(copied) and open(copied, "rb").read() == open(config, "rb").read(),
+          "%s: missing or not the same as %s" % (copied, config))
 
 for f in failures:
     print("FAIL:", f)

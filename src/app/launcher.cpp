@@ -1,0 +1,100 @@
+#include "app/launcher.h"
+
+#include <utility>
+
+#include "app/screenshot.h"
+
+namespace riff::app {
+
+namespace {
+
+std::tm systemLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace
+
+Launcher::Launcher(LaunchServices services, Options options)
+    : localTime(systemLocalTime), services_(services), options_(std::move(options)) {}
+
+Launcher::~Launcher() {
+  services_.timers.cancel(splashTimer_);
+  services_.stage.removeKeyHandler(keys_);
+  startScreen_.reset();
+  app_.reset();
+  if (splash_ != nullptr) services_.stage.root().remove(*splash_);
+}
+
+void Launcher::launch() {
+  if (launched_) return;
+  launched_ = true;
+  if (options_.platform == "android") {
+    showStartScreen();
+    return;
+  }
+  const VisibleArea& area = options_.area;
+  splash_ = &services_.stage.root().add<engine::Group>();
+  splash_->name = "splash";
+  engine::Rect& background = splash_->add<engine::Rect>(area.width, area.height);
+  background.x = area.left + area.width / 2;
+  background.y = area.top + area.height / 2;
+  background.fill = kSplashBackground;
+  // In the middle of the content area.
+  engine::Image& image = splash_->add<engine::Image>("mutewarning.png", kSplashWidth, kSplashHeight);
+  image.x = 160;
+  image.y = 240;
+  splashTimer_ = services_.timers.after(kSplashMs, [this] {
+    splashTimer_ = 0;
+    services_.stage.root().remove(*splash_);
+    splash_ = nullptr;
+    showStartScreen();
+  });
+}
+
+void Launcher::showStartScreen() {
+  // The keys stay for the app's life, the start screen's "j" only while it shows.
+  keys_ = services_.stage.addKeyHandler([this](const engine::KeyEvent& event) { return onKey(event); });
+  startScreen_ = std::make_unique<StartScreen>(
+      services_.stage, options_.area,
+      loadOtherApps(services_.folders.resources / kOtherAppsFile, services_.console), services_.store);
+  startScreen_->onStart = [this] { startMainCode(); };
+}
+
+void Launcher::startMainCode() {
+  startScreen_.reset();
+  app_ = std::make_unique<App>(Services{services_.stage, services_.timers, services_.audio, services_.dialogs,
+                                        services_.console, services_.folders},
+                               options_);
+  app_->start();
+}
+
+bool Launcher::onKey(const engine::KeyEvent& event) {
+  if (event.phase != engine::KeyEvent::KeyPhase::down) return false;
+  if (event.keyName == "s") {
+    takeScreenshot();
+    return true;
+  }
+  if (event.keyName == "j" && startScreen_) {
+    startScreen_->startButtonReleaseCode();
+    return true;
+  }
+  return false;
+}
+
+void Launcher::takeScreenshot() {
+  const auto failed = [this](const std::string& why) {
+    services_.console.line("screenshot: " + why);
+    services_.dialogs.alert("Screen shot failed", why, {"OK"}, {});
+  };
+  const std::optional<std::string> png = services_.capture.capturePng();
+  if (!png) return failed("the screen could not be captured");
+  const NewFile saved = saveAsNewPng(services_.folders.documents, screenshotName(localTime()), *png);
+  if (saved.path.empty()) return failed(saved.error);
+  services_.console.line("screenshot: saved " + saved.path.string());
+  services_.dialogs.alert("Success", "Screen shot saved", {"OK"}, {});
+}
+
+}  // namespace riff::app
