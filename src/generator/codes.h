@@ -72,7 +72,14 @@ constexpr const NaturalHarmonic* harmonicOf(Code c) {
   }
   return nullptr;
 }
-constexpr bool isHarmonic(Code c) { return harmonicOf(c) != nullptr; }
+// Compares codes rather than a pointer with null, which g++ cannot evaluate at compile time
+// under -fsanitize=undefined.
+constexpr bool isHarmonic(Code c) {
+  for (const NaturalHarmonic& h : kHarmonics) {
+    if (h.code == c) return true;
+  }
+  return false;
+}
 
 // True for every code a riff may hold: plain pitches 52 to 88, their bends, power chords and
 // bass chugs, the harmonics, the rest and the muted note.
