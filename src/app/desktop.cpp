@@ -30,8 +30,9 @@ const CLI::Validator kSeedRange([](std::string& text) { return riff::seedProblem
                                 "seed from 0 to 2^64 - 1");
 
 // Whether a window can open: a desktop session names its display (or a video driver is asked
-// for by name), and SDL's video starts on it.
-bool displayAvailable(std::string& why) {
+// for by name), and SDL's video starts on it. The video is left started for the window (SDL
+// counts the starts, so the window's own costs nothing more); VideoStarted stops it.
+bool startVideo(std::string& why) {
   const auto set = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -44,9 +45,16 @@ bool displayAvailable(std::string& why) {
     why = SDL_GetError();
     return false;
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;
 }
+
+// Stops the video that startVideo() started, after everything that uses it is gone.
+struct VideoStarted {
+  VideoStarted() = default;
+  VideoStarted(const VideoStarted&) = delete;
+  VideoStarted& operator=(const VideoStarted&) = delete;
+  ~VideoStarted() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
 
 // Composes in the terminal or runs the app in its window; throws what it cannot handle.
 int runApp(int argc, char** argv) {
@@ -64,7 +72,8 @@ int runApp(int argc, char** argv) {
       ->type_name("NAME");
   cli.add_option("--resources", resources, "The resource folder with UI/ and audio/")->type_name("DIR");
   long frames = 0;
-  cli.add_option("--frames", frames, "Quit after N frames (for scripts and smoke tests)")
+  cli.add_option("--frames", frames,
+                 "Quit after N frames of a sixtieth of a second, drawn or idle (for scripts and smoke tests)")
       ->check(CLI::Range(0L, 1000000000L))
       ->type_name("N");
   try {
@@ -81,11 +90,12 @@ int runApp(int argc, char** argv) {
   const std::uint64_t theSeed = seed ? *seed : static_cast<std::uint64_t>(std::time(nullptr));
 
   std::string why;
-  if (!displayAvailable(why)) {
+  if (!startVideo(why)) {
     std::cout << "riffgen-app: no display (" << why << "); composing a riff in the terminal instead\n";
     return riff::app::composeInTerminal(theSeed, resources / "audio", std::filesystem::current_path(),
                                         std::cout, std::cerr);
   }
+  const VideoStarted video;
 
   // Only the documents folder used is created: the one given, else the default.
   riff::engine::Folders folders;
@@ -130,10 +140,13 @@ int runApp(int argc, char** argv) {
                       [&stage](const riff::engine::KeyEvent& e) { stage.handle(e); },
                       [&running] { running = false; },
                       {}});
+  // Draws when an event, a timer (playback's light among them) or the window asks for it, and
+  // sleeps otherwise. With --frames no turn waits longer than a frame, so that N frames take
+  // N sixtieths of a second at most whether or not anything moves.
+  riff::engine::sdl::FrameLoop loop(window, timers, clock);
+  const std::optional<double> frameLimit = frames > 0 ? std::optional<double>(1000.0 / 60) : std::nullopt;
   for (long frame = 1; running; ++frame) {
-    window.pollEvents();
-    timers.runDue();
-    window.present(stage.root());
+    loop.turn(stage.root(), frameLimit);
     if (frames > 0 && frame >= frames) running = false;
   }
   return 0;

@@ -20,16 +20,19 @@ void Timers::cancel(TimerId id) {
   due_.erase(it);
 }
 
-void Timers::runDue() {
+bool Timers::runDue() {
   // Looks at the front afresh after every action: an action may add or cancel timers.
+  bool fired = false;
   while (!queue_.empty()) {
     auto front = queue_.begin();
-    if (front->first.first > clock_.nowMs()) return;
+    if (front->first.first > clock_.nowMs()) break;
     std::function<void()> action = std::move(front->second);
     due_.erase(front->first.second);
     queue_.erase(front);
+    fired = true;
     if (action) action();
   }
+  return fired;
 }
 
 std::optional<double> Timers::nextDue() const {

@@ -1,5 +1,5 @@
-// One-shot timers on the app's clock. The backend calls runDue() once a frame on the event
-// thread; tests move a virtual clock instead (see headless.h).
+// One-shot timers on the app's clock. The backend calls runDue() on the event thread whenever it
+// wakes, and sleeps until nextDue() otherwise; tests move a virtual clock instead (see headless.h).
 #pragma once
 
 #include <cstddef>
@@ -35,7 +35,8 @@ class Timers {
   // at the same time, in the order they were made. Timers made by a firing action fire in the
   // same call when they are already due, so an action that keeps making 0 ms timers never lets
   // it return. An exception from an action leaves the call; that timer is gone, the rest wait.
-  void runDue();
+  // Returns whether any timer fired (the frame loop draws again only then).
+  bool runDue();
   // Whether a timer is still waiting to fire.
   bool pending(TimerId id) const { return due_.contains(id); }
   // How many timers are waiting.

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/headless.h"
 #include "engine/sdl/audio.h"
+#include "engine/sdl/dialogs.h"
 #include "engine/sdl/window.h"
 
 #include "support/temp_folder.h"
@@ -574,6 +576,86 @@ TEST_F(SdlWindow, DeliversMouseWheelKeysAndQuitInContentUnits) {
   Group root;
   root.add<Rect>(10, 10);
   window.runFrame(root);
+}
+
+// The colour of a window pixel as its software renderer last drew it.
+Rgb windowPixel(const Window& window, int x, int y) {
+  Uint32 value = 0;
+  const SDL_Rect one{x, y, 1, 1};
+  EXPECT_EQ(SDL_RenderReadPixels(window.sdlRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &value, 4), 0)
+      << SDL_GetError();
+  return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+          static_cast<int>(value & 0xff)};
+}
+
+TEST_F(SdlWindow, FrameLoopDrawsWhatEventsAndTimersChangeAndOtherwiseDrawsNothing) {
+  WindowOptions options;
+  options.resources = dir;
+  options.software = true;
+  Window window(options);
+  VirtualClock clock;
+  Timers timers(clock);
+  FrameLoop loop(window, timers, clock);
+  Group root;
+  Rect& paper = root.add<Rect>(320, 480);
+  paper.x = 160, paper.y = 240;
+  int touches = 0;
+  window.setHandlers({[&](const TouchEvent&) { ++touches, paper.fill = {0, 1, 0, 1}; }, {}, {}, {}, {}});
+  const auto centre = [&] { return windowPixel(window, 180, 320); };
+
+  EXPECT_TRUE(loop.turn(root, 0));  // the first turn draws
+  EXPECT_EQ(centre(), kWhiteRgb);
+  EXPECT_FALSE(loop.turn(root, 5));  // nothing happened
+  // A timer's change is drawn by the turn that fires it, not before.
+  timers.after(50, [&] { paper.fill = {0, 0, 1, 1}; });
+  EXPECT_FALSE(loop.turn(root, 0));
+  clock.advance(50);
+  EXPECT_TRUE(loop.turn(root, 0));
+  EXPECT_EQ(centre(), (Rgb{0, 0, 255}));
+  EXPECT_FALSE(loop.turn(root, 0));
+
+  // An event a handler takes is drawn; one that reaches no handler is not.
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;  // no button down
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_FALSE(loop.turn(root, 0));
+  e = {};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 180, e.button.y = 320;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_TRUE(loop.turn(root, 0));
+  EXPECT_EQ(touches, 1);
+  EXPECT_EQ(centre(), (Rgb{0, 255, 0}));
+  // The window exposed again, and a redraw asked for, draw too.
+  e = {};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_TRUE(loop.turn(root, 0));
+  loop.redraw();
+  EXPECT_TRUE(loop.turn(root, 0));
+  EXPECT_EQ(loop.drawn(), 5);
+}
+
+TEST_F(SdlWindow, AnIdleFrameLoopSleepsUntilTheNextTimerIsDue) {
+  WindowOptions options;
+  options.resources = dir;
+  options.software = true;
+  Window window(options);
+  SdlClock clock;
+  Timers timers(clock);
+  FrameLoop loop(window, timers, clock);
+  Group root;
+  ASSERT_TRUE(loop.turn(root, 0));
+  bool fired = false;
+  const double start = clock.nowMs();
+  timers.after(30, [&] { fired = true; });
+  // Waiting at most 5 s, the turn wakes for the timer, fires it and draws.
+  EXPECT_TRUE(loop.turn(root, 5000));
+  EXPECT_TRUE(fired);
+  EXPECT_GE(clock.nowMs() - start, 30);
+  EXPECT_LT(clock.nowMs() - start, 2500);  // woke for the timer, not at the end of the wait
 }
 
 // A WAV file of a 440 Hz tone: 44100 Hz, mono, 16-bit.

@@ -38,8 +38,10 @@ Window::Window(const WindowOptions& options)
   }
   const int w = options.width >= 1 ? options.width : WindowOptions{}.width;
   const int h = options.height >= 1 ? options.height : WindowOptions{}.height;
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const int x = options.position ? options.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  const int y = options.position ? options.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  window_ =
+      SDL_CreateWindow(options.title.c_str(), x, y, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -62,7 +64,6 @@ Window::Window(const WindowOptions& options)
   }
   scene_ = std::make_unique<SceneRenderer>(renderer_, options.resources, options.font, options.console);
   updateLetterbox();
-  lastFrame_ = SDL_GetPerformanceCounter();
 }
 
 Window::~Window() {
@@ -93,36 +94,47 @@ void Window::touch(Phase phase, SDL_FPoint at) {
   if (handlers_.touch) handlers_.touch(TouchEvent{phase, at.x, at.y});
 }
 
-void Window::handle(const SDL_Event& e) {
+bool Window::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       if (handlers_.quit) handlers_.quit();
-      break;
+      return true;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateLetterbox();
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (mouseDown_ || fingerDown_)) {
-        mouseDown_ = fingerDown_ = false;
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
-        touch(Phase::cancelled, mouseToContent(static_cast<float>(x), static_cast<float>(y)));
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: updateLetterbox(); return true;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (!mouseDown_ && !fingerDown_) return false;
+          mouseDown_ = fingerDown_ = false;
+          {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            touch(Phase::cancelled, mouseToContent(static_cast<float>(x), static_cast<float>(y)));
+          }
+          return true;
+        default: return false;
       }
-      break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET: scene_->clearCaches(); break;
+    case SDL_RENDER_DEVICE_RESET: scene_->clearCaches(); return true;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown_) break;
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown_)
+        return false;
       mouseDown_ = true;
       touch(Phase::began, mouseToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-      break;
+      return true;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return false;
       touch(Phase::moved, mouseToContent(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-      break;
+      return true;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+        return false;
       mouseDown_ = false;
       touch(Phase::ended, mouseToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-      break;
+      return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -130,47 +142,70 @@ void Window::handle(const SDL_Event& e) {
       const SDL_FPoint at = letterbox_.toContent(e.tfinger.x * static_cast<float>(letterbox_.pixelWidth),
                                                  e.tfinger.y * static_cast<float>(letterbox_.pixelHeight));
       if (e.type == SDL_FINGERDOWN) {
-        if (fingerDown_ || mouseDown_) break;
+        if (fingerDown_ || mouseDown_) return false;
         fingerDown_ = true;
         finger_ = e.tfinger.fingerId;
         touch(Phase::began, at);
-      } else if (fingerDown_ && e.tfinger.fingerId == finger_) {
-        if (e.type == SDL_FINGERUP) fingerDown_ = false;
-        touch(e.type == SDL_FINGERUP ? Phase::ended : Phase::moved, at);
+        return true;
       }
-      break;
+      if (!fingerDown_ || e.tfinger.fingerId != finger_) return false;
+      if (e.type == SDL_FINGERUP) fingerDown_ = false;
+      touch(e.type == SDL_FINGERUP ? Phase::ended : Phase::moved, at);
+      return true;
     }
     case SDL_MOUSEWHEEL: {
-      if (!handlers_.wheel || e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      if (!handlers_.wheel || e.wheel.which == SDL_TOUCH_MOUSEID) return false;
       float notches = e.wheel.preciseY;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
       const SDL_FPoint at =
           mouseToContent(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY));
       handlers_.wheel(WheelEvent{at.x, at.y, notches * wheelStep_});
-      break;
+      return true;
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      if (e.key.repeat != 0 || !handlers_.key) break;
+      if (e.key.repeat != 0 || !handlers_.key) return false;
       std::string name = keyName(e.key.keysym.sym);
-      if (name.empty()) break;
+      if (name.empty()) return false;
       handlers_.key(KeyEvent{std::move(name),
                              e.type == SDL_KEYDOWN ? KeyEvent::KeyPhase::down : KeyEvent::KeyPhase::up});
-      break;
+      return true;
     }
-    default: break;
+    default: return false;
   }
 }
 
-void Window::pollEvents() {
+bool Window::pollEvents() {
+  bool changed = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handle(event);
+  while (SDL_PollEvent(&event) != 0) changed = handle(event) || changed;
+  return changed;
+}
+
+bool Window::waitEvents(std::optional<double> timeoutMs) {
+  if (timeoutMs && !(*timeoutMs > 0)) return pollEvents();
+  SDL_Event event;
+  // Whole milliseconds, rounded up so that a wait for a timer does not wake just before it.
+  const bool got =
+      timeoutMs ? SDL_WaitEventTimeout(
+                      &event, static_cast<int>(std::min(std::ceil(*timeoutMs), 24.0 * 3600 * 1000))) != 0
+                : SDL_WaitEvent(&event) != 0;
+  if (!got) return false;
+  const bool changed = handle(event);
+  return pollEvents() || changed;
+}
+
+SDL_Rect Window::geometry() const {
+  SDL_Rect r{0, 0, 0, 0};
+  SDL_GetWindowPosition(window_, &r.x, &r.y);
+  SDL_GetWindowSize(window_, &r.w, &r.h);
+  return r;
 }
 
 void Window::present(const Group& root) {
   updateLetterbox();
   scene_->draw(root, letterbox_.viewport(background_));
-  if (!vsync_) {
+  if (!vsync_ && lastFrame_ != 0) {
     const std::uint64_t frame = SDL_GetPerformanceFrequency() / 60;
     const std::uint64_t elapsed = SDL_GetPerformanceCounter() - lastFrame_;
     if (elapsed < frame) {
@@ -184,6 +219,21 @@ void Window::present(const Group& root) {
 void Window::runFrame(const Group& root) {
   pollEvents();
   present(root);
+}
+
+bool FrameLoop::turn(const Group& root, std::optional<double> maxWaitMs) {
+  std::optional<double> wait = dirty_ ? std::optional<double>(0) : maxWaitMs;
+  if (const std::optional<double> due = timers_.nextDue()) {
+    const double until = std::max(0.0, *due - clock_.nowMs());
+    wait = wait ? std::min(*wait, until) : until;
+  }
+  bool changed = window_.waitEvents(wait);
+  changed = timers_.runDue() || changed;
+  if (!changed && !dirty_) return false;
+  dirty_ = false;
+  window_.present(root);
+  ++drawn_;
+  return true;
 }
 
 }  // namespace riff::engine::sdl

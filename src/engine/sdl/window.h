@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/console.h"
@@ -15,6 +16,7 @@
 #include "engine/scene.h"
 #include "engine/sdl/log_console.h"
 #include "engine/sdl/renderer.h"
+#include "engine/timers.h"
 
 namespace riff::engine::sdl {
 
@@ -51,12 +53,13 @@ std::string keyName(SDL_Keycode key);
 // How the window opens.
 struct WindowOptions {
   std::string title = "riffgen";
-  int width = 360, height = 640;                       // in screen points; sizes below 1 become the defaults
-  std::filesystem::path resources;                     // where images are found
-  std::filesystem::path font;                          // the system font when empty
-  Colour background = kWhite;                          // behind the content and in the letterbox bars
-  bool software = false;                               // skip the accelerated renderer
-  float wheelStep = 40;                                // content units scrolled per wheel notch
+  int width = 360, height = 640;      // in screen points; sizes below 1 become the defaults
+  std::optional<SDL_Point> position;  // the top-left corner in screen points; centred when none
+  std::filesystem::path resources;    // where images are found
+  std::filesystem::path font;         // the system font when empty
+  Colour background = kWhite;         // behind the content and in the letterbox bars
+  bool software = false;              // skip the accelerated renderer
+  float wheelStep = 40;               // content units scrolled per wheel notch
   std::reference_wrapper<Console> console = sdlLog();  // where problems are reported
 };
 
@@ -84,13 +87,21 @@ class Window {
   // Sets where events go from now on.
   void setHandlers(WindowHandlers handlers) { handlers_ = std::move(handlers); }
 
-  // Delivers every pending SDL event to the handlers.
-  void pollEvents();
+  // Delivers every pending SDL event to the handlers. Returns whether any may have changed
+  // what is shown: an event delivered to a handler, or the window shown, exposed, resized or
+  // its renderer reset.
+  bool pollEvents();
+  // Like pollEvents(), first waiting up to `timeoutMs` (as long as it takes when none) for an
+  // event when none is pending.
+  bool waitEvents(std::optional<double> timeoutMs);
   // Clears to the background, draws the tree and shows the frame. Without vsync, first waits
   // out the rest of the frame so frames come at most 60 a second.
   void present(const Group& root);
   // One frame: pollEvents(), then present(root).
   void runFrame(const Group& root);
+
+  // The window's top-left corner and size in screen points, as WindowOptions takes them.
+  SDL_Rect geometry() const;
 
   // The letterbox of the current drawable size.
   const Letterbox& letterbox() const { return letterbox_; }
@@ -103,7 +114,8 @@ class Window {
   bool vsync() const { return vsync_; }
 
  private:
-  void handle(const SDL_Event& event);
+  // Delivers one event; returns whether it may have changed what is shown.
+  bool handle(const SDL_Event& event);
   void updateLetterbox();
   // The content point under a mouse position in window points.
   SDL_FPoint mouseToContent(float x, float y) const;
@@ -120,7 +132,33 @@ class Window {
   bool mouseDown_ = false;
   bool fingerDown_ = false;
   SDL_FingerID finger_ = 0;
-  std::uint64_t lastFrame_ = 0;  // performance counter at the last present
+  std::uint64_t lastFrame_ = 0;  // performance counter at the last present; 0 before the first
+};
+
+// The frame loop of a window: draws when something changed and sleeps otherwise. Each turn
+// delivers the window's events and runs the timers that are due, and draws the tree when either
+// did something, when the window needs it (shown, exposed, resized) or when redraw() was asked
+// for. A turn with nothing to do waits for the next event or the next timer's due time.
+class FrameLoop {
+ public:
+  // The window, timers and clock must outlive the loop.
+  FrameLoop(Window& window, Timers& timers, const Clock& clock)
+      : window_(window), timers_(timers), clock_(clock) {}
+
+  // Draws at the next turn even when nothing changes before it. The first turn always draws.
+  void redraw() { dirty_ = true; }
+  // One turn, waiting at most `maxWaitMs` for something to happen (as long as it takes when
+  // none). Returns whether it drew.
+  bool turn(const Group& root, std::optional<double> maxWaitMs = std::nullopt);
+  // How many frames the loop has drawn.
+  long drawn() const { return drawn_; }
+
+ private:
+  Window& window_;
+  Timers& timers_;
+  const Clock& clock_;
+  bool dirty_ = true;
+  long drawn_ = 0;
 };
 
 }  // namespace riff::engine::sdl
