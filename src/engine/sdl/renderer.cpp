@@ -25,6 +25,13 @@ SDL_Color toSdl(Colour c, float alpha) {
   return {channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)};
 }
 
+// Sets the colour of the fills and lines that follow. Opaque ones are copied without blending,
+// which the software renderer does several times faster.
+void setDrawColour(SDL_Renderer* renderer, SDL_Color c) {
+  SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+}
+
 // "UI/name@2x.png" for "UI/name.png" and level 2.
 std::string variantName(const std::string& path, int level) {
   const std::filesystem::path p(path);
@@ -139,10 +146,10 @@ void fillRounded(SDL_Renderer* renderer, const RoundedBox& outer, const RoundedB
     }
     if (x < outer.right && share(x) >= kWhole) whole(x, outer.right);
   }
-  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+  setDrawColour(renderer, c);
   if (!runs.empty()) SDL_RenderFillRects(renderer, runs.data(), static_cast<int>(runs.size()));
   for (const Partial& p : partials) {
-    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, channel(static_cast<float>(c.a) / 255 * p.share));
+    setDrawColour(renderer, {c.r, c.g, c.b, channel(static_cast<float>(c.a) / 255 * p.share)});
     SDL_RenderDrawPoint(renderer, p.x, p.y);
   }
 }
@@ -204,7 +211,6 @@ void SceneRenderer::draw(const Group& root, const Viewport& viewport) {
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
   SDL_RenderClear(renderer_);
   if (!(viewport.scale > 0)) return;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   drawGroup(root, State{});
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
@@ -266,7 +272,7 @@ void SceneRenderer::fillBox(float left, float top, float right, float bottom, Co
   if (b <= t) b = t + 1;
   const SDL_Color c = toSdl(colour, alpha);
   if (c.a == 0) return;
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  setDrawColour(renderer_, c);
   const SDL_Rect box{l, t, r - l, b - t};
   SDL_RenderFillRect(renderer_, &box);
 }
@@ -287,9 +293,10 @@ void SceneRenderer::drawLine(const Line& line, const State& state) {
     width = 1;
   }
   if (std::fabs(dy) < 1e-3f || std::fabs(dx) < 1e-3f) {
-    // Level or upright: a whole number of pixels thick, so that lines of one width look alike
-    // wherever they fall.
-    const float thick = static_cast<float>(std::max(1, snap(width)));
+    // Level or upright: the whole pixels of the width, so that lines of one width look alike
+    // wherever they fall, and two parallel lines with a unit or more between them keep a pixel
+    // between them at any scale from 1 up (a beam pair stays two beams).
+    const float thick = static_cast<float>(std::max(1, static_cast<int>(std::floor(width + 1e-3f))));
     const bool level = std::fabs(dy) < 1e-3f;
     const float across = static_cast<float>(snap((level ? y1 : x1) - thick / 2));
     if (level) {
@@ -304,6 +311,7 @@ void SceneRenderer::drawLine(const Line& line, const State& state) {
   const float nx = -dy / length * half, ny = dx / length * half;
   const SDL_Color c = toSdl(line.stroke, alpha);
   if (c.a == 0) return;
+  setDrawColour(renderer_, c);  // geometry without a texture blends by the draw blend mode
   const SDL_Vertex v[4] = {{{x1 + nx, y1 + ny}, c, {0, 0}},
                            {{x2 + nx, y2 + ny}, c, {0, 0}},
                            {{x2 - nx, y2 - ny}, c, {0, 0}},
@@ -335,7 +343,7 @@ void SceneRenderer::drawRect(const Rect& rect, const State& state) {
   const int il = ol + band, it = ot + band, ir = orr - band, ib = ob - band;
   const SDL_Color c = toSdl(rect.stroke, state.alpha * std::min(stroke, 1.0f));
   if (c.a == 0) return;
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  setDrawColour(renderer_, c);
   if (il >= ir || it >= ib) {
     const SDL_Rect all{ol, ot, orr - ol, ob - ot};
     SDL_RenderFillRect(renderer_, &all);
