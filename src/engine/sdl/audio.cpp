@@ -17,7 +17,8 @@ SdlAudio::SdlAudio(int channels, Console& console) : console_(console) {
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024) != 0) {
     error_ = std::string("cannot open the audio device: ") + Mix_GetError();
     report(error_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // SDL's audio stays started: stopping it waits for the driver's device watcher (ALSA's
+    // wakes every 100 ms), which would hold up the first frame for nothing.
     return;
   }
   open_ = true;
