@@ -1,12 +1,26 @@
 # make run: set up, build, record the sample set and open the app (without a display it
 # composes a riff in the terminal instead).
 # make test: set up, build and run every test.
+# make test-sanitize: every test again, in a Debug build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (in ASAN_BUILD); any finding fails it.
+# make fuzz: the fuzz programs of tests/fuzz built with clang (in FUZZ_BUILD) and run for
+# FUZZ_SECONDS each, at the same time; a crash fails it.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX ?= clang++-16
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test build deps bench format clean samples
+# Leaks in outside libraries are suppressed by their entry points (tests/sanitizer/lsan.supp),
+# which needs whole allocation stacks: fast_unwind_on_malloc=0.
+SANITIZER_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: run test build deps bench format clean samples test-sanitize fuzz
 
 run: samples
 	./$(BUILD)/src/app/riffgen-app
@@ -26,6 +40,17 @@ bench: samples
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DRIFF_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRIFF_SANITIZE=ON -DRIFF_WERROR=$(WERROR) -DRIFF_BUILD_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIFF_FUZZ=ON \
+	  -DRIFF_WERROR=$(WERROR) -DRIFF_BUILD_TESTS=OFF -DRIFF_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target riff_reader_fuzz saved_state_fuzz
+	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 deps:
 	./scripts/install-deps
