@@ -68,7 +68,9 @@ void ScriptedDialogs::alert(const std::string& title, const std::string& message
   }
   const int answer = answers.front();
   answers.pop_front();
-  timers_.after(0, [answered = std::move(answered), answer] {
+  ++*delivering_;
+  timers_.after(0, [answered = std::move(answered), answer, delivering = delivering_] {
+    --*delivering;  // closed by its answer
     if (answered) answered(answer);
   });
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ class ScriptedDialogs final : public Dialogs {
   void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
              std::function<void(int)> answered) override;
   void requestQuit() override { quitRequested = true; }
+  // The alerts waiting for an answer that was not scripted, and those whose scripted answer
+  // has not been delivered yet.
+  std::size_t openAlerts() const override { return waiting_.size() + *delivering_; }
 
   // How many alerts wait for an answer that was not scripted.
   std::size_t waiting() const { return waiting_.size(); }
@@ -89,6 +93,8 @@ class ScriptedDialogs final : public Dialogs {
  private:
   Timers& timers_;
   std::deque<std::function<void(int)>> waiting_;
+  // Scripted answers on their way; shared with their timers.
+  std::shared_ptr<std::size_t> delivering_ = std::make_shared<std::size_t>(0);
 };
 
 // A browser that opens nothing and keeps every address it was asked to open.

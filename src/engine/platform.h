@@ -2,6 +2,7 @@
 // headless backend for tests (virtual clock, recorded sound calls, scripted dialog answers).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -39,6 +40,9 @@ class Dialogs {
   // event thread.
   virtual void alert(const std::string& title, const std::string& message,
                      const std::vector<std::string>& buttons, std::function<void(int)> answered) = 0;
+  // How many alerts are open: shown and not yet answered. An alert counts until its answer has
+  // been delivered (or it closed without one).
+  virtual std::size_t openAlerts() const = 0;
   // Asks the app to close.
   virtual void requestQuit() = 0;
 };

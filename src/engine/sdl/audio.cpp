@@ -14,7 +14,7 @@ SdlAudio::SdlAudio(int channels, Console& console) : console_(console) {
     report(error_);
     return;
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024) != 0) {
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 1, kBufferFrames) != 0) {
     error_ = std::string("cannot open the audio device: ") + Mix_GetError();
     report(error_);
     // SDL's audio stays started: stopping it waits for the driver's device watcher (ALSA's

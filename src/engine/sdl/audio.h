@@ -19,6 +19,10 @@ namespace riff::engine::sdl {
 class SdlAudio final : public Audio {
  public:
   static constexpr int kMaxChannels = 64;
+  // The device's buffer: 512 frames, 11.6 ms at 44.1 kHz. A sound started between two buffers
+  // is heard at most one buffer (and what the device itself holds) later, less than one 60 Hz
+  // frame, so playback's light and sound stay together.
+  static constexpr int kBufferFrames = 512;
 
   // Opens the audio device with `channels` mixing channels. When it cannot, ok() is false,
   // error() says why, and every call does nothing (load returns 0).

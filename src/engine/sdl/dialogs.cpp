@@ -13,8 +13,16 @@ void SdlDialogs::alert(const std::string& title, const std::string& message,
   const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,    window_,     title.c_str(), message.c_str(),
                                static_cast<int>(data.size()), data.data(), nullptr};
   int clicked = -1;
+  ++*open_;
   if (SDL_ShowMessageBox(&box, &clicked) != 0) clicked = -1;
-  if (answered && clicked >= 0) timers_.after(0, [answered, clicked] { answered(clicked); });
+  if (!answered || clicked < 0) {
+    --*open_;
+    return;
+  }
+  timers_.after(0, [answered = std::move(answered), clicked, open = open_] {
+    --*open;
+    answered(clicked);
+  });
 }
 
 }  // namespace riff::engine::sdl

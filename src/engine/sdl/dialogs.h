@@ -3,7 +3,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "engine/platform.h"
 #include "engine/timers.h"
@@ -17,13 +19,16 @@ class SdlClock final : public Clock {
 };
 
 // Alerts as SDL message boxes over a window; the answer is delivered through a 0 ms timer so
-// that it reaches the app on the event thread after the handler that asked has returned.
+// that it reaches the app on the event thread after the handler that asked has returned. A
+// message box holds the event thread while it is up; it counts as open until its answer is
+// delivered.
 class SdlDialogs final : public Dialogs {
  public:
   SdlDialogs(SDL_Window* window, Timers& timers, std::function<void()> quit)
       : window_(window), timers_(timers), quit_(std::move(quit)) {}
   void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
              std::function<void(int)> answered) override;
+  std::size_t openAlerts() const override { return *open_; }
   void requestQuit() override {
     if (quit_) quit_();
   }
@@ -32,6 +37,7 @@ class SdlDialogs final : public Dialogs {
   SDL_Window* window_;
   Timers& timers_;
   std::function<void()> quit_;
+  std::shared_ptr<std::size_t> open_ = std::make_shared<std::size_t>(0);  // shared with the timers
 };
 
 }  // namespace riff::engine::sdl
