@@ -1,8 +1,12 @@
 #include "app/app.h"
 
-#include "generator/ascii_tab.h"
-
 #include <ctime>
+#include <exception>
+#include <system_error>
+
+#include "generator/ascii_tab.h"
+#include "instrument/instrument.h"
+#include "output/wav.h"
 
 namespace riff::app {
 
@@ -11,15 +15,27 @@ App::App(Services services, Options options)
       options_(std::move(options)),
       rng_(options_.seed),
       generator_(rng_, services_.console),
-      store_(services_.folders.documents, services_.console) {}
+      store_(services_.folders.documents, services_.console),
+      segments_(services_.segments) {
+  if (segments_ == nullptr) {
+    samples_ = std::make_unique<SampleSet>(services_.folders.resources / "audio", defaultSegmentCache(),
+                                           defaultSoundFont(), services_.console);
+    segments_ = samples_.get();
+  }
+}
 
-App::~App() = default;
+App::~App() {
+  cancelDeferred();
+  if (keyHandler_ != 0) services_.stage.removeKeyHandler(keyHandler_);
+}
 
 ControlContext App::controlContext() const {
   return {options_.platform == "android", !saveTable_.favourites.empty(), status_.firstEverBoot};
 }
 
 void App::start() {
+  cancelDeferred();
+  playback_.reset();
   status_ = Status{};
   notes_ = Notes{};
   musicVars_ = MusicVars{};
@@ -36,10 +52,17 @@ void App::start() {
     musicVars_.tempSliderPosition[i] = sliderValues_[i];
     musicVars_.tempSliderOnOff[i] = false;
   }
+  if (keyHandler_ == 0) {
+    keyHandler_ = services_.stage.addKeyHandler([this](const engine::KeyEvent& e) { return keyPressed(e); });
+  }
 
   screen_ =
       std::make_unique<MainScreen>(services_.stage, options_.area, options_.platform == "android", strings_);
   screen_->onCreate = [this] { createListener(); };
+  screen_->onBack = [this] { backListenerFunction(); };
+  screen_->onForward = [this] { forwardListener(); };
+  screen_->onPlay = [this] { playListener(); };
+  screen_->onStar = [this] { topStarListener(); };
   screen_->onAdvanced = [this] { openPage("advanced"); };
   screen_->onFavorites = [this] { openPage("favorites"); };
   for (auto* leave : {&screen_->onAdvancedBack, &screen_->onAdvancedCancel, &screen_->onAdvancedOk,
@@ -48,22 +71,51 @@ void App::start() {
   }
   screen_->apply(turnOnCorrectButtons(screen_->looks(), status_.justBooted, controlContext()));
 
+  playback_ =
+      std::make_unique<Playback>(services_.audio, services_.timers, screen_->tab(), screen_->tabStyle());
+  playback_->onEnd = [this] {
+    // Playback ended by itself: the play state back to idle.
+    status_.isPlaying = false;
+    ControlLooks looks = screen_->looks();
+    looks.playShowsStop = false;
+    screen_->apply(looks);
+  };
+
   notes_.current = placeholderRiff();
   screen_->drawRiff(notes_.current);
 }
 
-void App::createListener() {
-  screen_->showBlocker(true);
-  screen_->enableAllButtons(false);
-  services_.timers.after(kDeferMs, [this] { createMusic(); });
+// ---- Deferred steps
+
+void App::defer(std::function<void()> step) {
+  auto id = std::make_shared<engine::TimerId>(0);
+  *id = services_.timers.after(kDeferMs, [this, id, step = std::move(step)] {
+    deferred_.erase(*id);
+    step();
+  });
+  deferred_.insert(*id);
 }
 
-void App::showPlayButton() {
-  status_.isPlaying = false;
-  ControlLooks looks = screen_->looks();
-  looks.playShowsStop = false;
-  screen_->apply(looks);
-  services_.audio.stopAll();
+void App::deferBehindOverlay(std::function<void()> step) {
+  screen_->showBlocker(true);
+  screen_->enableAllButtons(false);
+  defer(std::move(step));
+}
+
+void App::cancelDeferred() {
+  for (const engine::TimerId id : deferred_) services_.timers.cancel(id);
+  deferred_.clear();
+}
+
+void App::endStep() {
+  screen_->showBlocker(false);
+  screen_->enableAllButtons(true);
+}
+
+// ---- Create
+
+void App::createListener() {
+  deferBehindOverlay([this] { createMusic(); });
 }
 
 void App::createMusic() {
@@ -82,8 +134,7 @@ void App::createMusic() {
   notes_.current = generator_.createNotes(sliders, notes_.createCounter);
   displayASCIITab(notes_.current, services_.console);
   // The generator's last steps: the overlay goes and the controls come back.
-  screen_->showBlocker(false);
-  screen_->enableAllButtons(true);
+  endStep();
 
   notes_.store(notes_.createCounter, notes_.current, newRiffId());
   screen_->drawRiff(notes_.current);
@@ -92,6 +143,205 @@ void App::createMusic() {
   looks.forward = Look::grey;
   screen_->apply(looks);
 }
+
+// ---- Back and Forward
+
+void App::showRiff(const Riff& riff) {
+  musicVars_.numberOfRepeats = riff.repeats;
+  musicVars_.numberOfBars = riff.bars;
+  musicVars_.tempo = riff.tempo;
+  screen_->createScrollView();
+  screen_->drawRiff(riff);
+  screen_->apply(turnOnCorrectButtons(screen_->looks(), false, controlContext()));
+}
+
+bool App::isFavourite(const std::string& id) const {
+  if (id.empty()) return false;  // no riff at this position
+  for (const Favourite& f : saveTable_.favourites) {
+    if (f.id == id) return true;
+  }
+  return false;
+}
+
+void App::backListenerFunction() {
+  deferBehindOverlay([this] { backStep(); });
+}
+
+void App::forwardListener() {
+  deferBehindOverlay([this] { forwardStep(); });
+}
+
+void App::backStep() {
+  musicVars_.audioAlreadyBuilt = false;
+  ControlLooks looks = screen_->looks();
+  looks.star = StarFace::empty;
+  screen_->apply(looks);
+  showPlayButton();
+  if (notes_.createCounter > 1) {
+    notes_.createCounter -= 1;
+    notes_.current = notes_.history[static_cast<std::size_t>(notes_.createCounter)];
+    showRiff(notes_.current);
+    if (notes_.createCounter < 2) {
+      looks = screen_->looks();
+      looks.back = Look::grey;
+      screen_->apply(looks);
+    }
+  }
+  if (isFavourite(notes_.ID[static_cast<std::size_t>(notes_.createCounter)])) {
+    looks = screen_->looks();
+    looks.star = StarFace::filled;
+    screen_->apply(looks);
+  }
+  endStep();
+}
+
+void App::forwardStep() {
+  musicVars_.audioAlreadyBuilt = false;
+  ControlLooks looks = screen_->looks();
+  looks.star = StarFace::empty;
+  screen_->apply(looks);
+  showPlayButton();
+  if (notes_.createCounter < notes_.availableHistory) {
+    notes_.createCounter += 1;
+    notes_.current = notes_.history[static_cast<std::size_t>(notes_.createCounter)];
+    showRiff(notes_.current);
+  }
+  looks = screen_->looks();
+  if (notes_.createCounter >= notes_.availableHistory) looks.forward = Look::grey;
+  if (isFavourite(notes_.ID[static_cast<std::size_t>(notes_.createCounter)])) looks.star = StarFace::filled;
+  screen_->apply(looks);
+  endStep();
+}
+
+// ---- Play and Stop
+
+void App::playListener() {
+  if (musicVars_.audioAlreadyBuilt) {
+    defer([this] { playStep(); });
+  } else {
+    deferBehindOverlay([this] { playStep(); });
+  }
+}
+
+bool App::renderAudio(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  bool written = false;
+  try {
+    written = createWav(notes_.current, samples_ ? samples_->header() : genericHeader(), *segments_, file);
+  } catch (const std::exception& e) {  // a segment the set lacks could not be recorded
+    services_.console.line(std::string("cannot render the riff's audio: ") + e.what());
+  }
+  if (!written) {
+    // The file left there holds another riff: better silence than the wrong riff.
+    std::filesystem::remove(file, error);
+    services_.console.line("cannot write " + file.string());
+  }
+  return written;
+}
+
+void App::playStep() {
+  playback_->showColoursAtRest();
+  if (!status_.isPlaying) {
+    status_.isPlaying = true;
+    ControlLooks looks = screen_->looks();
+    looks.playShowsStop = true;
+    screen_->apply(looks);
+    services_.audio.stopAll();
+    musicVars_.tempo = notes_.current.tempo;
+    const std::filesystem::path file = services_.folders.temporary / "temp.wav";
+    if (!musicVars_.audioAlreadyBuilt) musicVars_.audioAlreadyBuilt = renderAudio(file);
+    playback_->playAudio(musicVars_.audioLoops, notes_.current, musicVars_.tempo, file);
+  } else {
+    showPlayButton();
+  }
+  endStep();
+}
+
+void App::showPlayButton() {
+  status_.isPlaying = false;
+  ControlLooks looks = screen_->looks();
+  looks.playShowsStop = false;
+  screen_->apply(looks);
+  playback_->stop();
+}
+
+// ---- The star
+
+void App::topStarListener() {
+  const std::string& id = notes_.ID[static_cast<std::size_t>(notes_.createCounter)];
+  ControlLooks looks = screen_->looks();
+  auto& favourites = saveTable_.favourites;
+  if (looks.star == StarFace::filled) {
+    looks.star = StarFace::empty;
+    for (std::size_t i = 0; i < favourites.size(); ++i) {
+      if (favourites[i].id != id) continue;
+      favourites.erase(favourites.begin() + static_cast<std::ptrdiff_t>(i));
+      if (saveTable_.chords.is_array() && i < saveTable_.chords.size()) saveTable_.chords.erase(i);
+      break;
+    }
+  } else {
+    favourites.push_back({id, notes_.current});
+    looks.star = StarFace::filled;
+  }
+  writeSavedState();
+  looks.favorites = favourites.empty() ? Look::grey : Look::active;
+  screen_->apply(looks);
+}
+
+bool App::writeSavedState() { return store_.save(saveTable_); }
+
+// ---- Keys and the quit dialog
+
+bool App::press(engine::Button* control) {
+  if (status_.currentPage != "main" || services_.dialogs.openAlerts() > 0) return false;
+  if (screen_->blockerShown() || !control->enabled || !engine::shownInTree(control->view())) return false;
+  control->onRelease();
+  return true;
+}
+
+bool App::keyPressed(const engine::KeyEvent& event) {
+  if (event.keyName == "back" || event.keyName == "escape") {
+    return androidBackButton({"back", event.phase});
+  }
+  if (event.phase != engine::KeyEvent::KeyPhase::down) return false;
+  const MainScreen::Taps& taps = screen_->taps();
+  if (event.keyName == "space") return press(taps.play);
+  if (event.keyName == "return" || event.keyName == "keypad enter") return press(taps.create);
+  if (event.keyName == "left") return press(taps.back);
+  if (event.keyName == "right") return press(taps.forward);
+  return false;
+}
+
+bool App::androidBackButton(const engine::KeyEvent& event) {
+  if (event.keyName != "back" || event.phase != engine::KeyEvent::KeyPhase::up) return false;
+  if (services_.dialogs.openAlerts() > 0) return true;  // the key belongs to the alert
+  if (status_.currentPage == "main") {
+    if (notes_.createCounter < 2) {
+      showQuitDialog();
+    } else {
+      backListenerFunction();
+    }
+  } else {
+    // Leaving a page by the key keeps whatever changed on it and saves nothing.
+    leavePage();
+  }
+  return true;
+}
+
+void App::showQuitDialog() {
+  std::weak_ptr<App*> app = self_;
+  services_.dialogs.alert(strings_.quit, strings_.doYouWantToQuit, {strings_.cancel, strings_.ok},
+                          [app](int button) {
+                            if (const auto self = app.lock()) (*self)->warningOnComplete(button);
+                          });
+}
+
+void App::warningOnComplete(int button) {
+  if (button == 1) services_.dialogs.requestQuit();
+}
+
+// ---- Pages and favourites
 
 void App::openPage(const std::string& page) {
   screen_->showPage(page);
@@ -102,6 +352,25 @@ void App::leavePage() {
   screen_->showPage("main");
   status_.currentPage = "main";
   showPlayButton();
+}
+
+bool App::loadFavourite(int index) {
+  if (index < 1 || index > static_cast<int>(saveTable_.favourites.size())) return false;
+  const Favourite favourite = saveTable_.favourites[static_cast<std::size_t>(index - 1)];
+  musicVars_.audioAlreadyBuilt = false;
+  showPlayButton();
+  notes_.createCounter += 1;
+  notes_.availableHistory = notes_.createCounter;
+  notes_.current = favourite.riff;
+  notes_.store(notes_.createCounter, favourite.riff, favourite.id);
+  status_.justBooted = false;
+  showRiff(notes_.current);
+  ControlLooks looks = screen_->looks();
+  looks.star = StarFace::filled;
+  looks.back = notes_.createCounter > 1 ? Look::active : Look::grey;
+  looks.forward = Look::grey;
+  screen_->apply(looks);
+  return true;
 }
 
 std::string App::newRiffId() {

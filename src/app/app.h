@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "app/controls.h"
 #include "app/main_screen.h"
@@ -15,6 +16,8 @@
 #include "engine/timers.h"
 #include "engine/widgets.h"
 #include "generator/generator.h"
+#include "output/playback.h"
+#include "output/sample_set.h"
 
 namespace riff::app {
 
@@ -26,6 +29,9 @@ struct Services {
   engine::Dialogs& dialogs;
   Console& console;
   engine::Folders folders;
+  // Where Play takes its segment recordings; null for the sample set in the resources' audio/
+  // folder (with recordings made on demand for what it lacks).
+  SegmentSource* segments = nullptr;
 };
 
 struct Options {
@@ -41,7 +47,10 @@ inline constexpr double kDeferMs = 100;
 class App {
  public:
   App(Services services, Options options);
+  // Cancels the steps still pending and takes the key handler off the stage.
   ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // The main code: records, saved state, screens, and four empty staves.
   void start();
@@ -50,11 +59,39 @@ class App {
   void createListener();
   // The create step itself.
   void createMusic();
+  // Back and Forward: the overlay, then 100 ms later a step through the history.
+  void backListenerFunction();
+  void forwardListener();
+  // Play and Stop: 100 ms later starts or stops playback, behind the overlay when the riff's
+  // audio must be rendered first.
+  void playListener();
+  // Stops playback: the Play control back to "Play", all sound stopped, every playback timer
+  // cancelled, the numbers in their colour at rest.
+  void showPlayButton();
+  // The star: adds the riff on screen to the favourites or takes it out, and saves.
+  void topStarListener();
+
+  // The key handler: the device's back key (Escape on the desktop), and the desktop's Space
+  // (Play and Stop), Enter (Create), Left and Right (Back and Forward), which act like a tap
+  // on their control on the main screen and do nothing while the control is grey or disabled
+  // (the busy overlay is up) or an alert is open. Returns whether the key was used.
+  bool keyPressed(const engine::KeyEvent& event);
+  // The device's back key, on its release: Back, the quit dialog or leaving a page.
+  bool androidBackButton(const engine::KeyEvent& event);
+  // The quit dialog's answer: the second button ("OK") asks the platform to close the app.
+  void warningOnComplete(int button);
 
   // Shows the Advanced or favourites page in place of the main screen; playback goes on.
   void openPage(const std::string& page);
   // Back to the main screen from a page: playback stops.
   void leavePage();
+  // Puts favourite `index` (from 1) on screen as a new history position after the one on
+  // screen, as Create would, keeping its saved ID: the star filled, Back active from position
+  // 2 on, Forward grey. False, changing nothing, for an index out of range. The saved state is
+  // not written: the caller does that (writeSavedState).
+  bool loadFavourite(int index);
+  // Writes the saved state whole; false when it could not.
+  bool writeSavedState();
 
   const Status& status() const { return status_; }
   const Notes& notes() const { return notes_; }
@@ -62,13 +99,30 @@ class App {
   const SavedState& saveTable() const { return saveTable_; }
   MainScreen& screen() { return *screen_; }
   const Generator& generator() const { return generator_; }
+  const Playback& playback() const { return *playback_; }
 
   // A riff's identity: local date and time as "%x_%X", "_", and a whole number 1 to 1000000.
   std::string newRiffId();
 
  private:
   ControlContext controlContext() const;
-  void showPlayButton();
+  // Shows the overlay, disables the controls and runs `step` 100 ms later.
+  void deferBehindOverlay(std::function<void()> step);
+  void defer(std::function<void()> step);
+  void cancelDeferred();
+  // Hides the overlay and enables the controls again.
+  void endStep();
+  void backStep();
+  void forwardStep();
+  void playStep();
+  // Puts a riff from the history or the favourites on screen in the riff state.
+  void showRiff(const Riff& riff);
+  bool isFavourite(const std::string& id) const;
+  void showQuitDialog();
+  // Renders the riff on screen into temp.wav; false when it could not.
+  bool renderAudio(const std::filesystem::path& file);
+  // Presses a control from the keyboard, as a tap would; false when it is not there to press.
+  bool press(engine::Button* control);
 
   Services services_;
   Options options_;
@@ -81,7 +135,14 @@ class App {
   SavedStateStore store_;
   SavedState saveTable_;
   PerSlider<int> sliderValues_{50, 50, 50, 50, 50};  // the sliders' current values
+  std::unique_ptr<SampleSet> samples_;               // when Services names no segment source
+  SegmentSource* segments_;
   std::unique_ptr<MainScreen> screen_;
+  std::unique_ptr<Playback> playback_;  // lights the screen's tab: goes before the screen
+  std::unordered_set<engine::TimerId> deferred_;
+  engine::KeyHandlerId keyHandler_ = 0;
+  // Dialog answers come later; they reach the app only while it lives.
+  std::shared_ptr<App*> self_ = std::make_shared<App*>(this);
 };
 
 }  // namespace riff::app

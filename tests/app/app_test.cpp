@@ -4,49 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/headless.h"
+#include "app_harness.h"
 #include "style/utilities.h"
-#include "support/temp_folder.h"
 
 namespace riff::app {
 namespace {
 
-// An app on the headless platform, with its documents in the test's folder.
-class AppTest : public test::TempFolderTest {
- protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    platform.folders = {dir / "resources", dir / "documents", dir / "temp"};
-    std::filesystem::create_directories(platform.folders.documents);
-  }
-
-  App& launch(std::string platformName = "linux") {
-    Options options;
-    options.seed = 7;
-    options.platform = std::move(platformName);
-    stage = std::make_unique<engine::Stage>();
-    app = std::make_unique<App>(
-        Services{*stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders},
-        options);
-    app->start();
-    return *app;
-  }
-
-  // Taps the centre of a tap area.
-  void tap(engine::Button* button) {
-    const engine::Point at = engine::positionInRoot(button->view());
-    engine::tap(*stage, at.x, at.y);
-  }
-
-  nlohmann::json savedFile() const {
-    return nlohmann::json::parse(*readWholeFile(platform.folders.documents / "saveTable.json"));
-  }
-
-  engine::HeadlessPlatform platform;
-  RecordingConsole console;
-  std::unique_ptr<engine::Stage> stage;
-  std::unique_ptr<App> app;
-};
+using test::AppTest;
 
 TEST_F(AppTest, AFirstEverLaunchWritesTheNineKeysAndOnlyCreateIsActive) {
   App& a = launch();

@@ -1,0 +1,100 @@
+// An app on the headless platform for the app's tests: documents in the test's folder, silent
+// segment recordings, taps on controls, and lookups of what is drawn.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "base/files.h"
+#include "engine/headless.h"
+#include "instrument/segment.h"
+#include "support/temp_folder.h"
+
+namespace riff::app::test {
+
+// Segment recordings of silence, exactly as long as their names say; counts what it was asked.
+class SilentSegments final : public SegmentSource {
+ public:
+  std::string segment(const std::string& name) override {
+    ++calls;
+    const auto spec = parseSegmentName(name);
+    return std::string(spec ? static_cast<std::size_t>(spec->samples()) * 2 : 0, '\0');
+  }
+  int calls = 0;
+};
+
+class AppTest : public riff::test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    platform.folders = {dir / "resources", dir / "documents", dir / "temp"};
+    std::filesystem::create_directories(platform.folders.documents);
+  }
+  void TearDown() override {
+    app.reset();  // before the stage it registered with
+    stage.reset();
+    TempFolderTest::TearDown();
+  }
+
+  // Launches a fresh app (a later launch when one ran before in this test).
+  App& launch(std::string platformName = "linux", std::uint64_t seed = 7) {
+    app.reset();
+    Options options;
+    options.seed = seed;
+    options.platform = std::move(platformName);
+    stage = std::make_unique<engine::Stage>();
+    app = std::make_unique<App>(Services{*stage, platform.timers, platform.audio, platform.dialogs, console,
+                                         platform.folders, &segments},
+                                options);
+    app->start();
+    return *app;
+  }
+
+  // Taps the centre of a tap area.
+  void tap(engine::Button* button) {
+    const engine::Point at = engine::positionInRoot(button->view());
+    engine::tap(*stage, at.x, at.y);
+  }
+  // Presses and releases a key.
+  void key(const std::string& name) {
+    stage->handle(engine::KeyEvent{name, engine::KeyEvent::KeyPhase::down});
+    stage->handle(engine::KeyEvent{name, engine::KeyEvent::KeyPhase::up});
+  }
+
+  nlohmann::json savedFile() const {
+    return nlohmann::json::parse(*readWholeFile(platform.folders.documents / "saveTable.json"));
+  }
+
+  // Whether an image of this file, or a text of this value, is drawn: visible with every group
+  // above it.
+  bool imageShown(const std::string& path) const { return shown(stage->root(), &path, nullptr); }
+  bool textShown(const std::string& text) const { return shown(stage->root(), nullptr, &text); }
+
+  engine::HeadlessPlatform platform;
+  RecordingConsole console;
+  SilentSegments segments;
+  std::unique_ptr<engine::Stage> stage;
+  std::unique_ptr<App> app;
+
+ private:
+  static bool shown(const engine::Group& group, const std::string* path, const std::string* text) {
+    if (!group.visible) return false;
+    for (const auto& child : group.children()) {
+      if (!child->visible) continue;
+      if (const auto* g = dynamic_cast<const engine::Group*>(child.get())) {
+        if (shown(*g, path, text)) return true;
+      } else if (const auto* i = dynamic_cast<const engine::Image*>(child.get())) {
+        if (path != nullptr && i->path == *path) return true;
+      } else if (const auto* t = dynamic_cast<const engine::Text*>(child.get())) {
+        if (text != nullptr && t->text == *text) return true;
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace riff::app::test
