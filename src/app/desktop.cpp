@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "app/terminal_fallback.h"
 #include "engine/sdl/audio.h"
 #include "engine/sdl/dialogs.h"
+#include "engine/sdl/fonts.h"
 #include "engine/sdl/window.h"
 
 namespace {
@@ -56,6 +58,38 @@ struct VideoStarted {
   ~VideoStarted() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 };
 
+// The app's sound, its device opened once the first frame is on screen (opening a device can
+// take longer than drawing the frame), or at the first call if one comes before.
+class SoundAfterFirstFrame final : public riff::engine::Audio {
+ public:
+  explicit SoundAfterFirstFrame(riff::Console& console) : console_(console) {}
+  void open() {
+    if (!device_) device_.emplace(16, console_);
+  }
+  Sound load(const std::filesystem::path& file) override {
+    open();
+    return device_->load(file);
+  }
+  void play(Sound sound, int channel, int loops) override {
+    open();
+    device_->play(sound, channel, loops);
+  }
+  void setVolume(int channel, float volume) override {
+    open();
+    device_->setVolume(channel, volume);
+  }
+  void stopAll() override {
+    if (device_) device_->stopAll();
+  }
+  void release(Sound sound) override {
+    if (device_) device_->release(sound);
+  }
+
+ private:
+  riff::Console& console_;
+  std::optional<riff::engine::sdl::SdlAudio> device_;
+};
+
 // Composes in the terminal or runs the app in its window; throws what it cannot handle.
 int runApp(int argc, char** argv) {
   CLI::App cli{"Composes guitar riffs at every press of Create and shows them as tablature.", "riffgen-app"};
@@ -89,6 +123,9 @@ int runApp(int argc, char** argv) {
   }
   const std::uint64_t theSeed = seed ? *seed : static_cast<std::uint64_t>(std::time(nullptr));
 
+  // The system font is looked up while SDL's video and the window start, which take longer.
+  std::future<riff::engine::sdl::FontFile> font =
+      std::async(std::launch::async, riff::engine::sdl::findSystemFont);
   std::string why;
   if (!startVideo(why)) {
     std::cout << "riffgen-app: no display (" << why << "); composing a riff in the terminal instead\n";
@@ -110,6 +147,7 @@ int runApp(int argc, char** argv) {
   riff::engine::sdl::WindowOptions options;
   options.title = "riffgen";
   options.resources = resources;
+  options.font = font.get().path;  // when none was found, the window looks again and says why
   options.background = riff::app::kBackground;
   options.console = console;
   riff::engine::sdl::Window window(options);
@@ -123,7 +161,7 @@ int runApp(int argc, char** argv) {
   });
   riff::engine::sdl::SdlClock clock;
   riff::engine::Timers timers(clock);
-  riff::engine::sdl::SdlAudio audio(16, console);
+  SoundAfterFirstFrame audio(console);
   bool running = true;
   riff::engine::sdl::SdlDialogs dialogs(window.sdlWindow(), timers, [&running] { running = false; });
 
@@ -146,7 +184,7 @@ int runApp(int argc, char** argv) {
   riff::engine::sdl::FrameLoop loop(window, timers, clock);
   const std::optional<double> frameLimit = frames > 0 ? std::optional<double>(1000.0 / 60) : std::nullopt;
   for (long frame = 1; running; ++frame) {
-    loop.turn(stage.root(), frameLimit);
+    if (loop.turn(stage.root(), frameLimit) && loop.drawn() == 1) audio.open();
     if (frames > 0 && frame >= frames) running = false;
   }
   return 0;
