@@ -1,5 +1,6 @@
-// The app's start-up and its frame time, idle and while the tab view scrolls, drawn with SDL's
-// software renderer at one pixel per content unit (a GPU renderer is faster still).
+// The app's start-up, Create and Play, and its frame time, idle and while the tab view scrolls,
+// drawn with SDL's software renderer at one pixel per content unit (a GPU renderer is faster
+// still).
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -7,7 +8,9 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "base/files.h"
 #include "engine/headless.h"
+#include "engine/sdl/audio.h"
 #include "engine/sdl/renderer.h"
 
 namespace riff {
@@ -43,6 +46,78 @@ void BM_AppStartUp(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AppStartUp)->Unit(benchmark::kMillisecond);
+
+// A Create press to the riff drawn: the create step, the generator, the text tab and the four
+// tablature layers. The 100 ms behind the overlay pass on the virtual clock at once.
+void BM_CreateToRiffDrawn(benchmark::State& state) {
+  Harness h(false);
+  for (auto _ : state) {
+    h.app->createListener();
+    h.platform.advance(app::kDeferMs);
+    benchmark::DoNotOptimize(h.app->screen().tab().tabText.size());
+  }
+}
+BENCHMARK(BM_CreateToRiffDrawn)->Unit(benchmark::kMillisecond);
+
+// A Play press to the sound's start on SDL_mixer (dummy driver): temp.wav rendered from the
+// sample set in the build, loaded whole, the playback timers made, and the sound started on its
+// channel. The set is warm (read once before), and the two 100 ms waits (behind the overlay,
+// then before the sound) pass on the virtual clock at once. With `rendered` the riff's audio
+// is there already (Play after Stop) and only the load and start remain.
+void playToSound(benchmark::State& state, bool rendered) {
+  const std::filesystem::path samples = std::filesystem::path(RIFF_BENCH_RESOURCES) / "audio";
+  if (!std::filesystem::exists(samples / "genericheader.wav")) {
+    state.SkipWithError("no sample set in the build: make samples");
+    return;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+    benchmark::DoNotOptimize(readWholeFile(entry.path()));
+  }
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::sdl::SdlAudio audio;
+  if (!audio.ok()) {
+    state.SkipWithError(audio.error().c_str());
+    return;
+  }
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / "riff-bench-play";
+  std::filesystem::remove_all(root);
+  engine::HeadlessPlatform platform;
+  platform.folders = {RIFF_BENCH_RESOURCES, root / "documents", root / "temp"};
+  std::filesystem::create_directories(platform.folders.documents);
+  engine::Stage stage;
+  RecordingConsole console;
+  app::App a({stage, platform.timers, audio, platform.dialogs, console, platform.folders}, app::Options{});
+  a.start();
+  const auto press = [&] {
+    a.playListener();
+    platform.advance(app::kDeferMs);
+    platform.advance(Playback::kStartMs);
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (rendered) {
+      if (a.notes().createCounter == 0) {
+        a.createListener();
+        platform.advance(app::kDeferMs);
+        press();
+      }
+      a.showPlayButton();
+    } else {
+      a.createListener();  // a new riff, not rendered yet
+      platform.advance(app::kDeferMs);
+    }
+    state.ResumeTiming();
+    press();
+    benchmark::DoNotOptimize(a.status().isPlaying);
+  }
+  if (!console.lines.empty() && console.lines.back().find("cannot") != std::string::npos) {
+    state.SkipWithError(console.lines.back().c_str());
+  }
+}
+void BM_PlayToSound(benchmark::State& state) { playToSound(state, false); }
+void BM_PlayToSoundRendered(benchmark::State& state) { playToSound(state, true); }
+BENCHMARK(BM_PlayToSound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayToSoundRendered)->Unit(benchmark::kMillisecond);
 
 void drawFrames(benchmark::State& state, bool scrolling) {
   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -1,0 +1,407 @@
+// measure_playback: how well playback's light keeps time with its sound. Runs the app (its
+// Create and Play, the real sample set, real timers on SDL's clock in a loop like the window's:
+// it wakes when a timer is due, and a frame drawn after a timer waits for a 60 Hz display
+// refresh) with SDL_mixer on SDL's disk audio driver, which writes the mixed output to a file.
+// Logs when each tab number turns red, when the frame showing it is done and when each output
+// buffer is mixed, finds the note onsets in the recorded output, and prints Play-to-first-sound
+// and the lags from light to sound.
+//
+// The disk driver paces itself by sleeping a whole number of milliseconds per buffer (11 ms
+// for a 512-frame buffer of 11.6 ms), so its output runs faster than real time and positions
+// in its file are not wall-clock times. A real device consumes samples at the nominal rate.
+// The lag is therefore computed as a real device would play the output: the first buffer of
+// the sound is emitted when it was mixed (the disk driver writes it right then), every later
+// sample at 44.1 kHz from there. A real device adds the audio it holds queued ahead of the
+// buffer being mixed (its own latency), which this cannot see.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "app/app.h"
+#include "base/files.h"
+#include "engine/headless.h"
+#include "engine/sdl/audio.h"
+#include "engine/sdl/dialogs.h"
+#include "instrument/segment.h"
+#include "output/sample_set.h"
+
+namespace {
+
+using namespace riff;
+
+double nowMs() {
+  static const double perMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+  return static_cast<double>(SDL_GetPerformanceCounter()) / perMs;
+}
+
+// One mixed output buffer: when the mixer finished it and the output sample it starts at.
+struct Mixed {
+  double ms;
+  std::uint64_t start;
+  int frames;
+};
+
+// Filled on the audio thread; read after the device is closed.
+struct MixLog {
+  std::vector<Mixed> entries = std::vector<Mixed>(1 << 20);
+  std::atomic<std::size_t> count{0};
+  std::uint64_t samples = 0;  // audio thread only
+};
+
+void SDLCALL logMix(void* data, Uint8*, int bytes) {
+  auto& log = *static_cast<MixLog*>(data);
+  const int frames = bytes / 2;  // 16-bit mono
+  const std::size_t i = log.count.load(std::memory_order_relaxed);
+  if (i < log.entries.size()) {
+    log.entries[i] = {nowMs(), log.samples, frames};
+    log.count.store(i + 1, std::memory_order_release);
+  }
+  log.samples += static_cast<std::uint64_t>(frames);
+}
+
+// The engine's Audio passed through to SDL_mixer, noting when the sound is started.
+class TimedAudio final : public engine::Audio {
+ public:
+  explicit TimedAudio(engine::Audio& inner) : inner_(inner) {}
+  Sound load(const std::filesystem::path& file) override { return inner_.load(file); }
+  void play(Sound sound, int channel, int loops) override {
+    playedMs = nowMs();
+    inner_.play(sound, channel, loops);
+  }
+  void setVolume(int channel, float volume) override { inner_.setVolume(channel, volume); }
+  void stopAll() override { inner_.stopAll(); }
+  void release(Sound sound) override { inner_.release(sound); }
+  double playedMs = 0;
+
+ private:
+  engine::Audio& inner_;
+};
+
+// What one playback left to analyse.
+struct Run {
+  Riff riff;
+  std::vector<std::int16_t> file;    // temp.wav's samples
+  double pressMs = 0, playedMs = 0;  // Play released; the sound started on its channel
+  std::vector<double> lightMs;       // per event of both passes: turned red; NaN when never seen
+  std::vector<double> shownMs;       // the end of the frame that drew it red
+};
+
+std::vector<std::int16_t> samplesOf(const std::string& bytes, std::size_t skip) {
+  std::vector<std::int16_t> out((bytes.size() - std::min(bytes.size(), skip)) / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto lo = static_cast<unsigned char>(bytes[skip + 2 * i]);
+    const auto hi = static_cast<unsigned char>(bytes[skip + 2 * i + 1]);
+    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+  }
+  return out;
+}
+
+std::optional<std::size_t> firstSound(const std::vector<std::int16_t>& s, std::size_t from = 0) {
+  for (std::size_t i = from; i < s.size(); ++i) {
+    if (s[i] != 0) return i;
+  }
+  return std::nullopt;
+}
+
+// Onset detection: energy of the first difference (which stresses attacks) in 1 ms frames,
+// against the mean of the 10 ms ending 5 ms before. The onset is the first frame near the
+// expected place whose ratio reaches a quarter of the largest ratio there (and at least 4).
+constexpr int kFrame = kSampleRate / 1000;
+
+std::vector<double> frameEnergy(const std::vector<std::int16_t>& s) {
+  std::vector<double> e(s.size() / kFrame, 0.0);
+  for (std::size_t f = 0; f < e.size(); ++f) {
+    for (std::size_t i = f * kFrame; i < (f + 1) * kFrame; ++i) {
+      const double d = i == 0 ? 0.0 : static_cast<double>(s[i]) - s[i - 1];
+      e[f] += d * d;
+    }
+  }
+  return e;
+}
+
+std::optional<double> onsetNear(const std::vector<double>& e, double expectedSample) {
+  const auto expected = static_cast<long>(expectedSample / kFrame);
+  const long from = std::max(16L, expected - 25),
+             to = std::min(static_cast<long>(e.size()) - 1, expected + 40);
+  if (from > to) return std::nullopt;
+  std::vector<double> ratio;
+  for (long f = from; f <= to; ++f) {
+    double background = 0;
+    for (long b = f - 15; b < f - 5; ++b) background += e[static_cast<std::size_t>(b)];
+    ratio.push_back(e[static_cast<std::size_t>(f)] / (background / 10 + 1e4));
+  }
+  const double best = *std::max_element(ratio.begin(), ratio.end());
+  if (best < 4) return std::nullopt;
+  for (std::size_t i = 0; i < ratio.size(); ++i) {
+    if (ratio[i] >= std::max(4.0, best / 4))
+      return static_cast<double>((from + static_cast<long>(i)) * kFrame);
+  }
+  return std::nullopt;
+}
+
+struct Stats {
+  std::vector<double> v;
+  void add(double x) { v.push_back(x); }
+  std::string line() {
+    if (v.empty()) return "none";
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) {
+      return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+    };
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(1) << "median " << at(0.5) << " ms, min " << v.front() << ", p95 "
+        << at(0.95) << ", max " << v.back() << " (" << v.size() << ")";
+    return out.str();
+  }
+};
+
+int measure(int argc, char** argv) {
+  CLI::App cli{"Measures playback's light against its sound on SDL's disk audio driver.", "measure_playback"};
+  std::filesystem::path samples = RIFF_SAMPLE_SET_DIR;
+  std::filesystem::path out = std::filesystem::temp_directory_path() / "riff-measure-playback";
+  int riffsPerTempo = 3;
+  double frameMs = 1000.0 / 60;
+  std::uint64_t seed = 1;
+  bool printEvents = false;
+  cli.add_option("--samples", samples, "The sample set folder")->check(CLI::ExistingDirectory);
+  cli.add_option("--out", out, "Where the recording and the app's files go");
+  cli.add_option("--riffs", riffsPerTempo, "Riffs played at each tempo")->check(CLI::Range(1, 50));
+  cli.add_option("--frame-ms", frameMs, "The display's refresh period a drawn frame waits for (0: none)")
+      ->check(CLI::Range(0.0, 100.0));
+  cli.add_option("--seed", seed, "The generator's seed");
+  cli.add_flag("--events", printEvents, "Print each event's times");
+  CLI11_PARSE(cli, argc, argv);
+
+  // A first launch each time: the app's saved state starts afresh.
+  std::filesystem::remove_all(out / "documents");
+  std::filesystem::create_directories(out / "documents");
+  const std::filesystem::path recording = out / "output.raw";
+  SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
+  SDL_setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+
+  RecordingConsole console;
+  SampleSet set(samples, out / "cache", std::nullopt, console);
+  std::vector<Run> runs;
+  MixLog mixLog;
+  {
+    engine::sdl::SdlAudio sdlAudio(16, console);
+    if (!sdlAudio.ok()) {
+      std::cerr << "measure_playback: " << sdlAudio.error() << '\n';
+      return 1;
+    }
+    Mix_SetPostMix(logMix, &mixLog);
+    TimedAudio audio(sdlAudio);
+    engine::sdl::SdlClock clock;
+    engine::Timers timers(clock);
+    engine::ScriptedDialogs dialogs(timers);
+    engine::Stage stage;
+    engine::Folders folders{samples.parent_path(), out / "documents", out / "temp"};
+    app::Options options;
+    options.seed = seed;
+    app::App app({stage, timers, audio, dialogs, console, folders, &set}, options);
+    app.start();
+
+    // The window's frame loop: sleep until the next timer is due (whole milliseconds, rounded
+    // up), fire what is due, and when something fired draw a frame, which waits for the
+    // display's next refresh (every frameMs).
+    double vblank = nowMs();
+    const auto sleepUntil = [](double when) {
+      const double wait = when - nowMs();
+      if (wait > 1) SDL_Delay(static_cast<Uint32>(wait - 1));
+      while (nowMs() < when) {
+      }
+    };
+    const auto turn = [&] {
+      if (const std::optional<double> due = timers.nextDue()) {
+        const double until = *due - clock.nowMs();
+        if (until > 0) SDL_Delay(static_cast<Uint32>(std::ceil(until)));
+      }
+      return timers.runDue();
+    };
+    const auto present = [&] {
+      if (frameMs <= 0) return;
+      const double now = nowMs();
+      while (vblank <= now) vblank += frameMs;
+      sleepUntil(vblank);
+    };
+    const auto settle = [&] {
+      do {
+        if (turn()) present();
+      } while (app.screen().blockerShown() || timers.count() > 0);
+    };
+    const auto redNow = [&]() -> int {
+      for (const auto& [index, text] : app.screen().tab().tabText) {
+        if (index < TabObjects::kUpperNumber && text->colour == app.screen().tabStyle().highlightColour)
+          return index;
+      }
+      return 0;
+    };
+
+    for (const int tempo : {180, 120}) {
+      for (int made = 0; made < riffsPerTempo;) {
+        app.createListener();
+        settle();
+        if (app.notes().current.tempo != tempo) continue;
+        ++made;
+        Run run;
+        run.riff = app.notes().current;
+        const std::size_t n = run.riff.events.size();
+        run.lightMs.assign(2 * n, NAN);
+        run.shownMs.assign(2 * n, NAN);
+        run.pressMs = nowMs();
+        app.playListener();
+        int last = 0;          // the number lit last
+        std::size_t pass = 0;  // the second pass starts when the numbers start again from low
+        do {
+          if (!turn()) continue;
+          const int red = redNow();
+          std::optional<std::size_t> slot;
+          if (red != 0 && red != last) {
+            if (last != 0 && red < last) pass = 1;
+            slot = pass * n + static_cast<std::size_t>(red - 1);
+            run.lightMs[*slot] = nowMs();
+            last = red;
+          }
+          present();
+          if (slot) run.shownMs[*slot] = nowMs();
+        } while (app.status().isPlaying || timers.count() > 0);
+        run.playedMs = audio.playedMs;
+        run.file = samplesOf(*readWholeFile(out / "temp" / "temp.wav"), 44);
+        runs.push_back(std::move(run));
+        sleepUntil(nowMs() + 300);  // the last notes reach the recording
+      }
+    }
+    Mix_SetPostMix(nullptr, nullptr);
+  }  // closes the device: the recording is complete
+
+  const std::vector<std::int16_t> output = samplesOf(*readWholeFile(recording), 0);
+  const std::vector<double> energy = frameEnergy(output);
+  const std::size_t mixes = mixLog.count.load(std::memory_order_acquire);
+  const std::vector<Mixed> mixed(mixLog.entries.begin(), mixLog.entries.begin() + static_cast<long>(mixes));
+
+  std::cout << std::fixed << std::setprecision(1);
+  if (mixes > 1) {
+    const double span = mixed.back().ms - mixed.front().ms;
+    const double rate = static_cast<double>(mixed.back().start - mixed.front().start) / span * 1000;
+    std::cout << "device: SDL disk driver, " << kSampleRate << " Hz mono, " << mixed.front().frames
+              << "-frame buffers (" << 1000.0 * mixed.front().frames / kSampleRate << " ms); it consumed "
+              << rate << " samples per wall-clock second (nominal " << kSampleRate << ")\n";
+  }
+  for (const std::string& line : console.lines) {
+    if (line.find("missing") != std::string::npos) std::cout << "sample set: " << line << '\n';
+  }
+
+  // Lag tables: from the light (turned red, or drawn red) to the sound (the event's first
+  // sample, or its detected onset), by pass and by tempo.
+  struct Lags {
+    Stats first, second, at120, at180;
+    void add(double lag, bool firstPass, int tempo) {
+      (firstPass ? first : second).add(lag);
+      (tempo == 180 ? at180 : at120).add(lag);
+    }
+    void print(const char* title) {
+      Stats all;
+      all.v = first.v;
+      all.v.insert(all.v.end(), second.v.begin(), second.v.end());
+      std::cout << title << "\n  first pass:  " << first.line() << "\n  second pass: " << second.line()
+                << "\n  at 120:      " << at120.line() << "\n  at 180:      " << at180.line()
+                << "\n  all:         " << all.line() << '\n';
+    }
+  };
+  Stats pressToSound, playToMix, attack;
+  Lags litToStart, litToOnset, shownToStart, shownToOnset;
+  int events = 0, undetected = 0, unlit = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const Run& run = runs[r];
+    // The sound starts at the beginning of the first buffer mixed after it was started on its
+    // channel, or of the one after when a mix was under way at the call. The
+    // recording says which: the file's first sound must stand as far into that buffer as it
+    // stands into the file.
+    const auto inFile = firstSound(run.file);
+    auto firstMix =
+        std::find_if(mixed.begin(), mixed.end(), [&](const Mixed& m) { return m.ms >= run.playedMs; });
+    for (int tries = 0; inFile && firstMix != mixed.end() && tries < 3; ++tries, ++firstMix) {
+      if (firstSound(output, firstMix->start) == firstMix->start + *inFile) break;
+    }
+    if (!inFile || firstMix == mixed.end() ||
+        firstSound(output, firstMix->start) != firstMix->start + *inFile) {
+      std::cout << "riff " << r + 1 << ": its sound was not found in the recording; left out\n";
+      continue;
+    }
+    const auto start = static_cast<double>(firstMix->start);
+    // Output sample `start` leaves the mixer (and the disk driver writes it) at firstMix->ms; a
+    // device at the nominal rate plays each later sample 1/44100 s after the one before.
+    const auto heardAt = [&](double sample) { return firstMix->ms + (sample - start) * 1000 / kSampleRate; };
+    pressToSound.add(firstMix->ms - run.pressMs);
+    playToMix.add(firstMix->ms - run.playedMs);
+    const std::size_t n = run.riff.events.size();
+    const int tempo = run.riff.tempo;
+    int t = 0;
+    for (std::size_t j = 0; j < 2 * n; ++j) {
+      const NoteEvent& e = run.riff.events[j % n];
+      // Where the event starts in the recording.
+      const double nominal = start + static_cast<double>(kSampleRate) * 60 * t / tempo / 100;
+      t += e.sleep;
+      if (e.note == kRest) continue;
+      ++events;
+      const double lit = run.lightMs[j], shown = run.shownMs[j];
+      if (std::isnan(lit)) {
+        ++unlit;
+        continue;
+      }
+      litToStart.add(heardAt(nominal) - lit, j < n, tempo);
+      shownToStart.add(heardAt(nominal) - shown, j < n, tempo);
+      const auto onset = onsetNear(energy, nominal);
+      if (printEvents) {
+        std::cout << "riff " << r + 1 << " event " << j + 1 << ": lit " << lit - run.pressMs << ", drawn "
+                  << shown - run.pressMs << ", starts " << heardAt(nominal) - run.pressMs;
+        if (onset) std::cout << ", onset " << heardAt(*onset) - run.pressMs;
+        std::cout << " ms after Play\n";
+      }
+      if (!onset) {
+        ++undetected;
+        continue;
+      }
+      attack.add((*onset - nominal) * 1000 / kSampleRate);
+      litToOnset.add(heardAt(*onset) - lit, j < n, tempo);
+      shownToOnset.add(heardAt(*onset) - shown, j < n, tempo);
+    }
+  }
+  std::cout << runs.size() << " riffs, " << events << " sounding events over both passes; " << undetected
+            << " without a clear onset, " << unlit << " never seen red\n";
+  std::cout << "Play released -> first sample mixed: " << pressToSound.line() << '\n';
+  std::cout << "  of which sound started on its channel -> first sample mixed: " << playToMix.line() << '\n';
+  std::cout << "Lags, positive when the sound comes after the light:\n";
+  litToStart.print("number turned red -> the event's first sample");
+  litToOnset.print("number turned red -> the event's detected onset");
+  shownToStart.print("frame showing it red done -> the event's first sample");
+  shownToOnset.print("frame showing it red done -> the event's detected onset");
+  std::cout << "detected onset - first sample (the recordings' attack, and the detector): " << attack.line()
+            << '\n';
+  std::cout << "A real device adds the audio it holds queued ahead of the mixer to every lag.\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return measure(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "measure_playback: " << e.what() << '\n';
+    return 1;
+  }
+}
