@@ -373,6 +373,13 @@ bool App::loadFavourite(int index) {
   return true;
 }
 
+void App::okFavorites(int selected) {
+  musicVars_.audioAlreadyBuilt = false;
+  leavePage();
+  if (selected != 0) loadFavourite(selected);
+  writeSavedState();
+}
+
 std::string App::newRiffId() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

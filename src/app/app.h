@@ -90,6 +90,10 @@ class App {
   // 2 on, Forward grey. False, changing nothing, for an index out of range. The saved state is
   // not written: the caller does that (writeSavedState).
   bool loadFavourite(int index);
+  // OK on the favourites page: back to the main screen (playback stops, and the next Play
+  // renders the audio again), favourite `selected` (from 1; 0 for none) loaded, and the saved
+  // state written whether or not a riff was loaded.
+  void okFavorites(int selected);
   // Writes the saved state whole; false when it could not.
   bool writeSavedState();
 

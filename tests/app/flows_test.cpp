@@ -399,6 +399,31 @@ TEST_F(FavouriteLoadTest, UnstarringALoadedFavouriteRemovesItFromTheSavedFile) {
   EXPECT_EQ(app->screen().looks().favorites, Look::active);
 }
 
+TEST_F(FavouriteLoadTest, OkOnTheFavouritesPageLoadsTheSelectedRiffOrNoneAndWritesTheFile) {
+  struct Case {
+    int selected;
+    int createCounter;  // after a Create and the OK
+  };
+  for (const Case& c : {Case{0, 1}, Case{2, 2}}) {
+    SCOPED_TRACE(c.selected);
+    launch("linux", 8);
+    std::filesystem::remove(platform.folders.documents / "saveTable.json");
+    run({"create", "play", "wait 500"});
+    const Riff created = app->notes().current;
+    const int rendered = segments.calls;
+    app->openPage("favorites");
+    app->okFavorites(c.selected);
+    EXPECT_EQ(app->status().currentPage, "main");
+    EXPECT_FALSE(app->status().isPlaying);
+    EXPECT_EQ(app->notes().createCounter, c.createCounter);
+    EXPECT_EQ(app->notes().current, c.selected == 0 ? created : riffs[1]);
+    EXPECT_EQ(app->screen().looks().star, c.selected == 0 ? StarFace::empty : StarFace::filled);
+    EXPECT_EQ(savedFile()["ID"], nlohmann::json(ids));  // written either way
+    run({"play"});
+    EXPECT_GT(segments.calls, rendered);  // the audio is rendered again
+  }
+}
+
 TEST_F(FavouriteLoadTest, AnIndexOutOfRangeLoadsNothing) {
   run({"create"});
   const Notes notes = app->notes();
