@@ -12,11 +12,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "app/app.h"
 #include "app/terminal_fallback.h"
+#include "app/window_settings.h"
 #include "engine/sdl/audio.h"
 #include "engine/sdl/dialogs.h"
 #include "engine/sdl/fonts.h"
@@ -57,6 +59,21 @@ struct VideoStarted {
   VideoStarted& operator=(const VideoStarted&) = delete;
   ~VideoStarted() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 };
+
+// The bounds of the displays, in screen points.
+std::vector<riff::app::WindowPlace> displayBounds() {
+  std::vector<riff::app::WindowPlace> bounds;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(i, &r) == 0) bounds.push_back({r.x, r.y, r.w, r.h});
+  }
+  return bounds;
+}
+
+const char* environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
 
 // The app's sound, its device opened once the first frame is on screen (opening a device can
 // take longer than drawing the frame), or at the first call if one comes before.
@@ -150,6 +167,15 @@ int runApp(int argc, char** argv) {
   options.font = font.get().path;  // when none was found, the window looks again and says why
   options.background = riff::app::kBackground;
   options.console = console;
+  // The window opens where it was when the app last closed, and as large, unless that place is
+  // off every display now.
+  const std::filesystem::path placeFile =
+      riff::app::windowSettingsFile(environment("XDG_CONFIG_HOME"), environment("HOME"));
+  if (const auto place = placeFile.empty() ? std::nullopt : riff::app::loadWindowPlace(placeFile, console)) {
+    options.width = place->width;
+    options.height = place->height;
+    if (riff::app::onSomeDisplay(*place, displayBounds())) options.position = SDL_Point{place->x, place->y};
+  }
   riff::engine::sdl::Window window(options);
   SDL_DisableScreenSaver();
 
@@ -186,6 +212,12 @@ int runApp(int argc, char** argv) {
   for (long frame = 1; running; ++frame) {
     if (loop.turn(stage.root(), frameLimit) && loop.drawn() == 1) audio.open();
     if (frames > 0 && frame >= frames) running = false;
+  }
+  // A minimised, maximised or full-screen window leaves the place it had before.
+  constexpr Uint32 kNotItsPlace = SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN;
+  if (!placeFile.empty() && (SDL_GetWindowFlags(window.sdlWindow()) & kNotItsPlace) == 0) {
+    const SDL_Rect at = window.geometry();
+    riff::app::saveWindowPlace(placeFile, {at.x, at.y, at.w, at.h}, console);
   }
   return 0;
 }

@@ -1,0 +1,43 @@
+// Where the desktop window was and how large, kept between launches in a settings file of the
+// app's own in the user's configuration folder (the saved state is not touched).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/console.h"
+
+namespace riff::app {
+
+// A window's top-left corner and size in screen points; also a display's bounds.
+struct WindowPlace {
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  bool operator==(const WindowPlace&) const = default;
+};
+
+// The sizes a settings file may hold, in screen points.
+inline constexpr int kMinWindowSide = 1, kMaxWindowSide = 16384;
+
+// The settings file: "riffgen/window.json" in the configuration folder, which is
+// `configHome` ($XDG_CONFIG_HOME) when it is an absolute path, else `home` + "/.config" when
+// `home` is absolute; empty when neither is.
+std::filesystem::path windowSettingsFile(const std::string& configHome, const std::filesystem::path& home);
+
+// The place in the settings file. Nothing, silently, when there is no file (the first launch);
+// nothing, with one line to the console naming the file and what is wrong, when it cannot be
+// read or does not hold a place: a JSON object with whole numbers "x" and "y" and "width" and
+// "height" from kMinWindowSide to kMaxWindowSide (other keys are ignored).
+std::optional<WindowPlace> loadWindowPlace(const std::filesystem::path& file, Console& console);
+
+// Writes the place to the settings file whole, making its folder. False, with one line to the
+// console, when it cannot.
+bool saveWindowPlace(const std::filesystem::path& file, const WindowPlace& place, Console& console);
+
+// Whether a window at `place` shows on one of the displays: a square of 48 points of it (or all
+// of it, when it is smaller) lies on one display. A place off every display is not restored.
+bool onSomeDisplay(const WindowPlace& place, std::span<const WindowPlace> displays);
+
+}  // namespace riff::app
