@@ -386,6 +386,40 @@ TEST_F(SdlRender, TextStandsOnTheSideOfItsAnchorAndIsDrawnAtThePixelSize) {
   EXPECT_NEAR(b1 - b0, 2 * (l1 - l0), 4);
 }
 
+TEST_F(SdlRender, TextIsNeverDrawnBelowTenPixels) {
+  // The ink's width and height of "68" at a font size, drawn at a scale.
+  const auto ink = [&](float size, int w, int h) {
+    Group root;
+    Text& t = root.add<Text>("68", size);
+    t.x = 160, t.y = 240;
+    SurfacePtr s = render(root, w, h);
+    const auto [left, right] = darkColumns(s.get());
+    int top = -1, bottom = -1;
+    for (int y = 0; y < s->h; ++y) {
+      if (darkPixels(s.get(), 0, y, s->w, y + 1) == 0) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    return std::pair{right - left, bottom - top};
+  };
+  const auto ten = ink(10, 320, 480);
+  ASSERT_GT(ten.first, 5);
+  EXPECT_EQ(ink(8, 320, 480), ten);  // the tablature's labels at one pixel per unit
+  EXPECT_EQ(ink(8, 360, 640), ten);  // and at 1.125, the default window
+  EXPECT_GT(ink(12, 320, 480).first, ten.first);
+  EXPECT_EQ(ink(8, 640, 960), ink(16, 320, 480));  // at scale 2 as large as ever
+  // Text is measured at the size it is drawn at.
+  SurfacePtr target(SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888));
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target.get());
+  ASSERT_NE(renderer, nullptr);
+  {
+    SceneRenderer scene(renderer, dir);
+    EXPECT_EQ(scene.measureText("68", 8, 1).x, scene.measureText("68", 10, 1).x);
+    EXPECT_LT(scene.measureText("68", 10, 1).x, scene.measureText("68", 12, 1).x);
+  }
+  SDL_DestroyRenderer(renderer);
+}
+
 TEST_F(SdlRender, ImagesDrawAtTheirSizeAndTheVariantForTheScale) {
   writePng("UI/dot.png", 4, 4, {255, 0, 0});
   writePng("UI/dot@2x.png", 8, 8, {0, 255, 0});

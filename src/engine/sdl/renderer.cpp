@@ -19,6 +19,13 @@ namespace {
 // in content units share it in pixels too.
 int snap(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
+// The pixel size text is drawn at: its size in pixels, but no less than 10 (the glyphs of the
+// system font run together below that), and 0 for text of no size.
+int legiblePixels(float size) {
+  const int pixels = snap(size);
+  return pixels < 1 ? 0 : std::max(pixels, 10);
+}
+
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 SDL_Color toSdl(Colour c, float alpha) {
@@ -450,7 +457,7 @@ const SceneRenderer::TextTexture* SceneRenderer::textTexture(const std::string& 
 void SceneRenderer::drawText(const Text& text, const State& state) {
   if (text.text.empty()) return;
   const float s = viewport_.scale;
-  const int pixelSize = snap(text.size * s);
+  const int pixelSize = legiblePixels(text.size * s);
   if (pixelSize < 1) return;
   const TextTexture* t = textTexture(text.text, pixelSize, wrappedAlign(text.anchorX));
   if (t == nullptr) return;
@@ -467,7 +474,7 @@ void SceneRenderer::drawText(const Text& text, const State& state) {
 
 SDL_FPoint SceneRenderer::measureText(std::string_view text, float size, float scale) {
   if (text.empty() || !(scale > 0)) return {0, 0};
-  const int pixelSize = snap(size * scale);
+  const int pixelSize = legiblePixels(size * scale);
   if (pixelSize < 1) return {0, 0};
   TTF_Font* font = fonts_.at(pixelSize);
   if (font == nullptr) return {0, 0};
