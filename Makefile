@@ -15,9 +15,10 @@ FUZZ_CXX ?= clang++-16
 FUZZ_SECONDS ?= 60
 
 # Leaks in outside libraries are suppressed by their entry points (tests/sanitizer/lsan.supp),
-# which needs whole allocation stacks: fast_unwind_on_malloc=0.
+# which needs whole allocation stacks: fast_unwind_on_malloc=0. The list of suppressions used
+# is not printed: tests that read what a program writes to stderr would see it.
 SANITIZER_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: run test build deps bench format clean samples test-sanitize fuzz
