@@ -56,6 +56,8 @@ void App::start() {
     keyHandler_ = services_.stage.addKeyHandler([this](const engine::KeyEvent& e) { return keyPressed(e); });
   }
 
+  advancedPage_.reset();
+  favouritesPage_.reset();
   screen_ =
       std::make_unique<MainScreen>(services_.stage, options_.area, options_.platform == "android", strings_);
   screen_->onCreate = [this] { createListener(); };
@@ -65,10 +67,7 @@ void App::start() {
   screen_->onStar = [this] { topStarListener(); };
   screen_->onAdvanced = [this] { openPage("advanced"); };
   screen_->onFavorites = [this] { openPage("favorites"); };
-  for (auto* leave : {&screen_->onAdvancedBack, &screen_->onAdvancedCancel, &screen_->onAdvancedOk,
-                      &screen_->onFavoritesBack, &screen_->onFavoritesCancel, &screen_->onFavoritesOk}) {
-    *leave = [this] { leavePage(); };
-  }
+  buildPages();
   screen_->apply(turnOnCorrectButtons(screen_->looks(), status_.justBooted, controlContext()));
 
   playback_ =
@@ -346,6 +345,8 @@ void App::warningOnComplete(int button) {
 void App::openPage(const std::string& page) {
   screen_->showPage(page);
   status_.currentPage = page;
+  if (page == "advanced") advancedPage_->open();
+  if (page == "favorites") favouritesPage_->open(saveTable_.favourites);
 }
 
 void App::leavePage() {
@@ -373,11 +374,26 @@ bool App::loadFavourite(int index) {
   return true;
 }
 
-void App::okFavorites(int selected) {
-  musicVars_.audioAlreadyBuilt = false;
-  leavePage();
-  if (selected != 0) loadFavourite(selected);
-  writeSavedState();
+void App::buildPages() {
+  advancedPage_ = std::make_unique<AdvancedPage>(services_.stage, screen_->advancedPageGroup(), options_.area,
+                                                 strings_, musicVars_, sliderValues_);
+  advancedPage_->backToMainFromAdvanced = [this] { leavePage(); };
+  advancedPage_->onSave = [this](const PerSlider<int>& positions) {
+    saveTable_.sliderStartingValues = positions;
+    writeSavedState();
+  };
+  screen_->onAdvancedOk = [this] { advancedPage_->okAdvancedListener(); };
+  screen_->onAdvancedCancel = [this] { advancedPage_->cancelAdvancedListener(); };
+  screen_->onAdvancedBack = [this] { advancedPage_->advancedBackListener(); };
+
+  favouritesPage_ = std::make_unique<FavouritesPage>(services_.stage, screen_->favoritesPageGroup(),
+                                                     options_.area, status_, musicVars_);
+  favouritesPage_->backToMainFromFavorites = [this] { leavePage(); };
+  favouritesPage_->onLoad = [this](int k) { loadFavourite(k); };
+  favouritesPage_->onSave = [this] { writeSavedState(); };
+  screen_->onFavoritesOk = [this] { favouritesPage_->okFavoritesListener(); };
+  screen_->onFavoritesCancel = [this] { favouritesPage_->cancelFavoritesListener(); };
+  screen_->onFavoritesBack = [this] { favouritesPage_->favoritesBackListener(); };
 }
 
 std::string App::newRiffId() {

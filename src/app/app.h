@@ -7,7 +7,9 @@
 #include <string>
 #include <unordered_set>
 
+#include "app/advanced_page.h"
 #include "app/controls.h"
+#include "app/favourites_page.h"
 #include "app/main_screen.h"
 #include "app/records.h"
 #include "app/saved_state.h"
@@ -90,10 +92,6 @@ class App {
   // 2 on, Forward grey. False, changing nothing, for an index out of range. The saved state is
   // not written: the caller does that (writeSavedState).
   bool loadFavourite(int index);
-  // OK on the favourites page: back to the main screen (playback stops, and the next Play
-  // renders the audio again), favourite `selected` (from 1; 0 for none) loaded, and the saved
-  // state written whether or not a riff was loaded.
-  void okFavorites(int selected);
   // Writes the saved state whole; false when it could not.
   bool writeSavedState();
 
@@ -102,6 +100,8 @@ class App {
   const MusicVars& musicVars() const { return musicVars_; }
   const SavedState& saveTable() const { return saveTable_; }
   MainScreen& screen() { return *screen_; }
+  AdvancedPage& advancedPage() { return *advancedPage_; }
+  FavouritesPage& favouritesPage() { return *favouritesPage_; }
   const Generator& generator() const { return generator_; }
   const Playback& playback() const { return *playback_; }
 
@@ -110,6 +110,8 @@ class App {
 
  private:
   ControlContext controlContext() const;
+  // The Advanced and favourites pages in the screen's page groups, and what their buttons do.
+  void buildPages();
   // Shows the overlay, disables the controls and runs `step` 100 ms later.
   void deferBehindOverlay(std::function<void()> step);
   void defer(std::function<void()> step);
@@ -142,6 +144,9 @@ class App {
   std::unique_ptr<SampleSet> samples_;               // when Services names no segment source
   SegmentSource* segments_;
   std::unique_ptr<MainScreen> screen_;
+  // The pages fill groups of the screen: they go before it.
+  std::unique_ptr<AdvancedPage> advancedPage_;
+  std::unique_ptr<FavouritesPage> favouritesPage_;
   std::unique_ptr<Playback> playback_;  // lights the screen's tab: goes before the screen
   std::unordered_set<engine::TimerId> deferred_;
   engine::KeyHandlerId keyHandler_ = 0;

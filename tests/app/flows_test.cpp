@@ -412,7 +412,8 @@ TEST_F(FavouriteLoadTest, OkOnTheFavouritesPageLoadsTheSelectedRiffOrNoneAndWrit
     const Riff created = app->notes().current;
     const int rendered = segments.calls;
     app->openPage("favorites");
-    app->okFavorites(c.selected);
+    if (c.selected != 0) app->favouritesPage().saveFileListListener(c.selected);
+    app->screen().onFavoritesOk();
     EXPECT_EQ(app->status().currentPage, "main");
     EXPECT_FALSE(app->status().isPlaying);
     EXPECT_EQ(app->notes().createCounter, c.createCounter);
