@@ -59,7 +59,9 @@ struct RiffBeats {
   int count = 0;
   bool closingTriplet = false;
 
-  std::span<const BeatGroup> all() const { return {groups.data(), static_cast<std::size_t>(count)}; }
+  // A view into this object: only on a named one, so that a loop cannot outlive a temporary.
+  std::span<const BeatGroup> all() const& { return {groups.data(), static_cast<std::size_t>(count)}; }
+  std::span<const BeatGroup> all() const&& = delete;
 };
 
 // Why events are not the sixteen beats of a riff, as a sentence naming the event at fault;

@@ -157,7 +157,8 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
     return found == objects.rhythmVerticalLines.end() ? nullptr : found->second;
   };
   // Beams start on the first event of each beat; the closing triplet is one group.
-  for (const BeatGroup& beat : riffBeats(events).all()) {
+  const RiffBeats beats = riffBeats(events);
+  for (const BeatGroup& beat : beats.all()) {
     const int i = beat.first + 1;
     if (stem(i) == nullptr) continue;
     const Hundredths d = duration(i);

@@ -78,7 +78,8 @@ void planBeat(std::span<const NoteEvent> events, const BeatGroup& beat, int temp
 std::vector<SegmentUse> segmentPlan(const Riff& riff) {
   std::vector<SegmentUse> plan;
   bool previousTookPosition = false;
-  for (const BeatGroup& beat : riffBeats(riff.events).all())
+  const RiffBeats beats = riffBeats(riff.events);
+  for (const BeatGroup& beat : beats.all())
     planBeat(riff.events, beat, riff.tempo, previousTookPosition, plan);
   return plan;
 }
