@@ -17,11 +17,15 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app.h"
+#include "app/launcher.h"
 #include "app/terminal_fallback.h"
 #include "app/window_settings.h"
 #include "engine/sdl/audio.h"
+#include "engine/sdl/browser.h"
+#include "engine/sdl/capture.h"
 #include "engine/sdl/dialogs.h"
 #include "engine/sdl/fonts.h"
+#include "engine/sdl/store.h"
 #include "engine/sdl/window.h"
 
 namespace {
@@ -196,8 +200,12 @@ int runApp(int argc, char** argv) {
   appOptions.seed = theSeed;
   appOptions.platform = platform;
   appOptions.area = {box.visibleX, box.visibleY, box.visibleWidth, box.visibleHeight, 0};
-  riff::app::App app({stage, timers, audio, dialogs, console, folders}, appOptions);
-  app.start();
+  riff::engine::sdl::SdlBrowser browser(console);
+  riff::engine::sdl::DesktopStore store(browser, console);
+  riff::engine::sdl::WindowCapture capture(window, stage.root(), options.background, console);
+  // The splash, the start screen, then on Start the app's main code.
+  riff::app::Launcher launcher({stage, timers, audio, dialogs, store, capture, console, folders}, appOptions);
+  launcher.launch();
 
   window.setHandlers({[&stage](const riff::engine::TouchEvent& e) { stage.handle(e); },
                       [&stage](const riff::engine::WheelEvent& e) { stage.handle(e); },
