@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/files.h"
+
 namespace riff::app {
 
 std::string screenshotName(const std::tm& local) {
@@ -17,17 +19,6 @@ namespace {
 
 // How many names are tried before giving up; nobody takes this many screenshots under one name.
 constexpr int kMaxCounter = 10000;
-
-// Writes all bytes to an open file; false with errno set on failure.
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 

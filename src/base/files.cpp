@@ -80,16 +80,6 @@ int createTemporary(const fs::path& folder, const std::string& name, fs::path& t
   return -1;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Makes a rename in `folder` survive a crash.
 void syncFolder(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -99,6 +89,16 @@ void syncFolder(const fs::path& folder) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
 
 bool writeWholeFile(const fs::path& path, std::string_view bytes, Durability durable, AtSymlink atLink) {
   const std::optional<fs::path> target = atLink == AtSymlink::updateTarget ? endOfLinks(path) : path;

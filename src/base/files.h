@@ -36,6 +36,10 @@ bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
 inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 inline constexpr std::chrono::hours kAbandonedTemporaryAge{24};
 
+// Writes all bytes to an open file descriptor, through short and interrupted writes; false with
+// errno set when a write fails.
+bool writeAll(int fd, std::string_view bytes);
+
 // Reads a whole file; nothing when it cannot be opened or read (a folder, say).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
