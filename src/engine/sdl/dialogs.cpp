@@ -1,5 +1,6 @@
 #include "engine/sdl/dialogs.h"
 
+#include <string>
 #include <vector>
 
 namespace riff::engine::sdl {
@@ -14,7 +15,10 @@ void SdlDialogs::alert(const std::string& title, const std::string& message,
                                static_cast<int>(data.size()), data.data(), nullptr};
   int clicked = -1;
   ++*open_;
-  if (SDL_ShowMessageBox(&box, &clicked) != 0) clicked = -1;
+  if (SDL_ShowMessageBox(&box, &clicked) != 0) {
+    console_.line("cannot show the alert \"" + title + "\": " + SDL_GetError());
+    clicked = -1;
+  }
   if (!answered || clicked < 0) {
     --*open_;
     return;
