@@ -84,6 +84,22 @@ void App::start() {
   screen_->drawRiff(notes_.current);
 }
 
+void App::setVisibleArea(const VisibleArea& area) {
+  options_.area = area;
+  if (!screen_) return;
+  const float listScroll = favouritesPage_->list().scrollY();
+  // The pages' widgets live in the screen's page groups, which the screen empties.
+  advancedPage_.reset();
+  favouritesPage_.reset();
+  screen_->setVisibleArea(area);
+  // Built from the sliders' values and switches as they are now.
+  buildPages();
+  if (status_.currentPage == "favorites") {
+    favouritesPage_->populateFavoritesScrollView(saveTable_.favourites);
+    favouritesPage_->list().scrollTo(listScroll);
+  }
+}
+
 // ---- Deferred steps
 
 void App::defer(std::function<void()> step) {

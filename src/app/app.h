@@ -57,6 +57,13 @@ class App {
   // The main code: records, saved state, screens, and four empty staves.
   void start();
 
+  // Lays the main screen and both pages out anew for another visible area (the window was
+  // resized). Everything on show stays: the riff and its tab, the controls' looks, the busy
+  // overlay, the page open, the sliders' positions and switches, the favourites' selection and
+  // scroll, and a playback under way goes on with its light on the new numbers. Before start()
+  // it only sets the area that start() lays out for.
+  void setVisibleArea(const VisibleArea& area);
+
   // Create: shows the busy overlay, disables the controls and composes a riff 100 ms later.
   void createListener();
   // The create step itself.

@@ -211,7 +211,10 @@ int runApp(int argc, char** argv) {
                       [&stage](const riff::engine::WheelEvent& e) { stage.handle(e); },
                       [&stage](const riff::engine::KeyEvent& e) { stage.handle(e); },
                       [&running] { running = false; },
-                      {}});
+                      // Every screen follows the window: its letterbox's visible area.
+                      [&launcher](const riff::engine::sdl::Letterbox& b) {
+                        launcher.setVisibleArea({b.visibleX, b.visibleY, b.visibleWidth, b.visibleHeight, 0});
+                      }});
   // Draws when an event, a timer (playback's light among them) or the window asks for it, and
   // sleeps otherwise. With --frames no turn waits longer than a frame, so that N frames take
   // N sixtieths of a second at most whether or not anything moves.

@@ -87,7 +87,10 @@ void FavouritesPage::populateFavoritesScrollView(const std::vector<Favourite>& f
   selectionBar_ = &content.add<engine::Rect>(area_.width, kSelectionBarHeight);
   selectionBar_->x = area_.width / 2;
   selectionBar_->fill = kSelectionColour;
-  selectionBar_->visible = false;
+  // At the selected row, if any (none when the page opens; kept when the list is laid out anew).
+  const int selected = status_.saveTableNmberSelected;
+  selectionBar_->visible = selected >= 1 && selected <= count;
+  selectionBar_->y = selectionBar_->visible ? rowY(selected) : 0;
 }
 
 void FavouritesPage::saveFileListListener(int row) {

@@ -40,8 +40,9 @@ class FavouritesPage {
   void open(const std::vector<Favourite>& favourites);
   // Removes the old list and its rows and makes a new, empty list.
   void createFavoritesScrollView();
-  // Fills the list: a row per favourite in saved order, labelled with its ID, and the hidden
-  // selection bar. The content reaches two rows below the last one.
+  // Fills the list: a row per favourite in saved order, labelled with its ID, and the
+  // selection bar, shown at the selected row (status.saveTableNmberSelected) or hidden when none
+  // is. The content reaches two rows below the last one.
   void populateFavoritesScrollView(const std::vector<Favourite>& favourites);
   // A tap on row k (from 1): selects it, or selects none when it was the selected row, and
   // moves the selection bar to its height, shown while a row is selected.

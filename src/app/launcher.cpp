@@ -35,13 +35,11 @@ void Launcher::launch() {
     showStartScreen();
     return;
   }
-  const VisibleArea& area = options_.area;
   splash_ = &services_.stage.root().add<engine::Group>();
   splash_->name = "splash";
-  engine::Rect& background = splash_->add<engine::Rect>(area.width, area.height);
-  background.x = area.left + area.width / 2;
-  background.y = area.top + area.height / 2;
-  background.fill = kSplashBackground;
+  splashBackground_ = &splash_->add<engine::Rect>(0, 0);
+  splashBackground_->fill = kSplashBackground;
+  placeSplash();
   // In the middle of the content area.
   engine::Image& image = splash_->add<engine::Image>("mutewarning.png", kSplashWidth, kSplashHeight);
   image.x = 160;
@@ -50,8 +48,25 @@ void Launcher::launch() {
     splashTimer_ = 0;
     services_.stage.root().remove(*splash_);
     splash_ = nullptr;
+    splashBackground_ = nullptr;
     showStartScreen();
   });
+}
+
+void Launcher::placeSplash() {
+  // The background covers the whole visible area.
+  const VisibleArea& area = options_.area;
+  splashBackground_->width = area.width;
+  splashBackground_->height = area.height;
+  splashBackground_->x = area.left + area.width / 2;
+  splashBackground_->y = area.top + area.height / 2;
+}
+
+void Launcher::setVisibleArea(const VisibleArea& area) {
+  options_.area = area;
+  if (splash_ != nullptr) placeSplash();
+  if (startScreen_) startScreen_->setVisibleArea(area);
+  if (app_) app_->setVisibleArea(area);
 }
 
 void Launcher::showStartScreen() {

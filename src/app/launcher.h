@@ -46,6 +46,10 @@ class Launcher {
   // the start screen at once. Call once.
   void launch();
 
+  // Lays out what shows for another visible area (the window was resized): the splash, the
+  // start screen or the app; what comes later is laid out for it too.
+  void setVisibleArea(const VisibleArea& area);
+
   // The splash while it shows; null before and after.
   engine::Group* splash() const { return splash_; }
   // The start screen while it shows; null before and after.
@@ -64,12 +68,14 @@ class Launcher {
 
  private:
   void showStartScreen();
+  void placeSplash();
   void startMainCode();
   bool onKey(const engine::KeyEvent& event);
 
   LaunchServices services_;
   Options options_;
   engine::Group* splash_ = nullptr;
+  engine::Rect* splashBackground_ = nullptr;
   engine::TimerId splashTimer_ = 0;
   std::unique_ptr<StartScreen> startScreen_;
   std::unique_ptr<App> app_;

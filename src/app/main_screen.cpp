@@ -1,5 +1,7 @@
 #include "app/main_screen.h"
 
+#include <map>
+
 namespace riff::app {
 
 using engine::Button;
@@ -47,14 +49,9 @@ struct MainScreen::Faces {
 MainScreen::MainScreen(engine::Stage& stage, const VisibleArea& area, bool android, const Strings& strings)
     : stage_(stage), area_(area), android_(android), strings_(strings) {
   Group& root = stage.root();
-  const float W = area.width, left = area.left, right = area.left + area.width;
-  const float top = area.top + area.safeTop, bottom = area.top + area.height;
-
-  Rect& background = root.add<Rect>(W, area.height);
-  background.x = left + W / 2;
-  background.y = area.top + area.height / 2;
-  background.fill = kBackground;
-  background.name = "background";
+  background_ = &root.add<Rect>(area.width, area.height);
+  background_->fill = kBackground;
+  background_->name = "background";
 
   topBar_ = &root.add<Group>();
   bottomBar_ = &root.add<Group>();
@@ -66,6 +63,22 @@ MainScreen::MainScreen(engine::Stage& stage, const VisibleArea& area, bool andro
   bottomBar_->name = "bottomBarGroup";
   advancedPage_->name = "advancedPageGroup";
   favoritesPage_->name = "favoritesPageGroup";
+
+  build();
+  createScrollView();
+  apply(looks_);
+}
+
+void MainScreen::build() {
+  const VisibleArea& area = area_;
+  const Strings& strings = strings_;
+  const float W = area.width, left = area.left, right = area.left + area.width;
+  const float top = area.top + area.safeTop, bottom = area.top + area.height;
+
+  background_->width = W;
+  background_->height = area.height;
+  background_->x = left + W / 2;
+  background_->y = area.top + area.height / 2;
 
   // Bars and faces.
   const float barY = top + kTopBarHeight / 2;
@@ -127,7 +140,7 @@ MainScreen::MainScreen(engine::Stage& stage, const VisibleArea& area, bool andro
   taps_.advanced = tap(*bottomBar_, quarter(3), bottomY, W / 4, kBottomBarHeight, &MainScreen::onAdvanced);
 
   // The busy overlay: the topmost object of the main screen, swallowing every touch.
-  auto blocker = std::make_unique<Button>(stage, *bottomBar_, left + W / 2, area.top + area.height / 2,
+  auto blocker = std::make_unique<Button>(stage_, *bottomBar_, left + W / 2, area.top + area.height / 2,
                                           engine::ShapeLook{W, area.height, kOverlayColour, kOverlayColour});
   blocker->onRelease = [] {};
   taps_.blocker = blocker.get();
@@ -140,8 +153,6 @@ MainScreen::MainScreen(engine::Stage& stage, const VisibleArea& area, bool andro
             &MainScreen::onFavoritesBack, &MainScreen::onFavoritesCancel, &MainScreen::onFavoritesOk);
 
   tabStyle_.width = W;
-  createScrollView();
-  apply(looks_);
 }
 
 MainScreen::~MainScreen() {
@@ -174,8 +185,8 @@ void MainScreen::buildPage(Group& page, const char* title, Button*& back, Button
   background.y = area_.top + area_.height / 2;
   background.fill = kBackground;
   const float barY = top + kTopBarHeight / 2, bottomY = bottom - kBottomBarHeight / 2;
-  bar(page, left + W / 2, barY, W, kTopBarHeight);
-  bar(page, left + W / 2, bottomY, W, kBottomBarHeight);
+  bar(page, left + W / 2, barY, W, kTopBarHeight).name = "top bar";
+  bar(page, left + W / 2, bottomY, W, kBottomBarHeight).name = "bottom bar";
   icon(page, "UI/backbutton.png", 11, 21, left + 0.05f * W, barY);
   const auto word = [&](const char* text, float x, float y) {
     Text& t = page.add<Text>(text, kPageTextSize);
@@ -203,12 +214,44 @@ void MainScreen::showPage(const std::string& page) {
   favoritesPage_->visible = page == "favorites";
 }
 
+void MainScreen::setVisibleArea(const VisibleArea& area) {
+  const bool blocked = blockerShown();
+  const bool warning = midiWarning_->visible;
+  const float scroll = tabView_->scrollY();
+  std::map<int, engine::Colour> colours;
+  for (const auto& [i, number] : tab_.tabText) colours[i] = number->colour;
+
+  tabView_.reset();
+  buttons_.clear();
+  for (Group* group : {topBar_, bottomBar_, advancedPage_, favoritesPage_}) group->clear();
+  area_ = area;
+  build();
+  makeTabView();
+  if (drawn_) draw(*drawn_);
+  for (const auto& [i, number] : tab_.tabText) {
+    if (const auto was = colours.find(i); was != colours.end()) number->colour = was->second;
+  }
+  tabView_->scrollTo(scroll);
+
+  apply(looks_);
+  enableAllButtons(enabled_);
+  showBlocker(blocked);
+  midiWarning_->visible = warning;
+}
+
 void MainScreen::createScrollView() {
   if (tabView_) {
     Group& old = tabView_->view();
     tabView_.reset();
     topBar_->remove(old);
   }
+  drawn_.reset();
+  makeTabView();
+  advancedPage_->visible = false;
+  favoritesPage_->visible = false;
+}
+
+void MainScreen::makeTabView() {
   tab_ = TabObjects{};
   const float top = area_.top + area_.safeTop + kTopBarHeight;
   const float height = area_.top + area_.height - kBottomBarHeight - top;
@@ -222,11 +265,14 @@ void MainScreen::createScrollView() {
   paper.name = "tab paper";
   paper.toBack();
   tabView_->view().toBack();  // behind the bars
-  advancedPage_->visible = false;
-  favoritesPage_->visible = false;
 }
 
 void MainScreen::drawRiff(const Riff& riff) {
+  drawn_ = riff;
+  draw(riff);
+}
+
+void MainScreen::draw(const Riff& riff) {
   Group& content = tabView_->content();
   if (isPlaceholder(riff)) {
     drawTabstaves(content, tabStyle_, tab_);
@@ -263,6 +309,7 @@ void MainScreen::apply(const ControlLooks& looks) {
 }
 
 void MainScreen::enableAllButtons(bool enabled) {
+  enabled_ = enabled;
   for (Button* b :
        {taps_.back, taps_.forward, taps_.star, taps_.create, taps_.play, taps_.favorites, taps_.advanced}) {
     b->enabled = enabled;

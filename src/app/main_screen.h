@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/controls.h"
 #include "app/records.h"
@@ -31,6 +32,16 @@ class MainScreen {
   // What the two pages' back arrows, Cancel and OK do (set by the app).
   std::function<void()> onAdvancedBack, onAdvancedCancel, onAdvancedOk;
   std::function<void()> onFavoritesBack, onFavoritesCancel, onFavoritesOk;
+
+  // Lays the screen out anew for another visible area: the bars, the controls, the tab view,
+  // the busy overlay, the MIDI failure image and both pages' bars. What the user sees stays as
+  // it was: the controls' looks and enabled state, the overlay, the page shown, the riff on
+  // the tab (drawn anew into the same tab(), each number in the colour it had, so a playback
+  // under way lights the new numbers), the tab's scroll offset. The widgets are made anew, so
+  // taps() change. Destroy the pages built into the page groups first: their groups are
+  // emptied.
+  void setVisibleArea(const VisibleArea& area);
+  const VisibleArea& visibleArea() const { return area_; }
 
   // Replaces the tab view by a new, empty one and hides the two pages.
   void createScrollView();
@@ -68,6 +79,11 @@ class MainScreen {
 
  private:
   struct Faces;
+  // Fills the groups with everything but the tab view, for area_.
+  void build();
+  // A new, empty tab view for area_, behind the bars.
+  void makeTabView();
+  void draw(const Riff& riff);
   engine::Button* makeTap(engine::Group& group, float x, float y, float width, float height,
                           std::function<void()> MainScreen::*handler);
   // The top bar with its back arrow and title, and the bottom bar of Cancel and OK, of a page.
@@ -78,6 +94,7 @@ class MainScreen {
   engine::Stage& stage_;
   VisibleArea area_;
   bool android_;
+  engine::Rect* background_;
   engine::Group* topBar_;
   engine::Group* bottomBar_;
   engine::Group* advancedPage_;
@@ -88,8 +105,10 @@ class MainScreen {
   std::unique_ptr<engine::ScrollView> tabView_;
   TabStyle tabStyle_;
   TabObjects tab_;
+  std::optional<Riff> drawn_;  // the riff on the tab, for a new layout
   engine::Image* midiWarning_;
   ControlLooks looks_;
+  bool enabled_ = true;
   const Strings& strings_;
 };
 

@@ -84,22 +84,15 @@ std::string pageFile(const std::string& prefix, int page) {
 
 StartScreen::StartScreen(engine::Stage& stage, const VisibleArea& area, OtherApps apps, engine::Store& store)
     : stage_(stage), store_(store), apps_(std::move(apps)) {
-  const float W = area.width, H = area.height;
-  const float centreX = area.left + W / 2, centreY = area.top + H / 2;
-  const float top = area.top, bottom = area.top + H;
-
   group_ = &stage.root().add<Group>();
   group_->name = "startscreen";
-  engine::Rect& background = group_->add<engine::Rect>(W, H);
-  background.x = centreX;
-  background.y = centreY;
-  background.fill = kBackground;
-  background.name = "background";
+  background_ = &group_->add<engine::Rect>(0, 0);
+  background_->fill = kBackground;
+  background_->name = "background";
 
   // The other-apps entries first: hidden until Update.
   for (std::size_t i = 0; i < kOtherAppCount; ++i) {
-    const float y = top + kFirstAdvertY + kAdvertRowGap * static_cast<float>(i);
-    auto entry = std::make_unique<Button>(stage, *group_, centreX, y,
+    auto entry = std::make_unique<Button>(stage, *group_, 0, 0,
                                           engine::ImageLook{"startscreen/advert.png", kAdvertWidth,
                                                             kAdvertHeight, "startscreen/advertover.png"});
     Image& banner = entry->view().add<Image>("startscreen/advert" + std::to_string(i + 1) + ".png",
@@ -112,37 +105,60 @@ StartScreen::StartScreen(engine::Stage& stage, const VisibleArea& area, OtherApp
     owned_.push_back(std::move(entry));
   }
 
-  buttons_.start = &button(centreX, centreY - 0.25f * H, "startscreen/startbuttonwidgetover.png",
-                           "startscreen/startbuttonwidget.png", "startscreen/startbutton.png", kStartWidth,
-                           kStartHeight, &StartScreen::startButtonRelease);
-  buttons_.help = &button(centreX - 0.25f * W, centreY + 0.1f * H, "startscreen/helpgallerywidgetblank.png",
-                          "startscreen/helpgallerywidget.png", "startscreen/helpgallery.png",
-                          kGalleryButtonSize, kGalleryButtonSize, &StartScreen::helpButtonRelease);
-  buttons_.legal = &button(centreX + 0.25f * W, centreY + 0.1f * H, "startscreen/helpgallerywidgetblank.png",
-                           "startscreen/helpgallerywidget.png", "startscreen/legalgallery.png",
-                           kGalleryButtonSize, kGalleryButtonSize, &StartScreen::legalButtonRelease);
+  buttons_.start =
+      &button("startscreen/startbuttonwidgetover.png", "startscreen/startbuttonwidget.png",
+              "startscreen/startbutton.png", kStartWidth, kStartHeight, &StartScreen::startButtonRelease);
+  buttons_.help = &button("startscreen/helpgallerywidgetblank.png", "startscreen/helpgallerywidget.png",
+                          "startscreen/helpgallery.png", kGalleryButtonSize, kGalleryButtonSize,
+                          &StartScreen::helpButtonRelease);
+  buttons_.legal = &button("startscreen/helpgallerywidgetblank.png", "startscreen/helpgallerywidget.png",
+                           "startscreen/legalgallery.png", kGalleryButtonSize, kGalleryButtonSize,
+                           &StartScreen::legalButtonRelease);
   buttons_.update =
-      &button(centreX, centreY + 0.35f * H, "startscreen/updateblank.png", "startscreen/updategrey.png",
-              "startscreen/update.png", kUpdateWidth, kUpdateHeight, &StartScreen::updateButtonRelease);
+      &button("startscreen/updateblank.png", "startscreen/updategrey.png", "startscreen/update.png",
+              kUpdateWidth, kUpdateHeight, &StartScreen::updateButtonRelease);
 
   // The gallery page goes in its holder, behind the tap area that covers it.
-  pageX_ = centreX;
-  pageY_ = top + 0.4375f * H;
   pageHolder_ = &group_->add<Group>();
   pageHolder_->name = "gallery page";
-  buttons_.pageTap = &button(pageX_, pageY_, "startscreen/blankbutton.png", "", nullptr, kPageWidth,
-                             kPageHeight, &StartScreen::forwardButtonRelease);
+  buttons_.pageTap = &button("startscreen/blankbutton.png", "", nullptr, kPageWidth, kPageHeight,
+                             &StartScreen::forwardButtonRelease);
   buttons_.pageTap->view().visible = false;
 
-  buttons_.advertBack = &button(centreX, bottom - 50, "startscreen/advertbackblank.png",
-                                "startscreen/advertbackgrey.png", "startscreen/advertback.png",
-                                kAdvertBackWidth, kAdvertBackHeight, &StartScreen::advertBackButtonRelease);
+  buttons_.advertBack = &button("startscreen/advertbackblank.png", "startscreen/advertbackgrey.png",
+                                "startscreen/advertback.png", kAdvertBackWidth, kAdvertBackHeight,
+                                &StartScreen::advertBackButtonRelease);
   buttons_.advertBack->view().visible = false;
 
   notice_ = &group_->add<Image>("startscreen/notice.png", kNoticeWidth, kNoticeHeight);
-  notice_->x = centreX;
-  notice_->y = bottom - 10;
   notice_->name = "notice";
+  setVisibleArea(area);
+}
+
+void StartScreen::setVisibleArea(const VisibleArea& area) {
+  const float W = area.width, H = area.height;
+  const float centreX = area.left + W / 2, centreY = area.top + H / 2;
+  const float top = area.top, bottom = area.top + H;
+  const auto place = [](engine::DisplayObject& object, float x, float y) {
+    object.x = x;
+    object.y = y;
+  };
+  background_->width = W;
+  background_->height = H;
+  place(*background_, centreX, centreY);
+  for (std::size_t i = 0; i < kOtherAppCount; ++i) {
+    place(buttons_.adverts[i]->view(), centreX, top + kFirstAdvertY + kAdvertRowGap * static_cast<float>(i));
+  }
+  place(buttons_.start->view(), centreX, centreY - 0.25f * H);
+  place(buttons_.help->view(), centreX - 0.25f * W, centreY + 0.1f * H);
+  place(buttons_.legal->view(), centreX + 0.25f * W, centreY + 0.1f * H);
+  place(buttons_.update->view(), centreX, centreY + 0.35f * H);
+  pageX_ = centreX;
+  pageY_ = top + 0.4375f * H;
+  place(buttons_.pageTap->view(), pageX_, pageY_);
+  if (page_ != nullptr) place(*page_, pageX_, pageY_);
+  place(buttons_.advertBack->view(), centreX, bottom - 50);
+  place(*notice_, centreX, bottom - 10);
 }
 
 StartScreen::~StartScreen() {
@@ -150,10 +166,11 @@ StartScreen::~StartScreen() {
   stage_.root().remove(*group_);
 }
 
-Button& StartScreen::button(float x, float y, const char* face, const char* pressedFace, const char* image,
-                            float width, float height, void (StartScreen::*handler)()) {
+Button& StartScreen::button(const char* face, const char* pressedFace, const char* image, float width,
+                            float height, void (StartScreen::*handler)()) {
+  // Placed by setVisibleArea().
   auto made =
-      std::make_unique<Button>(stage_, *group_, x, y, engine::ImageLook{face, width, height, pressedFace});
+      std::make_unique<Button>(stage_, *group_, 0, 0, engine::ImageLook{face, width, height, pressedFace});
   if (image != nullptr) made->view().add<Image>(image, width, height).name = image;
   made->onRelease = [this, handler] { (this->*handler)(); };
   Button& ref = *made;

@@ -59,6 +59,10 @@ class StartScreen {
   StartScreen(const StartScreen&) = delete;
   StartScreen& operator=(const StartScreen&) = delete;
 
+  // Places everything for another visible area (the window was resized); what is shown, the
+  // gallery page among it, stays shown.
+  void setVisibleArea(const VisibleArea& area);
+
   // Called once by Start to hand over to the main code. It may destroy the screen.
   std::function<void()> onStart;
 
@@ -94,8 +98,8 @@ class StartScreen {
   bool started() const { return started_; }
 
  private:
-  engine::Button& button(float x, float y, const char* face, const char* pressedFace, const char* image,
-                         float width, float height, void (StartScreen::*handler)());
+  engine::Button& button(const char* face, const char* pressedFace, const char* image, float width,
+                         float height, void (StartScreen::*handler)());
   void showMenu(bool shown);
   void showAdverts(bool shown);
 
@@ -103,6 +107,7 @@ class StartScreen {
   engine::Store& store_;
   OtherApps apps_;
   engine::Group* group_;
+  engine::Rect* background_;
   engine::Group* pageHolder_;
   engine::Image* notice_ = nullptr;
   engine::Image* page_ = nullptr;
