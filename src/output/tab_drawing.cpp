@@ -166,11 +166,16 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
     int secondFrom = 0, secondTo = 0;
     std::string label;
     float labelX = stem(i)->x1;
-    if (isBend(events[beat.first].note)) label = kBendLabel;
+    float labelSize = style.labelFontSize;
+    if (isBend(events[beat.first].note)) {
+      label = kBendLabel;
+      labelSize = style.bendLabelFontSize;
+    }
     if (beat.isClosingTriplet()) {
       mainTo = 0;
       label = kTripletLabel;
       labelX = stem(i)->x1 + 10;
+      labelSize = style.labelFontSize;
     }
     if (d == kEighth && duration(i + 1) == kEighth) mainTo = i + 1;
     if (d == kEighth && duration(i + 1) == kSixteenth) {
@@ -197,6 +202,7 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
       if (stem(i + 3) != nullptr) {
         label = "6";
         labelX = stem(i + 3)->x1 - 7;
+        labelSize = style.labelFontSize;
       }
     }
     const float beamY = stem(i)->y1 + style.beamYOffset;
@@ -210,7 +216,7 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
                 style.fontColour);
     }
     if (!label.empty()) {
-      engine::Text& t = view.add<engine::Text>(label, style.labelFontSize);
+      engine::Text& t = view.add<engine::Text>(label, labelSize);
       t.x = labelX;
       t.y = beamY + style.labelOffset;
       t.colour = style.fontColour;

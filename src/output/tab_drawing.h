@@ -22,6 +22,8 @@ struct TabStyle {
   float strokeWidth = 1;
   float fontSize = 11;
   float labelFontSize = 8;
+  // The bend label's fraction needs the size of the numbers to read at one pixel to the unit.
+  float bendLabelFontSize = 11;
   float labelOffset = 7;  // labels stand this far below the main beam
   float stemXOffset = 2, stemYStart = 10, stemYEnd = 25, stemStrokeWidth = 1;
   float beamYOffset = 15, beamStrokeWidth = 4;
@@ -62,8 +64,9 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
 // All four, in order.
 void drawTab(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
 
-// Labels of the tablature.
-inline constexpr const char* kBendLabel = "\u00bc\u2191";
+// Labels of the tablature. The bend's quarter is written "1/4": the one-glyph fraction's small
+// figures blur at the sizes a phone-sized window draws.
+inline constexpr const char* kBendLabel = "1/4\u2191";
 inline constexpr const char* kTripletLabel =
     "\u2014\u2014\u2014\u2014\u2014\u2014\u20143\u2014\u2014\u2014\u2014\u2014\u2014\u2014";
 

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "app/favourites_page.h"
 #include "engine/headless.h"
 #include "engine/sdl/renderer.h"
+#include "engine/sdl/window.h"
 #include "support/temp_folder.h"
 
 namespace riff::app {
@@ -248,6 +250,68 @@ TEST_F(PagePicture, FavouritesShowRoundedRowsTheirPressedColoursAndTheSelectionB
   // The bars draw over the list: the top bar's outline and the bottom bar with its words.
   EXPECT_GT(level(160, 40.2f), 200);
   EXPECT_NEAR(level(10, 430), 38, 6);
+}
+
+// The bend label as a user sees it at the default window, 360 x 640 pixels (1.125 pixels to the
+// unit), on a riff whose first four beats are bends: its figures stand as tall as the tab's fret
+// numbers, and its arrow beside them.
+TEST(BendPicture, TheBendLabelReadsAsClearlyAsTheFretNumbersAtTheDefaultWindow) {
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  Riff riff;
+  riff.events = {{152, 100}, {155, 100}, {157, 100}, {160, 100}};
+  while (riff.events.size() < 16) riff.events.push_back({52, 100});
+  const engine::sdl::Letterbox box = engine::sdl::computeLetterbox(360, 640);
+  engine::Stage stage;
+  Strings strings;
+  MainScreen screen(stage, {box.visibleX, box.visibleY, box.visibleWidth, box.visibleHeight, 0}, false,
+                    strings);
+  screen.drawRiff(riff);
+  RecordingConsole console;
+  engine::sdl::OffscreenOptions options;
+  options.console = console;
+  const engine::sdl::SurfacePtr picture =
+      engine::sdl::renderToSurface(stage.root(), 360, 640, RIFF_TEST_RESOURCES, kBackground, options);
+  ASSERT_TRUE(picture);
+  const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
+      SDL_ConvertSurfaceFormat(picture.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+  ASSERT_TRUE(rgba);
+  // The pixels of ink (darker than mid grey) in a box given in content units: the rows and
+  // columns they span.
+  struct Ink {
+    int top = -1, bottom = -1, left = -1, right = -1;
+    int height() const { return top < 0 ? 0 : bottom - top + 1; }
+    int width() const { return left < 0 ? 0 : right - left + 1; }
+  };
+  const auto inkIn = [&](float left, float top, float width, float height) {
+    const auto px = [&](float x) { return static_cast<int>(box.offsetX + x * box.scale); };
+    const auto py = [&](float y) { return static_cast<int>(box.offsetY + y * box.scale); };
+    Ink ink;
+    for (int y = std::max(0, py(top)); y < std::min(py(top + height), rgba->h); ++y) {
+      for (int x = std::max(0, px(left)); x < std::min(px(left + width), rgba->w); ++x) {
+        const auto* p = static_cast<const unsigned char*>(rgba->pixels) + y * rgba->pitch + x * 4;
+        if ((p[0] + p[1] + p[2]) / 3 >= 128) continue;
+        if (ink.top < 0) ink.top = y;
+        ink.bottom = y;
+        ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+        ink.right = std::max(ink.right, x);
+      }
+    }
+    return ink;
+  };
+  const TabObjects& tab = screen.tab();
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE("bend " + std::to_string(i));
+    const engine::Text& label = *tab.rhythmTripletNumber.at(i);
+    ASSERT_EQ(label.text, kBendLabel);
+    const engine::Point at = engine::positionInRoot(label);
+    // Below the stem's end (7 units up), clear of the next beat's label.
+    const Ink bend = inkIn(at.x - 20, at.y - 6, 40, 13);
+    const engine::Point number = engine::positionInRoot(*tab.tabText.at(i));
+    const Ink fret = inkIn(number.x - 3, number.y - 6, 12, 12);
+    ASSERT_GT(fret.height(), 0);
+    EXPECT_GE(bend.height(), fret.height());
+    EXPECT_GE(bend.width(), 3 * fret.width());
+  }
 }
 
 }  // namespace

@@ -157,14 +157,19 @@ TEST(TabBeams, GroupEachBeatAndLabelSextupletsTripletsAndBends) {
   EXPECT_FLOAT_EQ(beams.at(6)->strokeWidth, 4);
   EXPECT_FALSE(beams.contains(10));
   EXPECT_EQ(labels.at(10)->text, kBendLabel);
+  EXPECT_FLOAT_EQ(labels.at(10)->size, 11);  // as large as the numbers, the others at 8
+  EXPECT_FLOAT_EQ(labels.at(10)->x, stems.at(10)->x1);
+  EXPECT_FLOAT_EQ(labels.at(10)->y, stems.at(10)->y2 + 7);
   EXPECT_FLOAT_EQ(beams.at(11)->x2, stems.at(16)->x1);
   EXPECT_EQ(labels.at(11)->text, "6");
+  EXPECT_FLOAT_EQ(labels.at(11)->size, 8);
   EXPECT_FLOAT_EQ(labels.at(11)->x, stems.at(14)->x1 - 7);
   EXPECT_FLOAT_EQ(labels.at(11)->y, beams.at(11)->y1 + 7);
   // The triplet: no beams, one long label on its first event only.
   const int n = static_cast<int>(riff.events.size());
   EXPECT_FALSE(beams.contains(n - 2));
   EXPECT_EQ(labels.at(n - 2)->text, kTripletLabel);
+  EXPECT_FLOAT_EQ(labels.at(n - 2)->size, 8);
   EXPECT_FLOAT_EQ(labels.at(n - 2)->x, stems.at(n - 2)->x1 + 10);
   EXPECT_FALSE(labels.contains(n));
   EXPECT_FALSE(beams.contains(n));
