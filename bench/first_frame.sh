@@ -22,18 +22,14 @@ for f in "$app" "$bare" "$probe"; do
 done
 
 scratch=$(mktemp -d)
-xvfb=
 cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "first_frame.sh: no DISPLAY and no Xvfb" >&2; exit 1; }
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-  export DISPLAY=:$(cat "$scratch/display")
+  . "$(dirname "$0")/../scripts/xvfb.sh"
+  start_xvfb "$scratch" 1280x1024x24 || { echo "first_frame.sh: no DISPLAY, and $XVFB_PROBLEM" >&2; exit 1; }
 fi
 export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache XDG_DATA_HOME=$scratch/data
 

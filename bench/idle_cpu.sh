@@ -16,19 +16,16 @@ app=${3:-$build/src/app/riffgen-app}
 [ -x "$app" ] || { echo "idle_cpu.sh: $app is missing" >&2; exit 1; }
 
 scratch=$(mktemp -d)
-xvfb= pid=
+pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "idle_cpu.sh: no DISPLAY and no Xvfb" >&2; exit 1; }
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-  export DISPLAY=:$(cat "$scratch/display")
+  . "$(dirname "$0")/../scripts/xvfb.sh"
+  start_xvfb "$scratch" 1280x1024x24 || { echo "idle_cpu.sh: no DISPLAY, and $XVFB_PROBLEM" >&2; exit 1; }
 fi
 export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache XDG_DATA_HOME=$scratch/data
 

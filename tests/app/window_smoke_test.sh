@@ -129,7 +129,7 @@ else:
     button(sys.argv[2])
 EOF
 
-xvfb_pid=
+XVFB_PID=
 app_pid=
 cleanup() {
   if [ -n "$app_pid" ]; then
@@ -137,34 +137,21 @@ cleanup() {
     kill -KILL "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
   fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
   fi
 }
 trap cleanup EXIT
 
-# The X server picks a free display itself and writes its number once it takes clients.
-Xvfb -displayfd 3 -screen 0 800x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 1 100); do
-  display=$(grep -o '^[0-9][0-9]*' "$work/display" 2>/dev/null)
-  [ -n "$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$display" ]; then
-  if kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "SKIP: Xvfb named no display within 10 s"
-  else
-    echo "SKIP: Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
-  fi
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+if ! start_xvfb "$work" 800x1000x24; then
+  echo "SKIP: $XVFB_PROBLEM"
   exit $skip
 fi
-echo "Xvfb on :$display"
+echo "Xvfb on $DISPLAY"
 
-export DISPLAY=:$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOME=$work/home
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOME=$work/home
 export XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_RUNTIME_DIR=$work/home
 unset WAYLAND_DISPLAY
 # No session bus: the app is kept off a desktop's own (SDL asks it to hold the screen saver).
