@@ -204,7 +204,8 @@ int runApp(int argc, char** argv) {
   riff::engine::sdl::DesktopStore store(browser, console);
   riff::engine::sdl::WindowCapture capture(window, stage.root(), options.background, console);
   // The splash, the start screen, then on Start the app's main code.
-  riff::app::Launcher launcher({stage, timers, audio, dialogs, store, capture, console, folders}, appOptions);
+  riff::app::Launcher launcher({{stage, timers, audio, dialogs, console, folders}, store, capture},
+                               appOptions);
   launcher.launch();
 
   window.setHandlers({[&stage](const riff::engine::TouchEvent& e) { stage.handle(e); },

@@ -21,11 +21,11 @@ Launcher::Launcher(LaunchServices services, Options options)
     : localTime(systemLocalTime), services_(services), options_(std::move(options)) {}
 
 Launcher::~Launcher() {
-  services_.timers.cancel(splashTimer_);
-  services_.stage.removeKeyHandler(keys_);
+  services_.app.timers.cancel(splashTimer_);
+  services_.app.stage.removeKeyHandler(keys_);
   startScreen_.reset();
   app_.reset();
-  if (splash_ != nullptr) services_.stage.root().remove(*splash_);
+  if (splash_ != nullptr) services_.app.stage.root().remove(*splash_);
 }
 
 void Launcher::launch() {
@@ -35,7 +35,7 @@ void Launcher::launch() {
     showStartScreen();
     return;
   }
-  splash_ = &services_.stage.root().add<engine::Group>();
+  splash_ = &services_.app.stage.root().add<engine::Group>();
   splash_->name = "splash";
   splashBackground_ = &splash_->add<engine::Rect>(0, 0);
   splashBackground_->fill = kSplashBackground;
@@ -44,9 +44,9 @@ void Launcher::launch() {
   engine::Image& image = splash_->add<engine::Image>("mutewarning.png", kSplashWidth, kSplashHeight);
   image.x = 160;
   image.y = 240;
-  splashTimer_ = services_.timers.after(kSplashMs, [this] {
+  splashTimer_ = services_.app.timers.after(kSplashMs, [this] {
     splashTimer_ = 0;
-    services_.stage.root().remove(*splash_);
+    services_.app.stage.root().remove(*splash_);
     splash_ = nullptr;
     splashBackground_ = nullptr;
     showStartScreen();
@@ -71,18 +71,17 @@ void Launcher::setVisibleArea(const VisibleArea& area) {
 
 void Launcher::showStartScreen() {
   // The keys stay for the app's life, the start screen's "j" only while it shows.
-  keys_ = services_.stage.addKeyHandler([this](const engine::KeyEvent& event) { return onKey(event); });
+  keys_ = services_.app.stage.addKeyHandler([this](const engine::KeyEvent& event) { return onKey(event); });
   startScreen_ = std::make_unique<StartScreen>(
-      services_.stage, options_.area,
-      loadOtherApps(services_.folders.resources / kOtherAppsFile, services_.console), services_.store);
+      services_.app.stage, options_.area,
+      loadOtherApps(services_.app.folders.resources / kOtherAppsFile, services_.app.console),
+      services_.store);
   startScreen_->onStart = [this] { startMainCode(); };
 }
 
 void Launcher::startMainCode() {
   startScreen_.reset();
-  app_ = std::make_unique<App>(Services{services_.stage, services_.timers, services_.audio, services_.dialogs,
-                                        services_.console, services_.folders},
-                               options_);
+  app_ = std::make_unique<App>(services_.app, options_);
   app_->start();
 }
 
@@ -101,15 +100,15 @@ bool Launcher::onKey(const engine::KeyEvent& event) {
 
 void Launcher::takeScreenshot() {
   const auto failed = [this](const std::string& why) {
-    services_.console.line("screenshot: " + why);
-    services_.dialogs.alert("Screen shot failed", why, {"OK"}, {});
+    services_.app.console.line("screenshot: " + why);
+    services_.app.dialogs.alert("Screen shot failed", why, {"OK"}, {});
   };
   const std::optional<std::string> png = services_.capture.capturePng();
   if (!png) return failed("the screen could not be captured");
-  const NewFile saved = saveAsNewPng(services_.folders.documents, screenshotName(localTime()), *png);
+  const NewFile saved = saveAsNewPng(services_.app.folders.documents, screenshotName(localTime()), *png);
   if (saved.path.empty()) return failed(saved.error);
-  services_.console.line("screenshot: saved " + saved.path.string());
-  services_.dialogs.alert("Success", "Screen shot saved", {"OK"}, {});
+  services_.app.console.line("screenshot: saved " + saved.path.string());
+  services_.app.dialogs.alert("Success", "Screen shot saved", {"OK"}, {});
 }
 
 }  // namespace riff::app

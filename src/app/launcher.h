@@ -19,14 +19,9 @@ namespace riff::app {
 // What the launch uses of the platform: the app's services and the start screen's. All outlive
 // the launcher.
 struct LaunchServices {
-  engine::Stage& stage;
-  engine::Timers& timers;
-  engine::Audio& audio;
-  engine::Dialogs& dialogs;
+  Services app;
   engine::Store& store;
   engine::ScreenCapture& capture;
-  Console& console;
-  engine::Folders folders;
 };
 
 // How long the splash shows, and on what.

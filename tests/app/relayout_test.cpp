@@ -357,8 +357,9 @@ class LaunchRelayout : public riff::test::TempFolderTest {
     Options options;
     options.seed = 5;
     launcher = std::make_unique<Launcher>(
-        LaunchServices{stage, platform.timers, platform.audio, platform.dialogs, platform.store,
-                       platform.capture, console, platform.folders},
+        LaunchServices{{stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders},
+                       platform.store,
+                       platform.capture},
         options);
     launcher->launch();
   }

@@ -71,8 +71,9 @@ class Launch : public test::TempFolderTest {
     options.seed = 5;
     options.platform = platformName;
     launcher = std::make_unique<Launcher>(
-        LaunchServices{stage, platform.timers, platform.audio, platform.dialogs,
-                       store ? *store : platform.store, platform.capture, console, platform.folders},
+        LaunchServices{{stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders},
+                       store ? *store : platform.store,
+                       platform.capture},
         options);
     launcher->localTime = [this] { return now; };
     launcher->launch();
