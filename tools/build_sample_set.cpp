@@ -2,10 +2,13 @@
 // as bare 16-bit samples in OUT/NAME.wav, plus the header resource OUT/genericheader.wav.
 // Segments already recorded with the same SoundFont and instrument are kept, so a second run
 // is quick.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -54,7 +57,8 @@ int runTool(int argc, char** argv) {
   CLI::App app{"Records the sample set of segment recordings for riff playback.", "build_sample_set"};
   fs::path out;
   std::optional<fs::path> soundFont;
-  unsigned jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  // Each job holds a SoundFont of its own (150 MB for Debian's): no more than eight.
+  unsigned jobs = std::min(8u, riff::usableCpus());
   bool force = false;
   long check = 0;
   app.add_option("--out", out, "Folder to write the set into");
@@ -62,7 +66,9 @@ int runTool(int argc, char** argv) {
                  "Compose N riffs and check that the catalog holds every segment they use")
       ->check(CLI::PositiveNumber);
   app.add_option("--soundfont", soundFont, "General MIDI SoundFont (default: RIFFGEN_SOUNDFONT or Debian's)");
-  app.add_option("--jobs", jobs, "Segments recorded at once")->check(CLI::Range(1u, 64u));
+  app.add_option("--jobs", jobs,
+                 "Segments recorded at once (default: the CPUs this process may use, at most 8)")
+      ->check(CLI::Range(1u, 64u));
   app.add_flag("--force", force, "Record every segment again");
   try {
     app.parse(argc, argv);
@@ -90,21 +96,28 @@ int runTool(int argc, char** argv) {
   }
 
   const bool tty = ::isatty(STDOUT_FILENO) != 0;
+  // Progress goes to a copy of standard output: the amplifier's plugins point standard output
+  // away for a moment whenever one starts, and a line written then would be lost.
+  std::cout << std::flush;
+  const int progressFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  FILE* const progressOut = progressFd >= 0 ? ::fdopen(progressFd, "w") : stdout;
   bool announced = false;
   const auto started = std::chrono::steady_clock::now();
   const riff::BuildResult result =
       riff::buildSampleSet(out, *soundFont, jobs, force, [&](std::size_t n, std::size_t todo) {
         if (!announced) {
-          std::cout << "recording " << todo << " segments with " << soundFont->string() << " (" << jobs
-                    << " at once)\n";
+          std::fprintf(progressOut, "recording %zu segments with %s (%u at once)\n", todo, soundFont->c_str(),
+                       jobs);
           announced = true;
         }
         if (tty) {
-          std::cout << "\r  " << n << "/" << todo << " segments" << (n == todo ? "\n" : "") << std::flush;
+          std::fprintf(progressOut, "\r  %zu/%zu segments%s", n, todo, n == todo ? "\n" : "");
         } else if (n % 100 == 0 || n == todo) {
-          std::cout << "  " << n << "/" << todo << " segments\n";
+          std::fprintf(progressOut, "  %zu/%zu segments\n", n, todo);
         }
+        std::fflush(progressOut);
       });
+  if (progressOut != stdout) std::fclose(progressOut);
   if (!result.error.empty()) {
     std::cerr << "build_sample_set: " << result.error << "\n";
     return 1;
@@ -115,7 +128,8 @@ int runTool(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "recorded " << result.recorded << " segments in " << static_cast<int>(seconds * 10) / 10.0
-            << " s into " << out.string() << "\n";
+            << " s into " << out.string() << " (gain "
+            << static_cast<int>(std::lround(20 * std::log10(result.gain) * 10)) / 10.0 << " dB)\n";
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <numbers>
@@ -12,6 +13,7 @@
 #include <system_error>
 
 #include "generator/riff_shape.h"
+#include "instrument/amp.h"
 
 namespace riff {
 
@@ -25,41 +27,40 @@ constexpr int kBlock = 64;
 // One MIDI channel per sound, each with its own program and controllers. Channel 9 (drums)
 // is avoided.
 enum Channel : int {
-  kNoteChannel = 0,         // plain notes
-  kBendChannel = 1,         // bent notes: the pitch wheel moves only here
-  kChordChannel = 2,        // power chords
-  kHammerChannel = 3,       // hammer-on figures, played legato on the pitch wheel
-  kChugBodyChannel = 4,     // chugs: the muted string ...
-  kChugDriveChannel = 5,    // ... and the distorted layer under it
-  kHarmonicChannel = 6,     // natural harmonics
-  kHitBodyChannel = 7,      // muted hits: the dead strings ...
-  kHitDriveChannel = 8,     // ... and their distorted scratch
-  kChugBodyChannel2 = 10,   // every other chug, so that one chug's envelope never
-  kChugDriveChannel2 = 11,  // touches the tail of the one before
+  kNoteChannel = 0,      // plain notes
+  kBendChannel = 1,      // bent notes: the pitch wheel moves only here
+  kChordChannel = 2,     // power chords
+  kHammerChannel = 3,    // hammer-on figures, played legato on the pitch wheel
+  kChugChannel = 4,      // chugs: the palm-muted string
+  kHarmonicChannel = 6,  // natural harmonics
+  kHitChannel = 7,       // muted hits: the dead strings
+  kChugChannel2 = 10,    // every other chug, so that one chug's envelope never touches the
+                         // tail of the one before
 };
 
-// General MIDI programs, counted from 0.
+// General MIDI programs, counted from 0. The guitar is recorded clean, as a pickup sounds
+// straight into the desk, and gets its distortion from the amplifier; palm-muted sounds come
+// from the muted-guitar program through the same amplifier.
+constexpr int kCleanGuitar = 27;
 constexpr int kMutedGuitar = 28;
-constexpr int kDistortionGuitar = 30;
-constexpr int kGuitarHarmonics = 31;
 
 struct ChannelProgram {
   int channel;
   int program;
 };
 constexpr ChannelProgram kPrograms[] = {
-    {kNoteChannel, kDistortionGuitar},       {kBendChannel, kDistortionGuitar},
-    {kChordChannel, kDistortionGuitar},      {kHammerChannel, kDistortionGuitar},
-    {kChugBodyChannel, kMutedGuitar},        {kChugDriveChannel, kDistortionGuitar},
-    {kHarmonicChannel, kGuitarHarmonics},    {kHitBodyChannel, kMutedGuitar},
-    {kHitDriveChannel, kDistortionGuitar},   {kChugBodyChannel2, kMutedGuitar},
-    {kChugDriveChannel2, kDistortionGuitar},
+    {kNoteChannel, kCleanGuitar},   {kBendChannel, kCleanGuitar},  {kChordChannel, kCleanGuitar},
+    {kHammerChannel, kCleanGuitar}, {kChugChannel, kMutedGuitar},  {kHarmonicChannel, kCleanGuitar},
+    {kHitChannel, kMutedGuitar},    {kChugChannel2, kMutedGuitar},
 };
 
 constexpr int kMidiChannels = 16;
 constexpr float kShortestRelease = -20000.0f;  // timecents; FluidSynth clamps it to its minimum
-constexpr int kPolyphony = 96;                 // a segment sounds three dozen voices at most
-constexpr int kFlushBlocks = 4096;             // a generous bound on a cut voice's last blocks
+// A fretted note stops soon after the next one is picked on its string: the SoundFont's own
+// release is shortened this much (timecents: a tenth).
+constexpr float kNoteReleaseShortening = -4000.0f;
+constexpr int kPolyphony = 96;      // a segment sounds three dozen voices at most
+constexpr int kFlushBlocks = 4096;  // a generous bound on a cut voice's last blocks
 
 // MIDI controllers and values used here.
 constexpr int kExpression = 11;
@@ -69,49 +70,78 @@ constexpr int kHammerWheelRange = 4;  // semitones
 constexpr int kHammerSemitone = 8192 / kHammerWheelRange;
 static_assert(kHammerWheelRange >= kLargestRise, "the wheel reaches the figure's widest rise");
 
-// Levels and gates. Velocities leave room for the accent on the first beat of a bar.
-constexpr int kNoteVelocity = 104;
+// Velocities leave room for the accent on the first beat of a bar. Up strokes of a run of
+// eighths or sixteenths land a little lighter than the down strokes between them.
+constexpr int kNoteVelocity = 100;
 constexpr int kChordVelocity = 100;
-constexpr int kChugBodyVelocity = 112;
-constexpr int kChugDriveVelocity = 70;
-constexpr int kHarmonicVelocity = 112;
-constexpr int kHitBodyVelocity = 84;
-constexpr int kHitDriveVelocity = 56;
-constexpr int kBarAccent = 8;
-constexpr double kNoteGate = 0.88;  // the gap lets repeated notes re-articulate
+constexpr int kChugVelocity = 112;
+constexpr int kHarmonicVelocity = 118;
+constexpr int kHitVelocity = 96;
+constexpr int kBarAccent = 10;
+constexpr int kUpStroke = -12;
 constexpr double kChugGate = 0.65;
-// A palm-muted string dies away fast: the chug's level falls this many dB a second, down to
-// the floor, through the expression controller.
+// A palm-muted string dies away fast: the chug's level falls this many dB a second through
+// the expression controller, down to the floor.
 constexpr double kChugDecayPerSecond = 70.0;
 constexpr double kChugDecayFloor = 18.0;
-constexpr double kHitSeconds = 0.045;  // a muted hit is a short scratch whatever its length
 
-// Down strokes slightly harder than up strokes over the four sixteenths of a tremolo beat.
-constexpr std::array<int, 4> kTremoloVelocity = {0, -10, -3, -12};
+// After the amplifier: what a player's muting hand and a noise gate do. A chug holds for a
+// moment, then falls fast; a muted hit is a short scratch; rests are silent.
+constexpr double kChugHoldSeconds = 0.010;
+constexpr double kChugFallDbPerSecond = 480.0;
+constexpr double kChugFloorDb = -50.0;
+constexpr double kHitSeconds = 0.040;
+constexpr double kHitFallSeconds = 0.012;
+constexpr double kRestFallSeconds = 0.004;
 
 // The bend starts rising after the pick attack and is fully up a little before mid-note.
 constexpr double kBendStart = 0.10;
 constexpr double kBendTop = 0.45;
 
-// Master gain: FluidR3_GM's loudest power chords, accented, peak near half of full scale.
-constexpr double kGain = 0.50;
+// The synthesiser's gain: the clean guitar reaches the amplifier at the level of a pickup.
+constexpr double kSynthGain = 0.40;
+// Silence run through the amplifier before a recording, so that its filters have settled.
+constexpr int kAmpWarmUp = 4096;
 
-constexpr int kFadeInSamples = 66;    // 1.5 ms
-constexpr int kFadeOutSamples = 220;  // 5 ms
+constexpr int kFadeInSamples = 11;   // 0.25 ms: the amplifier's output starts from silence
+constexpr int kFadeOutSamples = 44;  // 1 ms: short enough that joints keep their level
+
+// Timing looseness: every event but the first starts up to this many blocks early or late.
+constexpr int kLooseBlocks = 1;
 
 // The sounding MIDI key of a written pitch: guitar music is written an octave up.
 constexpr int soundingKey(int written) { return std::clamp(written - 12, 0, 127); }
 
 // The key that plays a natural harmonic: the partial it sounds above its open string (see
-// kHarmonics). General MIDI harmonics presets sound two octaves above the key they are played
-// on (FluidR3_GM and TimGM6mb both do), hence the key is that much lower.
+// kHarmonics), picked on the clean guitar so that it speaks at once and rings on.
 constexpr int harmonicKey(const NaturalHarmonic& h) {
-  constexpr int kPresetRise = 24;
-  return soundingKey(openString(h.string) + h.partialRise) - kPresetRise;
+  return soundingKey(openString(h.string) + h.partialRise);
 }
 
 // Snaps a sample offset to the nearest block boundary.
 constexpr int toBlock(long long frame) { return static_cast<int>((frame + kBlock / 2) / kBlock * kBlock); }
+
+// A small generator seeded from the segment's name (FNV-1a, then SplitMix64): the looseness of
+// a recording is the same on every build and every machine.
+class NameRandom {
+ public:
+  explicit NameRandom(const std::string& name) {
+    state_ = 14695981039346656037ull;
+    for (const char c : name) state_ = (state_ ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  // A whole number from -range to range.
+  int spread(int range) {
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<int>(z % static_cast<std::uint64_t>(2 * range + 1)) - range;
+  }
+
+ private:
+  std::uint64_t state_;
+};
 
 // Error messages FluidSynth logs on this thread since the last clear; used to explain a
 // failure it reports only by a return code.
@@ -151,39 +181,43 @@ struct Action {
   int data2;  // velocity or controller value
 };
 
+// What the muting hand does to the amplifier's output from a frame on, until the next span.
+struct Mute {
+  enum Kind { kOpen, kChug, kHit, kRest };
+  int frame;
+  Kind kind;
+};
+
 struct Timeline {
   int tempo;
+  int frames;  // the recording's length
   std::vector<Action> actions;
+  std::vector<Mute> mutes;
   int chugs = 0;  // chugs so far, to alternate their channels
 
   int frameAt(double hundredths) const {
     return toBlock(std::llround(hundredths * kSampleRate * 60.0 / tempo / 100.0));
   }
-  void noteOn(double at, int channel, int key, int velocity) {
-    actions.push_back({frameAt(at), Action::kNoteOn, channel, key, std::clamp(velocity, 1, 127)});
+  double hundredthsPerSecond() const { return tempo / 60.0 * 100.0; }
+  void noteOn(int frame, int channel, int key, int velocity) {
+    actions.push_back({frame, Action::kNoteOn, channel, key, std::clamp(velocity, 1, 127)});
   }
-  void noteOff(double at, int channel, int key) {
-    actions.push_back({frameAt(at), Action::kNoteOff, channel, key, 0});
+  void noteOff(int frame, int channel, int key) {
+    actions.push_back({frame, Action::kNoteOff, channel, key, 0});
   }
-  void note(double at, double length, int channel, int key, int velocity) {
-    noteOn(at, channel, key, velocity);
-    noteOff(at + length, channel, key);
-  }
-  void wheel(double at, int channel, int value) {
-    actions.push_back({frameAt(at), Action::kPitchWheel, channel, value, 0});
+  void wheel(int frame, int channel, int value) {
+    actions.push_back({frame, Action::kPitchWheel, channel, value, 0});
   }
   void control(int frame, int channel, int controller, int value) {
     actions.push_back({frame, Action::kControl, channel, controller, value});
   }
 };
 
-bool isTremoloBeat(const std::vector<SegmentEvent>& events, std::size_t i) {
-  if (i + 4 > events.size()) return false;
-  for (std::size_t k = i; k < i + 4; ++k) {
-    if (events[k].duration != kSixteenth || events[k].code != events[i].code) return false;
-  }
-  return true;
-}
+// Where an event sounds: from its (loosened) start to the next event's start, or to the end.
+struct Span {
+  int from;
+  int to;
+};
 
 bool startsHammerFigure(const std::vector<SegmentEvent>& events, std::size_t i) {
   if (i + 3 > events.size()) return false;
@@ -195,111 +229,199 @@ bool startsHammerFigure(const std::vector<SegmentEvent>& events, std::size_t i) 
 // note rings on through the figure while the wheel steps its pitch up and back, so there is no
 // second attack. (FluidSynth's own legato starts new voices whenever the SoundFont splits the
 // two keys into different zones, which guitar presets do.)
-void addHammer(Timeline& t, double at, int low, int high, int velocity) {
-  t.wheel(at, kHammerChannel, kPitchCentre);
-  t.noteOn(at, kHammerChannel, soundingKey(low), velocity);
-  t.wheel(at + kSixteenth, kHammerChannel, kPitchCentre + kHammerSemitone * (high - low));
-  t.wheel(at + 2 * kSixteenth, kHammerChannel, kPitchCentre);
-  t.noteOff(at + 2 * kSixteenth + kEighth * kNoteGate, kHammerChannel, soundingKey(low));
+void addHammer(Timeline& t, Span low, Span high, Span back, int lowCode, int highCode, int velocity) {
+  t.wheel(low.from, kHammerChannel, kPitchCentre);
+  t.noteOn(low.from, kHammerChannel, soundingKey(lowCode), velocity);
+  t.wheel(high.from, kHammerChannel, kPitchCentre + kHammerSemitone * (highCode - lowCode));
+  t.wheel(back.from, kHammerChannel, kPitchCentre);
+  t.noteOff(back.to, kHammerChannel, soundingKey(lowCode));
 }
 
-void addBend(Timeline& t, double at, double length, int written, int velocity) {
+void addBend(Timeline& t, Span span, int written, int velocity) {
   const int key = soundingKey(written);
-  t.wheel(at, kBendChannel, kPitchCentre);
-  t.note(at, length * kNoteGate, kBendChannel, key, velocity);
+  t.wheel(span.from, kBendChannel, kPitchCentre);
+  t.noteOn(span.from, kBendChannel, key, velocity);
+  t.noteOff(span.to, kBendChannel, key);
   // A smooth rise, one wheel step per block.
-  const int from = t.frameAt(at + length * kBendStart);
-  const int to = std::max(from + kBlock, t.frameAt(at + length * kBendTop));
+  const int length = span.to - span.from;
+  const int from = toBlock(span.from + std::llround(length * kBendStart));
+  const int to = std::max(from + kBlock, toBlock(span.from + std::llround(length * kBendTop)));
   for (int frame = from; frame <= to; frame += kBlock) {
     const double x = static_cast<double>(frame - from) / (to - from);
     const double eased = 0.5 - 0.5 * std::cos(x * std::numbers::pi);
-    t.actions.push_back({frame, Action::kPitchWheel, kBendChannel,
-                         kPitchCentre + static_cast<int>(std::lround(kQuarterTone * eased)), 0});
+    t.wheel(frame, kBendChannel, kPitchCentre + static_cast<int>(std::lround(kQuarterTone * eased)));
   }
 }
 
-void addPowerChord(Timeline& t, double at, double length, int written, int velocity) {
+// Root and fifth, the two notes the tab shows.
+void addPowerChord(Timeline& t, Span span, int written, int velocity) {
   const int root = soundingKey(written);
-  t.note(at, length * kNoteGate, kChordChannel, root, velocity);
-  t.note(at, length * kNoteGate, kChordChannel, std::min(root + 7, 127), velocity - 6);
-  t.note(at, length * kNoteGate, kChordChannel, std::min(root + 12, 127), velocity - 16);
+  t.noteOn(span.from, kChordChannel, root, velocity);
+  t.noteOn(span.from, kChordChannel, std::min(root + 7, 127), velocity - 6);
+  t.noteOff(span.to, kChordChannel, root);
+  t.noteOff(span.to, kChordChannel, std::min(root + 7, 127));
 }
 
-// A palm-muted low string: the muted-guitar pluck for the thump, a quieter distorted note for
-// the grind, both dying away fast and cut well before the next event.
-void addChug(Timeline& t, double at, double length, int key, int accent) {
+// A palm-muted low string: the muted-guitar pluck dying away fast, cut well before the next
+// event; the amplifier's output is muted after it (Mute::kChug).
+void addChug(Timeline& t, Span span, int key, int velocity) {
   const bool second = t.chugs++ % 2 == 1;
-  const int body = second ? kChugBodyChannel2 : kChugBodyChannel;
-  const int drive = second ? kChugDriveChannel2 : kChugDriveChannel;
-  const int from = t.frameAt(at);
-  const int to = t.frameAt(at + length * kChugGate);
-  for (int frame = from; frame < to; frame += kBlock) {
-    const double seconds = static_cast<double>(frame - from) / kSampleRate;
+  const int channel = second ? kChugChannel2 : kChugChannel;
+  const int to = toBlock(span.from + std::llround((span.to - span.from) * kChugGate));
+  for (int frame = span.from; frame < to; frame += kBlock) {
+    const double seconds = static_cast<double>(frame - span.from) / kSampleRate;
     const double db = std::min(kChugDecayPerSecond * seconds, kChugDecayFloor);
     // The expression controller's gain is 40 log10(value / 127) dB.
     const int value = static_cast<int>(std::lround(127.0 * std::pow(10.0, -db / 40.0)));
-    t.control(frame, body, kExpression, value);
-    t.control(frame, drive, kExpression, value);
+    t.control(frame, channel, kExpression, value);
   }
-  t.note(at, length * kChugGate, body, key, kChugBodyVelocity + accent);
-  t.note(at, length * kChugGate, drive, key, kChugDriveVelocity + accent);
+  t.noteOn(span.from, channel, key, velocity);
+  t.noteOff(to, channel, key);
+  t.mutes.push_back({span.from, Mute::kChug});
 }
 
-// Dead strings struck: a short muted strum over the three low strings with a little grit.
-void addMutedHit(Timeline& t, double at, double length, int accent) {
-  const double hit = std::min(length * kChugGate, kHitSeconds * t.tempo / 60.0 * 100.0);
+// Dead strings struck: a short muted strum over the three low strings.
+void addMutedHit(Timeline& t, Span span, int velocity) {
+  const int to = std::min(span.to, span.from + toBlock(std::llround(kHitSeconds * kSampleRate)));
   for (int string = kStrings; string > kStrings - 3; --string) {
     const int key = soundingKey(openString(string));
-    t.note(at, hit, kHitBodyChannel, key, kHitBodyVelocity + accent);
-    t.note(at, hit, kHitDriveChannel, key, kHitDriveVelocity + accent);
+    t.noteOn(span.from, kHitChannel, key, velocity);
+    t.noteOff(to, kHitChannel, key);
   }
+  t.mutes.push_back({span.from, Mute::kHit});
+}
+
+// The events' start frames: the first on the beat, every other one loosened by up to a block
+// either way (never onto or before the one before it).
+std::vector<int> startFrames(const SegmentRecipe& recipe, const Timeline& t) {
+  NameRandom random(segmentName(recipe));
+  std::vector<int> starts;
+  int at = 0;
+  for (const SegmentEvent& e : recipe.events) {
+    int frame = t.frameAt(at);
+    if (!starts.empty())
+      frame = std::max(starts.back() + kBlock, frame + kBlock * random.spread(kLooseBlocks));
+    starts.push_back(std::min(frame, t.frames));
+    at += e.duration;
+  }
+  return starts;
+}
+
+// Down and up strokes: on a grid of sixteenths the strokes on the second and fourth
+// sixteenth of a beat are up strokes; in a beat of eighths, the off-beat eighth is. Triplets
+// and sextuplets alternate from a down stroke on the beat.
+std::vector<bool> upStrokes(const std::vector<SegmentEvent>& events) {
+  std::vector<bool> up(events.size(), false);
+  int at = 0;
+  std::size_t beatStart = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (at % kBeatLength == 0) beatStart = i;
+    const int inBeat = at % kBeatLength;
+    bool sixteenths = false;
+    for (std::size_t k = beatStart; k < events.size() && k < beatStart + 6; ++k)
+      sixteenths = sixteenths || events[k].duration == kSixteenth;
+    const Hundredths d = events[i].duration;
+    if (d == kSixteenth || d == kEighth) {
+      up[i] = sixteenths ? inBeat % kEighth != 0 : inBeat == kEighth;
+    } else if (d == kSextuplet || d == kSextupletLast || d == kEighthTripletShort ||
+               d == kEighthTripletLong || d == kTripletShort || d == kTripletLong) {
+      up[i] = (i - beatStart) % 2 == 1;
+    }
+    at += d;
+  }
+  return up;
 }
 
 Timeline plan(const SegmentRecipe& recipe) {
-  Timeline t{recipe.tempo, {}};
+  Timeline t{recipe.tempo, recipe.samples(), {}, {}};
   const std::vector<SegmentEvent>& events = recipe.events;
+  const std::vector<int> starts = startFrames(recipe, t);
+  const std::vector<bool> up = upStrokes(events);
+  const auto span = [&](std::size_t i) {
+    return Span{starts[i], i + 1 < starts.size() ? starts[i + 1] : t.frames};
+  };
   int start = 0;
-  int tremoloLeft = 0;  // sixteenths of a tremolo beat still to play
   for (std::size_t i = 0; i < events.size(); ++i) {
     const SegmentEvent& e = events[i];
-    const int length = e.duration;
     const bool onBeat = start % kBeatLength == 0;
-    int velocityShift = recipe.beatPosition == 1 && start == 0 ? kBarAccent : 0;
-    if (tremoloLeft == 0 && onBeat && isTremoloBeat(events, i)) tremoloLeft = 4;
-    if (tremoloLeft > 0) velocityShift += kTremoloVelocity[4 - tremoloLeft--];
-
+    const int shift = (recipe.beatPosition == 1 && start == 0 ? kBarAccent : 0) + (up[i] ? kUpStroke : 0);
+    const Code code = e.code;
+    const int written = pitchOf(code);
     if (onBeat && startsHammerFigure(events, i)) {
-      addHammer(t, start, e.code, events[i + 1].code, kNoteVelocity + velocityShift);
+      addHammer(t, span(i), span(i + 1), span(i + 2), code, events[i + 1].code, kNoteVelocity + shift);
+      t.mutes.push_back({starts[i], Mute::kOpen});
       start += events[i].duration + events[i + 1].duration + events[i + 2].duration;
       i += 2;
       continue;
     }
-    const Code code = e.code;
-    const int written = pitchOf(code);
+    const Span s = span(i);
     if (code == kMuted) {
-      addMutedHit(t, start, length, velocityShift);
+      addMutedHit(t, s, kHitVelocity + shift);
     } else if (code == kChug) {
-      addChug(t, start, length, soundingKey(kChug), velocityShift);
-    } else if (isNote(code)) {
-      t.note(start, length * kNoteGate, kNoteChannel, soundingKey(code), kNoteVelocity + velocityShift);
-    } else if (isBend(code)) {
-      addBend(t, start, length, written, kNoteVelocity + velocityShift);
-    } else if (isPowerChord(code)) {
-      addPowerChord(t, start, length, written, kChordVelocity + velocityShift);
-    } else if (const NaturalHarmonic* harmonic = harmonicOf(code)) {
-      t.note(start, length * kNoteGate, kHarmonicChannel, harmonicKey(*harmonic),
-             kHarmonicVelocity + velocityShift);
+      addChug(t, s, soundingKey(kChug), kChugVelocity + shift);
     } else if (isBassChug(code)) {
-      addChug(t, start, length, soundingKey(written), velocityShift);
+      addChug(t, s, soundingKey(written), kChugVelocity + shift);
+    } else if (isNote(code)) {
+      t.noteOn(s.from, kNoteChannel, soundingKey(code), kNoteVelocity + shift);
+      t.noteOff(s.to, kNoteChannel, soundingKey(code));
+      t.mutes.push_back({s.from, Mute::kOpen});
+    } else if (isBend(code)) {
+      addBend(t, s, written, kNoteVelocity + shift);
+      t.mutes.push_back({s.from, Mute::kOpen});
+    } else if (isPowerChord(code)) {
+      addPowerChord(t, s, written, kChordVelocity + shift);
+      t.mutes.push_back({s.from, Mute::kOpen});
+    } else if (const NaturalHarmonic* harmonic = harmonicOf(code)) {
+      t.noteOn(s.from, kHarmonicChannel, harmonicKey(*harmonic), kHarmonicVelocity + shift);
+      t.noteOff(s.to, kHarmonicChannel, harmonicKey(*harmonic));
+      t.mutes.push_back({s.from, Mute::kOpen});
+    } else {
+      // Rests, and codes no guitar sound stands for: the strings are muted.
+      t.mutes.push_back({s.from, Mute::kRest});
     }
-    // Rests, and codes no guitar sound stands for, leave the time silent.
-    start += length;
+    start += e.duration;
   }
   // Events at the same frame keep the order they were written in: a controller or the wheel is
-  // set before the note it shapes starts.
-  std::stable_sort(t.actions.begin(), t.actions.end(),
-                   [](const Action& a, const Action& b) { return a.frame < b.frame; });
+  // set before the note it shapes starts, and a note ending where the next begins stops first.
+  std::stable_sort(t.actions.begin(), t.actions.end(), [](const Action& a, const Action& b) {
+    if (a.frame != b.frame) return a.frame < b.frame;
+    return a.kind == Action::kNoteOff && b.kind != Action::kNoteOff;
+  });
   return t;
+}
+
+// The muting hand's gain at every frame of the amplifier's output.
+std::vector<float> muteGains(const Timeline& t) {
+  std::vector<float> gain(static_cast<std::size_t>(t.frames), 1.0f);
+  for (std::size_t m = 0; m < t.mutes.size(); ++m) {
+    const int from = t.mutes[m].frame;
+    const int to = m + 1 < t.mutes.size() ? t.mutes[m + 1].frame : t.frames;
+    for (int f = from; f < to; ++f) {
+      const double seconds = static_cast<double>(f - from) / kSampleRate;
+      double g = 1.0;
+      switch (t.mutes[m].kind) {
+        case Mute::kOpen: break;
+        case Mute::kChug: {
+          const double db =
+              std::max(kChugFloorDb, -kChugFallDbPerSecond * std::max(0.0, seconds - kChugHoldSeconds));
+          g = std::pow(10.0, db / 20.0);
+          break;
+        }
+        case Mute::kHit:
+          g = seconds < kHitSeconds ? 1.0 : std::max(0.0, 1.0 - (seconds - kHitSeconds) / kHitFallSeconds);
+          break;
+        case Mute::kRest: {
+          // From the start of a recording a rest is silent at once; after a sound it damps what
+          // is left of it.
+          const double before = from == 0 ? 0.0 : gain[static_cast<std::size_t>(from - 1)];
+          g = before * std::max(0.0, 1.0 - seconds / kRestFallSeconds);
+          break;
+        }
+      }
+      gain[static_cast<std::size_t>(f)] = static_cast<float>(g);
+    }
+  }
+  return gain;
 }
 
 }  // namespace
@@ -328,6 +450,7 @@ struct Instrument::State {
   std::vector<float> left;
   std::vector<float> right;
   std::array<float, 2 * kBlock> discard{};
+  AmpChain amp{defaultAmpStages(), kSampleRate};
 
   ~State() {
     if (synth) delete_fluid_synth(synth);
@@ -366,7 +489,7 @@ struct Instrument::State {
       throw InstrumentError(withFluidErrors("cannot reset the synthesiser"));
     }
     for (int channel = 0; channel < kMidiChannels; ++channel) {
-      fluid_synth_set_gen(synth, channel, GEN_VOLENVRELEASE, 0.0f);
+      fluid_synth_set_gen(synth, channel, GEN_VOLENVRELEASE, kNoteReleaseShortening);
     }
     for (const ChannelProgram& cp : kPrograms) {
       if (fluid_synth_program_select(synth, cp.channel, soundFontId, 0, cp.program) != FLUID_OK) {
@@ -416,7 +539,7 @@ Instrument::Instrument(const std::filesystem::path& soundFont) : state_(std::mak
   s.settings = new_fluid_settings();
   if (!s.settings) throw InstrumentError(withFluidErrors("cannot create FluidSynth settings"));
   s.setNum("synth.sample-rate", kSampleRate);
-  s.setNum("synth.gain", kGain);
+  s.setNum("synth.gain", kSynthGain);
   s.setInt("synth.reverb.active", 0);  // segments are joined end to end: tails would be cut
   s.setInt("synth.chorus.active", 0);
   s.setInt("synth.audio-channels", 1);
@@ -444,12 +567,12 @@ Instrument::Instrument(const std::filesystem::path& soundFont) : state_(std::mak
 
 Instrument::~Instrument() = default;
 
-std::vector<std::int16_t> Instrument::render(const SegmentRecipe& recipe) {
+std::vector<float> Instrument::recordPickup(const SegmentRecipe& recipe) {
   State& s = *state_;
-  const int samples = recipe.samples();
-  const int frames = std::max(0, (samples + kBlock - 1) / kBlock * kBlock);
-  s.left.assign(frames, 0.0f);
-  s.right.assign(frames, 0.0f);
+  const int samples = std::max(0, recipe.samples());
+  const int frames = (samples + kBlock - 1) / kBlock * kBlock;
+  s.left.assign(static_cast<std::size_t>(frames), 0.0f);
+  s.right.assign(static_cast<std::size_t>(frames), 0.0f);
   s.reset();
 
   const Timeline timeline = plan(recipe);
@@ -473,17 +596,47 @@ std::vector<std::int16_t> Instrument::render(const SegmentRecipe& recipe) {
   }
   s.run(done, frames - done);
 
-  std::vector<std::int16_t> out(static_cast<std::size_t>(std::max(0, samples)));
+  std::vector<float> out(static_cast<std::size_t>(samples));
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = 0.5f * (s.left[i] + s.right[i]);
+  return out;
+}
+
+std::vector<float> Instrument::record(const SegmentRecipe& recipe) {
+  // The pickup's signal, then the amplifier and cabinet, then the muting hand.
+  std::vector<float> out = recordPickup(recipe);
+  state_->amp.process(out, kAmpWarmUp);
+  const int samples = static_cast<int>(out.size());
+  const std::vector<float> gains = muteGains(plan(recipe));
   const int fadeIn = std::min(kFadeInSamples, samples / 2);
   const int fadeOut = std::min(kFadeOutSamples, samples / 2);
   for (int i = 0; i < samples; ++i) {
-    double v = 0.5 * (static_cast<double>(s.left[i]) + s.right[i]);
-    if (i < fadeIn) v *= static_cast<double>(i) / fadeIn;
-    if (samples - 1 - i < fadeOut) v *= static_cast<double>(samples - 1 - i) / fadeOut;
-    const double scaled = std::clamp(std::round(v * 32767.0), -32768.0, 32767.0);
+    float g = gains[static_cast<std::size_t>(i)];
+    // Raised-cosine fades at both ends, so that recordings join without clicks.
+    if (i < fadeIn) g *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / fadeIn));
+    if (samples - 1 - i < fadeOut)
+      g *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * (samples - 1 - i) / fadeOut));
+    out[static_cast<std::size_t>(i)] *= g;
+  }
+  return out;
+}
+
+std::vector<std::int16_t> Instrument::render(const SegmentRecipe& recipe, double gain) {
+  return toPcm(record(recipe), gain);
+}
+
+std::vector<std::int16_t> toPcm(std::span<const float> recording, double gain) {
+  std::vector<std::int16_t> out(recording.size());
+  for (std::size_t i = 0; i < recording.size(); ++i) {
+    const double scaled = std::clamp(std::round(recording[i] * gain * 32767.0), -32768.0, 32767.0);
     out[i] = static_cast<std::int16_t>(scaled);
   }
   return out;
+}
+
+double peakOf(std::span<const float> recording) {
+  double peak = 0;
+  for (const float v : recording) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+  return peak;
 }
 
 }  // namespace riff

@@ -1,11 +1,12 @@
-// The instrument that records the sample set: renders segment recordings of a distorted
-// electric guitar from a General MIDI SoundFont.
+// The instrument that records the sample set: a guitar from a General MIDI SoundFont played
+// through an amplifier and cabinet, one segment recording at a time.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +20,18 @@ struct InstrumentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The gain a set recorded with the default SoundFont ends up with (its loudest segment at
+// kSetPeak); used for recordings made where the set's own gain is not known.
+inline constexpr double kDefaultSetGain = 1.0;
+// Where the loudest segment of a set peaks: -1.5 dBFS.
+inline constexpr double kSetPeak = 0.8414;
+
+// 16-bit samples of a recording at `gain`; what would pass full scale is held at it.
+std::vector<std::int16_t> toPcm(std::span<const float> recording, double gain);
+
+// The largest magnitude of a recording.
+double peakOf(std::span<const float> recording);
+
 // The SoundFont used when none is configured: the environment variable RIFFGEN_SOUNDFONT if
 // set, else the first of Debian's General MIDI SoundFonts that exists. Nothing when none does.
 std::optional<std::filesystem::path> defaultSoundFont();
@@ -31,10 +44,17 @@ class Instrument {
   Instrument(const Instrument&) = delete;
   Instrument& operator=(const Instrument&) = delete;
 
-  // The recording of a segment: exactly recipe.samples() mono 16-bit samples at 44.1 kHz, the
-  // same bytes every time for the same recipe and build, fading in and out over a few
-  // milliseconds so that segments join without clicks.
-  std::vector<std::int16_t> render(const SegmentRecipe& recipe);
+  // The recording of a segment before the sample set's gain: exactly recipe.samples() mono
+  // samples at 44.1 kHz (full scale is 1), the same every time for the same recipe and build,
+  // fading in and out over a millisecond at most so that segments join without clicks or dips.
+  std::vector<float> record(const SegmentRecipe& recipe);
+
+  // The guitar's own signal for the same recording, as its pickup gives it to the amplifier:
+  // what the pitches are measured on.
+  std::vector<float> recordPickup(const SegmentRecipe& recipe);
+
+  // The recording as the sample set stores it: 16-bit samples at the set's gain.
+  std::vector<std::int16_t> render(const SegmentRecipe& recipe, double gain = kDefaultSetGain);
 
  private:
   struct State;

@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "instrument/instrument.h"
+#include "output/sample_set_builder.h"
 
 namespace riff {
 
@@ -55,7 +56,8 @@ std::string SampleSet::segment(const std::string& name) {
     return std::string(bytes, '\0');
   }
 
-  std::string data = segmentBytes(instrument_->render(*recipe));
+  std::string data =
+      segmentBytes(instrument_->render(*recipe, readSetGain(folder_).value_or(kDefaultSetGain)));
   data.resize(bytes, '\0');  // exactly the length the name stands for
   std::error_code ec;
   std::filesystem::create_directories(cacheFolder_, ec);

@@ -1,7 +1,12 @@
 #include "output/sample_set_builder.h"
 
+#include <sched.h>
+
 #include <atomic>
+#include <cmath>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -17,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Changing how segments sound changes this, so that existing sets are recorded again.
-constexpr const char* kInstrumentVersion = "instrument 1";
+constexpr const char* kInstrumentVersion = "instrument 2: clean guitar through amplifier and cabinet";
 
 std::string fingerprint(const fs::path& soundFont, std::size_t names) {
   std::error_code ec;
@@ -28,6 +33,26 @@ std::string fingerprint(const fs::path& soundFont, std::size_t names) {
 }
 
 }  // namespace
+
+std::optional<double> readSetGain(const fs::path& folder) {
+  const std::optional<std::string> text = readWholeFile(folder / kSetGainFile);
+  if (!text) return std::nullopt;
+  try {
+    std::size_t used = 0;
+    const double gain = std::stod(*text, &used);
+    if (used == 0 || !std::isfinite(gain) || gain <= 0) return std::nullopt;
+    return gain;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+unsigned usableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsigned jobs, bool force,
                            const std::function<void(std::size_t, std::size_t)>& progress) {
@@ -42,17 +67,26 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
   result.total = names.size();
   const std::string stamp = fingerprint(soundFont, names.size());
   const fs::path stampFile = out / "sample-set.stamp";
-  const bool sameInstrument = readWholeFile(stampFile) == stamp;
+  const std::optional<double> knownGain = readSetGain(out);
+  // A set made by the same instrument keeps its gain, and what it holds; any other is
+  // recorded afresh, and its gain measured again.
+  const bool sameInstrument = !force && knownGain && readWholeFile(stampFile) == stamp;
   std::vector<std::string> todo;
   for (const std::string& name : names) {
-    if (force || !sameInstrument || !fs::exists(out / (name + ".wav"))) todo.push_back(name);
+    if (!sameInstrument || !fs::exists(out / (name + ".wav"))) todo.push_back(name);
   }
   if (!writeWholeFile(out / "genericheader.wav", genericHeader())) {
     result.error = "cannot write " + (out / "genericheader.wav").string();
     return result;
   }
-  if (todo.empty()) return result;
+  if (todo.empty()) {
+    result.gain = *knownGain;
+    return result;
+  }
 
+  // Every recording is made first and held, so that one gain can bring the loudest of the
+  // whole set to its peak level; then they are written.
+  std::vector<std::vector<float>> recordings(todo.size());
   std::atomic<std::size_t> next{0}, done{0};
   std::atomic<bool> failed{false};
   std::mutex report;
@@ -61,10 +95,8 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
       Instrument instrument(soundFont);
       for (std::size_t i = next++; i < todo.size() && !failed; i = next++) {
         const auto recipe = parseSegmentName(todo[i]);
-        if (!recipe || !writeWholeFile(out / (todo[i] + ".wav"), segmentBytes(instrument.render(*recipe)),
-                                       Durability::scratch)) {
-          throw std::runtime_error("cannot record " + todo[i] + " into " + out.string());
-        }
+        if (!recipe) throw std::runtime_error("cannot record " + todo[i]);
+        recordings[i] = instrument.record(*recipe);
         const std::size_t n = ++done;
         if (progress) {
           const std::lock_guard lock(report);
@@ -79,8 +111,30 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < std::max(1u, jobs); ++t) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
-  result.recorded = done;
-  if (result.error.empty() && !writeWholeFile(stampFile, stamp))
+  if (!result.error.empty()) return result;
+
+  double gain = sameInstrument ? *knownGain : kDefaultSetGain;
+  if (!sameInstrument) {
+    double peak = 0;
+    for (const std::vector<float>& r : recordings) peak = std::max(peak, peakOf(r));
+    if (peak > 0) gain = kSetPeak / peak;
+    // The stamp goes first, so that a build stopped halfway is never taken for a whole one.
+    fs::remove(stampFile, ec);
+  }
+  for (std::size_t i = 0; i < todo.size(); ++i) {
+    if (!writeWholeFile(out / (todo[i] + ".wav"), segmentBytes(toPcm(recordings[i], gain)),
+                        Durability::scratch)) {
+      result.error = "cannot write " + (out / (todo[i] + ".wav")).string();
+      return result;
+    }
+    recordings[i] = {};
+  }
+  result.recorded = todo.size();
+  result.gain = gain;
+  std::ostringstream gainText;
+  gainText.precision(17);
+  gainText << gain << "\n";
+  if (!writeWholeFile(out / kSetGainFile, gainText.str()) || !writeWholeFile(stampFile, stamp))
     result.error = "cannot write " + stampFile.string();
   return result;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace riff {
@@ -11,13 +12,25 @@ namespace riff {
 struct BuildResult {
   std::size_t recorded = 0;  // segments recorded by this run
   std::size_t total = 0;     // segments in the catalog
+  double gain = 0;           // the set's gain (see readSetGain)
   std::string error;         // empty on success
 };
 
+// The file of a set that holds its gain: the factor every recording was scaled by, chosen so
+// that the loudest segment of the whole set peaks at kSetPeak.
+inline constexpr const char* kSetGainFile = "sample-set.gain";
+
+// The gain of the set in `folder`, when it has a readable one.
+std::optional<double> readSetGain(const std::filesystem::path& folder);
+
+// The CPUs this process may run on (its affinity mask, which a container or taskset narrows),
+// at least 1.
+unsigned usableCpus();
+
 // Records into `out` every catalog segment it lacks (all of them with `force`, or when the set
-// was made with another SoundFont or instrument), using `jobs` synthesisers at once, and writes
-// the header resource. `progress(done, todo)` is called after each segment, from worker
-// threads one at a time.
+// was made with another SoundFont or instrument, whose gain is then measured afresh), using
+// `jobs` synthesisers at once, and writes the header resource. `progress(done, todo)` is
+// called after each recording, from worker threads one at a time.
 BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesystem::path& soundFont,
                            unsigned jobs, bool force,
                            const std::function<void(std::size_t, std::size_t)>& progress = {});
