@@ -1,5 +1,6 @@
 // Audio rendering from a warm sample set, and recording the whole set.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <thread>
@@ -53,7 +54,15 @@ void BM_BuildWholeSampleSet(benchmark::State& state) {
     const BuildResult result = buildSampleSet(out, *soundFont, 2, true);
     if (!result.error.empty()) state.SkipWithError(result.error.c_str());
     state.counters["segments"] = static_cast<double>(result.recorded);
+    std::error_code ec;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out, ec)) bytes += entry.file_size(ec);
+    state.counters["set_MB"] = static_cast<double>(bytes) / 1e6;
   }
+  // The process's peak resident size: the two synthesisers with their SoundFonts, and the whole
+  // set held once before its gain is applied.
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) == 0) state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   std::filesystem::remove_all(out);
 }
 BENCHMARK(BM_BuildWholeSampleSet)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
