@@ -127,6 +127,21 @@ struct Measures {
 
 constexpr double kSpectrumMs = 80;  // the stretch after an onset whose spectrum is taken
 constexpr double kDecayMs = 60;     // when a chug's level is compared with its attack
+// Recordings loosen the timing of every event after a segment's first by up to a block of 64
+// samples (1.5 ms) either way, and a pick's attack may land a few ms ahead of its time, so the
+// next event's attack may begin before its nominal start (and a 2 ms window sees it a
+// millisecond sooner). A harmonic's attack is looked for over the first 60 ms of its event, and
+// never within that margin of its end: a swell that takes longer still shows as an attack of
+// about 60 ms, and the next event's pick is never taken for the harmonic's peak.
+constexpr double kLooseMs = 6;
+constexpr double kAttackWindowMs = 60;
+
+std::span<const float> attackSpan(std::span<const float> x, std::size_t start, std::size_t end) {
+  const std::size_t margin = an::samplesIn(kLooseMs);
+  if (end - start > 2 * margin) end -= margin;
+  end = std::min(end, start + an::samplesIn(kAttackWindowMs));
+  return x.subspan(start, end - start);
+}
 
 void measureRiff(const Layout& r, Measures& m) {
   const std::span<const float> x(r.x);
@@ -139,7 +154,7 @@ void measureRiff(const Layout& r, Measures& m) {
       (before.segment == e.segment ? m.innerDips : m.jointDips).push_back(dip);
     }
     const std::span<const float> sound = x.subspan(e.start, e.end - e.start);
-    if (riff::isHarmonic(e.code)) m.harmonicAttack.push_back(an::attackMs(sound, 3));
+    if (riff::isHarmonic(e.code)) m.harmonicAttack.push_back(an::attackMs(attackSpan(x, e.start, e.end), 3));
     if (sound.size() < spectrumLength) continue;  // too short for the spectrum and the decay
     const an::Spectrum spectrum = an::powerSpectrum(sound.first(spectrumLength));
     const auto add = [&](std::vector<double>& centroid, std::vector<double>& above,
@@ -196,7 +211,8 @@ std::vector<double> harmonicAttacksInSet(const SegmentFiles& set) {
       at += e.duration;
       if (!riff::isHarmonic(e.code)) continue;
       const auto end = static_cast<std::size_t>(riff::samplesFor(recipe.tempo, at));
-      attacks.push_back(an::attackMs(an::toFloat(std::span(samples).subspan(start, end - start)), 3));
+      const std::vector<float> all = an::toFloat(samples);
+      attacks.push_back(an::attackMs(attackSpan(all, start, end), 3));
     }
   }
   return attacks;

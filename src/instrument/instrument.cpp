@@ -93,6 +93,7 @@ constexpr double kChugFloorDb = -50.0;
 constexpr double kHitSeconds = 0.040;
 constexpr double kHitFallSeconds = 0.012;
 constexpr double kRestFallSeconds = 0.004;
+constexpr double kGateOpenSeconds = 0.0005;
 
 // The bend starts rising after the pick attack and is fully up a little before mid-note.
 constexpr double kBendStart = 0.10;
@@ -104,7 +105,24 @@ constexpr double kSynthGain = 0.40;
 constexpr int kAmpWarmUp = 4096;
 
 constexpr int kFadeInSamples = 11;   // 0.25 ms: the amplifier's output starts from silence
-constexpr int kFadeOutSamples = 44;  // 1 ms: short enough that joints keep their level
+constexpr int kFadeOutSamples = 22;  // 0.5 ms: short enough that joints keep their level
+
+// FluidSynth's guitar samples swell in over their first 10 ms or so; every message is sent this
+// much ahead of its time (in whole blocks), so a note's attack is under way when it is due.
+constexpr int kAttackLead = 9 * kBlock;  // 13.1 ms
+
+// The muted-guitar program's pick click comes early in its samples and is what makes a chug cut
+// through: its messages are sent less far ahead.
+constexpr int kMutedAttackLead = 6 * kBlock;  // 8.7 ms
+static_assert(kMutedAttackLead <= kAttackLead);
+constexpr bool isMutedChannel(int channel) {
+  return channel == kChugChannel || channel == kChugChannel2 || channel == kHitChannel;
+}
+// A recording's first note is sent a little further ahead still: its attack is under way when the
+// recording starts, so the joint with the recording before it is as tight as a note change in
+// one hand.
+constexpr int kFirstNoteExtraLead = 2 * kBlock;
+constexpr int kPreRoll = kAttackLead + kFirstNoteExtraLead;
 
 // Timing looseness: every event but the first starts up to this many blocks early or late.
 constexpr int kLooseBlocks = 1;
@@ -180,6 +198,13 @@ struct Action {
   int data1;  // key, controller or wheel value
   int data2;  // velocity or controller value
 };
+
+// Where in the pickup's buffer (kPreRoll frames ahead of the recording) a message is sent.
+constexpr int sendFrame(const Action& a) {
+  const int lead =
+      (isMutedChannel(a.channel) ? kMutedAttackLead : kAttackLead) + (a.frame == 0 ? kFirstNoteExtraLead : 0);
+  return a.frame + kPreRoll - lead;
+}
 
 // What the muting hand does to the amplifier's output from a frame on, until the next span.
 struct Mute {
@@ -390,12 +415,16 @@ Timeline plan(const SegmentRecipe& recipe) {
   return t;
 }
 
-// The muting hand's gain at every frame of the amplifier's output.
+// The muting hand's gain at every frame of the amplifier's output. Each span starts from the
+// gain the one before ended on and reaches its own within half a millisecond, so that a string
+// let ring again after a mute does not click.
 std::vector<float> muteGains(const Timeline& t) {
   std::vector<float> gain(static_cast<std::size_t>(t.frames), 1.0f);
   for (std::size_t m = 0; m < t.mutes.size(); ++m) {
     const int from = t.mutes[m].frame;
     const int to = m + 1 < t.mutes.size() ? t.mutes[m + 1].frame : t.frames;
+    const double before = from == 0 ? (t.mutes[m].kind == Mute::kRest ? 0.0 : 1.0)
+                                    : static_cast<double>(gain[static_cast<std::size_t>(from - 1)]);
     for (int f = from; f < to; ++f) {
       const double seconds = static_cast<double>(f - from) / kSampleRate;
       double g = 1.0;
@@ -410,15 +439,11 @@ std::vector<float> muteGains(const Timeline& t) {
         case Mute::kHit:
           g = seconds < kHitSeconds ? 1.0 : std::max(0.0, 1.0 - (seconds - kHitSeconds) / kHitFallSeconds);
           break;
-        case Mute::kRest: {
-          // From the start of a recording a rest is silent at once; after a sound it damps what
-          // is left of it.
-          const double before = from == 0 ? 0.0 : gain[static_cast<std::size_t>(from - 1)];
-          g = before * std::max(0.0, 1.0 - seconds / kRestFallSeconds);
-          break;
-        }
+        case Mute::kRest: g = 0.0; break;
       }
-      gain[static_cast<std::size_t>(f)] = static_cast<float>(g);
+      const double ramp = t.mutes[m].kind == Mute::kRest ? kRestFallSeconds : kGateOpenSeconds;
+      const double x = std::min(1.0, seconds / ramp);
+      gain[static_cast<std::size_t>(f)] = static_cast<float>(before + (g - before) * x);
     }
   }
   return gain;
@@ -567,10 +592,12 @@ Instrument::Instrument(const std::filesystem::path& soundFont) : state_(std::mak
 
 Instrument::~Instrument() = default;
 
-std::vector<float> Instrument::recordPickup(const SegmentRecipe& recipe) {
+// The pickup's signal with kPreRoll frames in front, where the messages due at the very start
+// are sent.
+std::vector<float> Instrument::pickupWithLead(const SegmentRecipe& recipe) {
   State& s = *state_;
   const int samples = std::max(0, recipe.samples());
-  const int frames = (samples + kBlock - 1) / kBlock * kBlock;
+  const int frames = (kPreRoll + samples + kBlock - 1) / kBlock * kBlock;
   s.left.assign(static_cast<std::size_t>(frames), 0.0f);
   s.right.assign(static_cast<std::size_t>(frames), 0.0f);
   s.reset();
@@ -578,7 +605,7 @@ std::vector<float> Instrument::recordPickup(const SegmentRecipe& recipe) {
   const Timeline timeline = plan(recipe);
   int done = 0;
   for (const Action& a : timeline.actions) {
-    const int frame = std::min(a.frame, frames);
+    const int frame = std::min(sendFrame(a), frames);
     s.run(done, frame - done);
     done = std::max(done, frame);
     if (frame >= frames) break;
@@ -595,16 +622,22 @@ std::vector<float> Instrument::recordPickup(const SegmentRecipe& recipe) {
     }
   }
   s.run(done, frames - done);
-
-  std::vector<float> out(static_cast<std::size_t>(samples));
+  std::vector<float> out(static_cast<std::size_t>(kPreRoll + samples));
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = 0.5f * (s.left[i] + s.right[i]);
+  return out;
+}
+
+std::vector<float> Instrument::recordPickup(const SegmentRecipe& recipe) {
+  std::vector<float> out = pickupWithLead(recipe);
+  out.erase(out.begin(), out.begin() + kPreRoll);
   return out;
 }
 
 std::vector<float> Instrument::record(const SegmentRecipe& recipe) {
   // The pickup's signal, then the amplifier and cabinet, then the muting hand.
-  std::vector<float> out = recordPickup(recipe);
+  std::vector<float> out = pickupWithLead(recipe);
   state_->amp.process(out, kAmpWarmUp);
+  out.erase(out.begin(), out.begin() + kPreRoll);
   const int samples = static_cast<int>(out.size());
   const std::vector<float> gains = muteGains(plan(recipe));
   const int fadeIn = std::min(kFadeInSamples, samples / 2);

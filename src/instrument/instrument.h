@@ -57,6 +57,8 @@ class Instrument {
   std::vector<std::int16_t> render(const SegmentRecipe& recipe, double gain = kDefaultSetGain);
 
  private:
+  std::vector<float> pickupWithLead(const SegmentRecipe& recipe);
+
   struct State;
   std::unique_ptr<State> state_;
 };
