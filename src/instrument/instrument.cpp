@@ -74,7 +74,7 @@ static_assert(kHammerWheelRange >= kLargestRise, "the wheel reaches the figure's
 // eighths or sixteenths land a little lighter than the down strokes between them.
 constexpr int kNoteVelocity = 100;
 constexpr int kChordVelocity = 100;
-constexpr int kChugVelocity = 112;
+constexpr int kChugVelocity = 122;
 constexpr int kHarmonicVelocity = 118;
 constexpr int kHitVelocity = 96;
 constexpr int kBarAccent = 10;
@@ -88,7 +88,7 @@ constexpr double kChugDecayFloor = 18.0;
 // After the amplifier: what a player's muting hand and a noise gate do. A chug holds for a
 // moment, then falls fast; a muted hit is a short scratch; rests are silent.
 constexpr double kChugHoldSeconds = 0.010;
-constexpr double kChugFallDbPerSecond = 480.0;
+constexpr double kChugFallDbPerSecond = 560.0;
 constexpr double kChugFloorDb = -50.0;
 constexpr double kHitSeconds = 0.040;
 constexpr double kHitFallSeconds = 0.012;
@@ -113,7 +113,7 @@ constexpr int kAttackLead = 9 * kBlock;  // 13.1 ms
 
 // The muted-guitar program's pick click comes early in its samples and is what makes a chug cut
 // through: its messages are sent less far ahead.
-constexpr int kMutedAttackLead = 6 * kBlock;  // 8.7 ms
+constexpr int kMutedAttackLead = 5 * kBlock;  // 7.3 ms
 static_assert(kMutedAttackLead <= kAttackLead);
 constexpr bool isMutedChannel(int channel) {
   return channel == kChugChannel || channel == kChugChannel2 || channel == kHitChannel;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Changing how segments sound changes this, so that existing sets are recorded again.
-constexpr const char* kInstrumentVersion = "instrument 3: clean guitar through amplifier and cabinet";
+constexpr const char* kInstrumentVersion = "instrument 4: clean guitar through amplifier and cabinet";
 
 std::string fingerprint(const fs::path& soundFont, std::size_t names) {
   std::error_code ec;
