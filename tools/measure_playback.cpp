@@ -100,13 +100,7 @@ struct Run {
 };
 
 std::vector<std::int16_t> samplesOf(const std::string& bytes, std::size_t skip) {
-  std::vector<std::int16_t> out((bytes.size() - std::min(bytes.size(), skip)) / 2);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto lo = static_cast<unsigned char>(bytes[skip + 2 * i]);
-    const auto hi = static_cast<unsigned char>(bytes[skip + 2 * i + 1]);
-    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-  }
-  return out;
+  return segmentSamples(std::string_view(bytes).substr(std::min(bytes.size(), skip)));
 }
 
 std::optional<std::size_t> firstSound(const std::vector<std::int16_t>& s, std::size_t from = 0) {

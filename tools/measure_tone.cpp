@@ -62,13 +62,7 @@ std::optional<SegmentFiles> readSet(const fs::path& folder, std::string& error) 
               std::to_string(recipe->samples() * 2) + " its name stands for";
       return std::nullopt;
     }
-    std::vector<std::int16_t> samples(bytes->size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      const auto lo = static_cast<unsigned char>((*bytes)[2 * i]);
-      const auto hi = static_cast<unsigned char>((*bytes)[2 * i + 1]);
-      samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-    }
-    files.emplace(name, std::move(samples));
+    files.emplace(name, riff::segmentSamples(*bytes));
   }
   if (files.empty()) {
     error = folder.string() + " holds no segment recordings";

@@ -42,6 +42,16 @@ std::string segmentBytes(const std::vector<std::int16_t>& samples) {
   return data;
 }
 
+std::vector<std::int16_t> segmentSamples(std::string_view bytes) {
+  std::vector<std::int16_t> out(bytes.size() / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto lo = static_cast<unsigned char>(bytes[2 * i]);
+    const auto hi = static_cast<unsigned char>(bytes[2 * i + 1]);
+    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+  }
+  return out;
+}
+
 std::string segmentName(const SegmentRecipe& recipe) {
   return std::to_string(recipe.tempo) + segmentBody(recipe.events, recipe.beatPosition);
 }

@@ -48,6 +48,9 @@ std::string segmentName(const SegmentRecipe& recipe);
 // The bytes a segment file holds: the samples as 16-bit little-endian PCM, no header.
 std::string segmentBytes(const std::vector<std::int16_t>& samples);
 
+// The samples of segment bytes (16-bit little-endian PCM); a trailing odd byte is ignored.
+std::vector<std::int16_t> segmentSamples(std::string_view bytes);
+
 // Reads a segment name back. Nothing for a name that is not tempo 120 or 180 followed by
 // code and duration pairs (codes a riff may hold, durations from the riff duration set) and an
 // optional beat position 1 to 4.

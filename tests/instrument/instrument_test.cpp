@@ -328,6 +328,7 @@ TEST_F(InstrumentTest, ARecordedSegmentsBytesReadBackAsItsSamples) {
     back[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
   }
   EXPECT_EQ(back, samples);
+  EXPECT_EQ(segmentSamples(bytes), samples);
   // The recording has samples whose two bytes differ, so a swapped byte order would show.
   EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](std::int16_t v) {
     const auto u = static_cast<std::uint16_t>(v);

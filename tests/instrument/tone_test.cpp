@@ -110,12 +110,7 @@ TEST(SampleSetLevel, TheLoudestSegmentPeaksJustUnderFullScaleAndNothingClips) {
     if (!parseSegmentName(entry.path().stem().string())) continue;
     const std::optional<std::string> bytes = readWholeFile(entry.path());
     ASSERT_TRUE(bytes) << entry.path();
-    std::vector<std::int16_t> samples(bytes->size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      const auto lo = static_cast<unsigned char>((*bytes)[2 * i]),
-                 hi = static_cast<unsigned char>((*bytes)[2 * i + 1]);
-      samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-    }
+    const std::vector<std::int16_t> samples = segmentSamples(*bytes);
     loudest = std::max(loudest, an::peakDbfs(samples));
     clipped += an::clipped(samples) ? 1 : 0;
     ++segments;
