@@ -1,0 +1,350 @@
+#include "share/s3_client.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+#include <openssl/evp.h>
+
+#include "base/files.h"
+#include "share/s3_request.h"
+
+namespace riff::share {
+
+namespace detail {
+
+namespace {
+
+// The most of an answer's body that is kept: S3's error documents are far smaller.
+constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+// The most of a server's message that goes into an error text.
+constexpr std::size_t kMaxMessageBytes = 512;
+
+// curl's global state is set up once per process, by whichever thread uploads first.
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using List = std::unique_ptr<curl_slist, ListDeleter>;
+
+// What curl's callbacks see of one transfer.
+struct Transfer {
+  std::string_view body;
+  std::size_t sent = 0;
+  std::string answer;
+  const Progress* progress = nullptr;
+  double reported = -1.0;
+  std::exception_ptr thrown;
+};
+
+std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t n = std::min(size * count, t.body.size() - t.sent);
+  std::memcpy(buffer, t.body.data() + t.sent, n);
+  t.sent += n;
+  return n;
+}
+
+std::size_t keepAnswer(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  t.answer.append(data, std::min(n, kMaxAnswerBytes - std::min(kMaxAnswerBytes, t.answer.size())));
+  return n;
+}
+
+void report(Transfer& t, double fraction) {
+  if (fraction <= t.reported) return;
+  t.reported = fraction;
+  (*t.progress)(fraction);
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (upTotal <= 0) return 0;
+  try {
+    report(t, static_cast<double>(upNow) / static_cast<double>(upTotal));
+  } catch (...) {
+    t.thrown = std::current_exception();
+    return 1;
+  }
+  return 0;
+}
+
+std::string_view codeOfCurlError(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT: return "CouldNotConnect";
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return "CouldNotResolveHost";
+    case CURLE_OPERATION_TIMEDOUT: return "Timeout";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return "ConnectionLost";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return "TlsFailed";
+    default: return "TransferFailed";
+  }
+}
+
+// The text between <tag> and </tag>, or nothing.
+std::optional<std::string_view> element(std::string_view xml, std::string_view tag) {
+  const std::string open = "<" + std::string(tag) + ">";
+  const std::string close = "</" + std::string(tag) + ">";
+  const auto start = xml.find(open);
+  if (start == std::string_view::npos) return std::nullopt;
+  const auto from = start + open.size();
+  const auto end = xml.find(close, from);
+  if (end == std::string_view::npos) return std::nullopt;
+  return xml.substr(from, end - from);
+}
+
+// XML text with its five named references and numeric ASCII references decoded, on one line
+// (control characters become spaces), at most `limit` bytes.
+std::string decodeText(std::string_view text, std::size_t limit) {
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && out.size() < limit;) {
+    char c = text[i];
+    std::size_t used = 1;
+    if (c == '&') {
+      for (const auto& [name, value] : kNamed)
+        if (text.substr(i).starts_with(name)) {
+          c = value;
+          used = name.size();
+          break;
+        }
+      if (used == 1 && text.substr(i).starts_with("&#")) {
+        const auto semi = text.find(';', i);
+        if (semi != std::string_view::npos && semi - i <= 6) {
+          const std::string_view digits = text.substr(i + 2, semi - i - 2);
+          const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+          unsigned long v = 0;
+          bool ok = digits.size() > (hex ? 1u : 0u);
+          for (char d : digits.substr(hex ? 1 : 0)) {
+            const int k = (d >= '0' && d <= '9')          ? d - '0'
+                          : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
+                          : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
+                                                          : -1;
+            if (k < 0) ok = false;
+            v = v * (hex ? 16 : 10) + static_cast<unsigned long>(std::max(k, 0));
+          }
+          if (ok && v > 0 && v < 0x80) {
+            c = static_cast<char>(v);
+            used = semi - i + 1;
+          }
+        }
+      }
+    }
+    out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+    i += used;
+  }
+  return out;
+}
+
+void log(const PutOptions& options, LogLevel level, const std::string& line) {
+  if (options.log && options.logLevel != LogLevel::quiet && level <= options.logLevel) options.log(line);
+}
+
+}  // namespace
+
+std::string sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("SHA-256 is not available");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0xf];
+  }
+  return hex;
+}
+
+std::vector<std::string> putHeaders(std::string_view body, std::string_view objectName,
+                                    const PutOptions& options) {
+  std::vector<std::string> headers{"Content-Type: " + contentTypeFor(objectName),
+                                   "x-amz-content-sha256: " + sha256Hex(body)};
+  if (!options.storageClass.empty()) headers.push_back("x-amz-storage-class: " + options.storageClass);
+  return headers;
+}
+
+std::optional<UploadError> parseErrorBody(std::string_view body) {
+  const auto code = element(body, "Code");
+  if (!code || code->empty()) return std::nullopt;
+  UploadError error;
+  error.code = decodeText(*code, 128);
+  if (const auto message = element(body, "Message")) error.message = decodeText(*message, kMaxMessageBytes);
+  return error;
+}
+
+UploadResult perform(const StorageSettings& settings, const SignedRequest& request, const PutOptions& options,
+                     const Progress& progress) {
+  initCurlOnce();
+  UploadResult result;
+  Easy easy(curl_easy_init());
+  if (!easy) {
+    result.error = UploadError{"TransferFailed", "cannot start a transfer (out of memory)", std::nullopt};
+    return result;
+  }
+  CURL* c = easy.get();
+  char curlError[CURL_ERROR_SIZE] = {};
+  Transfer transfer;
+  transfer.body = request.body;
+  transfer.progress = &progress;
+
+  List headers;
+  for (const auto& h : request.headers) {
+    curl_slist* grown = curl_slist_append(headers.get(), h.c_str());
+    if (grown == nullptr) {
+      result.error = UploadError{"TransferFailed", "cannot build the request (out of memory)", std::nullopt};
+      return result;
+    }
+    (void)headers.release();
+    headers.reset(grown);
+  }
+  List connectTo;
+  for (const auto& entry : request.connectTo) {
+    curl_slist* grown = curl_slist_append(connectTo.get(), entry.c_str());
+    if (grown == nullptr) {
+      result.error = UploadError{"TransferFailed", "cannot build the request (out of memory)", std::nullopt};
+      return result;
+    }
+    (void)connectTo.release();
+    connectTo.reset(grown);
+  }
+  const std::string scope = "aws:amz:" + settings.region + ":s3";
+
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  if (connectTo) curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo.get());
+  // curl's own Signature Version 4 signer, with the key as user name and password (kept apart,
+  // so a colon in the secret stays in the secret).
+  curl_easy_setopt(c, CURLOPT_AWS_SIGV4, scope.c_str());
+  curl_easy_setopt(c, CURLOPT_USERNAME, settings.accessKey.c_str());
+  curl_easy_setopt(c, CURLOPT_PASSWORD, settings.secret.c_str());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedLimit);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(options.lowSpeedTime.count())));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, keepAnswer);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  if (progress) {
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
+  if (request.method == "PUT") {
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, readBody);
+    curl_easy_setopt(c, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  } else if (request.method != "GET") {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+
+  log(options, LogLevel::debug,
+      request.method + " " + request.url + " (" + std::to_string(request.body.size()) + " bytes)");
+  for (const auto& h : request.headers) log(options, LogLevel::debug, "> " + h);
+
+  const CURLcode code = curl_easy_perform(c);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (transfer.thrown) std::rethrow_exception(transfer.thrown);
+
+  if (code != CURLE_OK) {
+    UploadError error{std::string(codeOfCurlError(code)),
+                      curlError[0] != '\0' ? curlError : curl_easy_strerror(code), std::nullopt};
+    if (status > 0) error.httpStatus = static_cast<int>(status);
+    result.error = std::move(error);
+  } else if (status < 200 || status > 299) {
+    log(options, LogLevel::debug, "< HTTP " + std::to_string(status));
+    UploadError error =
+        parseErrorBody(transfer.answer)
+            .value_or(UploadError{"HttpError", "the server answered without an S3 error", std::nullopt});
+    error.httpStatus = static_cast<int>(status);
+    result.error = std::move(error);
+  } else {
+    log(options, LogLevel::debug, "< HTTP " + std::to_string(status));
+    if (progress) report(transfer, 1.0);
+  }
+  return result;
+}
+
+}  // namespace detail
+
+std::string describe(const UploadError& error) {
+  std::string text = error.code;
+  if (!error.message.empty()) text += ": " + error.message;
+  if (error.httpStatus) text += " (HTTP " + std::to_string(*error.httpStatus) + ")";
+  return text;
+}
+
+std::string contentTypeFor(std::string_view objectName) {
+  const auto dot = objectName.rfind('.');
+  const auto slash = objectName.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot))
+    return "application/octet-stream";
+  std::string extension(objectName.substr(dot + 1));
+  for (char& ch : extension)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  if (extension == "mid" || extension == "midi") return "audio/midi";
+  if (extension == "html" || extension == "htm") return "text/html";
+  return "application/octet-stream";
+}
+
+UploadResult putObject(const StorageSettings& settings, const std::filesystem::path& file,
+                       std::string_view objectName, const PutOptions& options, const Progress& progress) {
+  UploadResult result;
+  result.address = objectAddress(settings, objectName);
+  const auto fail = [&](UploadError error) {
+    detail::log(options, LogLevel::info, "upload to " + result.address + " failed: " + describe(error));
+    result.error = std::move(error);
+    return result;
+  };
+  // S3 takes keys of 1 to 1024 bytes; one that begins with "/" or holds "." or ".." as a path
+  // part would not be the object a page links to once a browser tidies the address.
+  bool badPart = objectName.empty() || objectName.size() > 1024 || objectName.front() == '/';
+  for (std::size_t from = 0; !badPart && from <= objectName.size();) {
+    const auto to = std::min(objectName.find('/', from), objectName.size());
+    const std::string_view part = objectName.substr(from, to - from);
+    badPart = part == "." || part == "..";
+    from = to + 1;
+  }
+  for (char ch : objectName) badPart = badPart || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
+  if (badPart)
+    return fail({"InvalidObjectName",
+                 "an object name is 1 to 1024 bytes without control characters, not beginning with \"/\" and "
+                 "without \".\" or \"..\" parts",
+                 std::nullopt});
+  const auto bytes = readWholeFile(file);
+  if (!bytes) return fail({"FileUnreadable", "cannot read " + file.string(), std::nullopt});
+
+  detail::SignedRequest request{
+      "PUT", result.address, *bytes, detail::putHeaders(*bytes, objectName, options), {}};
+  UploadResult sent = detail::perform(settings, request, options, progress);
+  if (sent.error) return fail(std::move(*sent.error));
+  detail::log(options, LogLevel::info,
+              "uploaded " + result.address + " (" + std::to_string(bytes->size()) + " bytes)");
+  return result;
+}
+
+}  // namespace riff::share
