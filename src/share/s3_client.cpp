@@ -20,6 +20,9 @@ namespace {
 
 // The most of an answer's body that is kept: S3's error documents are far smaller.
 constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+// The share of the progress that sending the body makes; the rest is the server's answer that
+// the object is stored, so that 1 always means stored.
+constexpr double kSentShare = 0.99;
 // The most of a server's message that goes into an error text.
 constexpr std::size_t kMaxMessageBytes = 512;
 
@@ -73,7 +76,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_
   auto& t = *static_cast<Transfer*>(user);
   if (upTotal <= 0) return 0;
   try {
-    report(t, static_cast<double>(upNow) / static_cast<double>(upTotal));
+    report(t, kSentShare * static_cast<double>(upNow) / static_cast<double>(upTotal));
   } catch (...) {
     t.thrown = std::current_exception();
     return 1;

@@ -55,8 +55,9 @@ struct UploadResult {
   bool ok() const { return !error; }
 };
 
-// Receives the fraction of the body sent so far, from 0 to 1, rising; 1 once the object is
-// stored. Called on the thread that uploads. An exception it throws ends the upload and is
+// Receives the progress of an upload, rising: the share of the body sent so far takes it from
+// 0 to 0.99, and it is 1 once the server has answered that the object is stored (never when
+// the upload fails). Called on the thread that uploads. An exception it throws ends the upload and is
 // passed on to putObject's caller.
 using Progress = std::function<void(double fraction)>;
 

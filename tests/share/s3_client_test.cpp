@@ -1,0 +1,332 @@
+// putObject against a real S3-compatible server that checks Signature Version 4 (s3rver under
+// Node, started for the suite), and against loopback servers that fail in the ways networks do.
+#include "share/s3_client.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "base/files.h"
+#include "share/loopback_server.h"
+#include "share/s3_request.h"
+#include "share/s3rver_process.h"
+#include "support/temp_folder.h"
+
+namespace riff::share {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LoopbackServer;
+using test::LoopbackSocket;
+
+constexpr const char* kBucket = "riffs";
+
+// What an anonymous GET of an address brought back.
+struct Fetched {
+  long status = 0;
+  std::string body;
+  std::map<std::string, std::string> headers;  // names in lowercase
+};
+
+Fetched fetch(const std::string& url) {
+  Fetched f;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
+  curl_easy_setopt(
+      c, CURLOPT_WRITEFUNCTION, +[](char* d, std::size_t s, std::size_t n, void* u) {
+        static_cast<std::string*>(u)->append(d, s * n);
+        return s * n;
+      });
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &f.body);
+  curl_easy_setopt(
+      c, CURLOPT_HEADERFUNCTION, +[](char* d, std::size_t s, std::size_t n, void* u) {
+        const std::string line(d, s * n);
+        const auto colon = line.find(':');
+        if (colon != std::string::npos) {
+          std::string name = line.substr(0, colon);
+          for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          std::string value = line.substr(colon + 1);
+          value.erase(0, value.find_first_not_of(' '));
+          value.erase(value.find_last_not_of("\r\n") + 1);
+          (*static_cast<std::map<std::string, std::string>*>(u))[name] = value;
+        }
+        return s * n;
+      });
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &f.headers);
+  EXPECT_EQ(curl_easy_perform(c), CURLE_OK) << url;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &f.status);
+  curl_easy_cleanup(c);
+  return f;
+}
+
+// A small binary file like a riff's MIDI file: every byte value, 2 KB.
+std::string midiLikeBytes() {
+  std::string bytes = "MThd";
+  for (int i = 0; bytes.size() < 2048; ++i) bytes += static_cast<char>(i * 7 % 256);
+  return bytes;
+}
+
+// Uploads to loopback servers of the test's own.
+class LoopbackUploadTest : public test::TempFolderTest {
+ protected:
+  fs::path file(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir / name;
+    EXPECT_TRUE(writeWholeFile(path, bytes));
+    return path;
+  }
+  static StorageSettings at(const std::string& endpoint) {
+    return {"AKIDLOOPBACK", "loopback-secret", "us-east-1", kBucket, endpoint};
+  }
+};
+
+// Uploads to s3rver, started once for the suite.
+class S3ClientTest : public LoopbackUploadTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (S3rverProcess::unavailable()) return;
+    storage_ = new fs::path(fs::temp_directory_path() / ("riff-s3rver-" + std::to_string(::getpid())));
+    fs::remove_all(*storage_);
+    fs::create_directories(*storage_);
+    server_ = new test::S3rverProcess(*storage_, kBucket);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+    if (storage_ != nullptr) fs::remove_all(*storage_);
+    delete storage_;
+    storage_ = nullptr;
+  }
+  void SetUp() override {
+    LoopbackUploadTest::SetUp();
+    if (auto why = S3rverProcess::unavailable()) GTEST_SKIP() << "no S3 test server: " << *why;
+  }
+
+  static StorageSettings settings() {
+    return {S3rverProcess::kAccessKey, S3rverProcess::kSecret, "us-east-1", kBucket, server_->endpoint()};
+  }
+
+  using S3rverProcess = test::S3rverProcess;
+  static inline fs::path* storage_ = nullptr;
+  static inline test::S3rverProcess* server_ = nullptr;
+};
+
+TEST_F(S3ClientTest, UploadsArriveWithTheirBytesTypeAndStorageClass) {
+  struct Case {
+    std::string object;
+    std::string bytes;
+    std::string storageClass;
+    std::string type;
+  };
+  const std::vector<Case> cases{
+      {"riff-7.mid", midiLikeBytes(), "REDUCED_REDUNDANCY", "audio/midi"},
+      {"pages/riff 7 ($E).html", "<!doctype html><p>Riff in E \xe2\x80\x94 7</p>\n", "REDUCED_REDUNDANCY",
+       "text/html"},
+      {"plain.mid", "MThd", "", "audio/midi"},
+  };
+  for (const Case& c : cases) {
+    PutOptions options;
+    options.storageClass = c.storageClass;
+    std::vector<double> fractions;
+    const UploadResult result = putObject(settings(), file("upload", c.bytes), c.object, options,
+                                          [&](double f) { fractions.push_back(f); });
+    ASSERT_TRUE(result.ok()) << c.object << ": " << describe(*result.error);
+    EXPECT_EQ(result.address, objectAddress(settings(), c.object));
+    ASSERT_FALSE(fractions.empty()) << c.object;
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end())) << c.object;
+    EXPECT_GE(fractions.front(), 0.0);
+    EXPECT_EQ(fractions.back(), 1.0) << c.object;
+
+    Fetched back = fetch(result.address);
+    EXPECT_EQ(back.status, 200) << c.object;
+    EXPECT_EQ(back.body, c.bytes) << c.object;
+    EXPECT_EQ(back.headers["content-type"], c.type) << c.object;
+    EXPECT_EQ(back.headers["x-amz-storage-class"], c.storageClass) << c.object;
+
+    // What the server keeps beside the object.
+    const auto metadata =
+        readWholeFile(storage_->string() + "/" + kBucket + "/" + c.object + "._S3rver_metadata.json");
+    ASSERT_TRUE(metadata) << c.object;
+    const auto json = nlohmann::json::parse(*metadata);
+    EXPECT_EQ(json.value("content-type", ""), c.type) << *metadata;
+    EXPECT_EQ(json.value("x-amz-storage-class", ""), c.storageClass) << *metadata;
+  }
+}
+
+// Each fault ends in one error with a code, a message and the HTTP status where there was an
+// answer; the progress never reaches 1.
+TEST_F(S3ClientTest, FaultsEndInOneError) {
+  LoopbackSocket refusing(false);
+  LoopbackSocket stalling(true);  // the kernel accepts; nobody ever reads or answers
+  LoopbackServer cutting(LoopbackServer::Mode::cut);
+  LoopbackServer proxy(LoopbackServer::Mode::answer,
+                       test::httpReply("502 Bad Gateway", "<html>upstream down</html>", "text/html"));
+  struct Case {
+    const char* what;
+    StorageSettings settings;
+    std::string code;
+    std::string messagePart;
+    std::optional<int> status;
+  };
+  StorageSettings wrongSecret = settings();
+  wrongSecret.secret = "not-the-secret";
+  StorageSettings noBucket = settings();
+  noBucket.bucket = "no-such-riffs";
+  const std::vector<Case> cases{
+      {"a wrong secret", wrongSecret, "SignatureDoesNotMatch", "signature", 403},
+      {"a missing bucket", noBucket, "NoSuchBucket", "bucket does not exist", 404},
+      {"a refused connection", at(refusing.endpoint()), "CouldNotConnect", "127.0.0.1", std::nullopt},
+      {"a server that stalls", at(stalling.endpoint()), "Timeout", "", std::nullopt},
+      {"a connection cut mid-request", at(cutting.endpoint()), "ConnectionLost", "", std::nullopt},
+      {"an HTTP error without an S3 answer", at(proxy.endpoint()), "HttpError", "", 502},
+  };
+  const fs::path riff = file("riff.mid", midiLikeBytes());
+  for (const Case& c : cases) {
+    PutOptions options;
+    options.connectTimeout = std::chrono::seconds(5);
+    options.lowSpeedTime = std::chrono::seconds(1);
+    std::vector<std::string> lines;
+    options.logLevel = LogLevel::info;
+    options.log = [&](std::string_view line) { lines.emplace_back(line); };
+    double last = 0;
+    const UploadResult result =
+        putObject(c.settings, riff, "fault.mid", options, [&](double f) { last = f; });
+    ASSERT_FALSE(result.ok()) << c.what;
+    const UploadError& e = *result.error;
+    EXPECT_EQ(e.code, c.code) << c.what << ": " << describe(e);
+    EXPECT_FALSE(e.message.empty()) << c.what;
+    EXPECT_NE(e.message.find(c.messagePart), std::string::npos) << c.what << ": " << describe(e);
+    EXPECT_EQ(e.httpStatus, c.status) << c.what << ": " << describe(e);
+    EXPECT_LT(last, 1.0) << c.what;
+    EXPECT_EQ(result.address, objectAddress(c.settings, "fault.mid"));
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_EQ(lines[0], "upload to " + result.address + " failed: " + describe(e));
+    EXPECT_EQ(describe(e).find(c.settings.secret), std::string::npos) << c.what;
+    std::cout << c.what << ": " << describe(e) << "\n";
+  }
+  EXPECT_EQ(cutting.requests().size(), 0u);
+  EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
+TEST_F(LoopbackUploadTest, BadObjectNamesAndUnreadableFilesAreRefusedBeforeSending) {
+  LoopbackServer server(LoopbackServer::Mode::answer, test::httpReply("200 OK"));
+  const StorageSettings s = at(server.endpoint());
+  const fs::path riff = file("riff.mid", "MThd");
+  for (const std::string& name :
+       std::vector<std::string>{"", "/riff.mid", "a/../riff.mid", "./riff.mid", "riffs/.",
+                                std::string(1025, 'a'), std::string("riff\n.mid")}) {
+    const UploadResult result = putObject(s, riff, name);
+    ASSERT_FALSE(result.ok()) << name;
+    EXPECT_EQ(result.error->code, "InvalidObjectName") << name;
+    EXPECT_EQ(result.error->httpStatus, std::nullopt);
+  }
+  const UploadResult missing = putObject(s, dir / "missing.mid", "riff.mid");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(describe(*missing.error), "FileUnreadable: cannot read " + (dir / "missing.mid").string());
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// A file descriptor's output (standard output or error) captured while an object lives.
+class CapturedOutput {
+ public:
+  CapturedOutput(int fd, const fs::path& to) : fd_(fd), path_(to) {
+    std::fflush(nullptr);
+    saved_ = ::dup(fd);
+    const int file = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(file, fd);
+    ::close(file);
+  }
+  // Restores the descriptor and returns what was written to it.
+  std::string finish() {
+    std::fflush(nullptr);
+    ::dup2(saved_, fd_);
+    ::close(saved_);
+    saved_ = -1;
+    return readWholeFile(path_).value_or("");
+  }
+  ~CapturedOutput() {
+    if (saved_ >= 0) finish();
+  }
+
+ private:
+  int fd_;
+  fs::path path_;
+  int saved_ = -1;
+};
+
+// At the debug level the client writes lines about every step, but nothing it writes (to its
+// log, standard output or standard error) holds the secret or the Authorization header.
+TEST_F(LoopbackUploadTest, TheMostVerboseLogHoldsNoSecret) {
+  const std::string secret = "Zq8/secret+never-shown";
+  const std::string denied =
+      "<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>";
+  for (const std::string& reply : {test::httpReply("200 OK"), test::httpReply("403 Forbidden", denied)}) {
+    LoopbackServer server(LoopbackServer::Mode::answer, reply);
+    const StorageSettings s{"AKIDLOGTEST", secret, "eu-west-1", "riffs", server.endpoint()};
+    PutOptions options;
+    options.logLevel = LogLevel::debug;
+    std::string log;
+    options.log = [&](std::string_view line) {
+      log += line;
+      log += '\n';
+    };
+    CapturedOutput out(1, dir / "stdout");
+    CapturedOutput err(2, dir / "stderr");
+    const UploadResult result = putObject(s, file("riff.mid", midiLikeBytes()), "riff.mid", options);
+    const std::string written = log + out.finish() + err.finish();
+    EXPECT_EQ(result.ok(), reply.starts_with("HTTP/1.1 200"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const std::string authorization = LoopbackServer::header(server.requests().front(), "Authorization");
+    const std::string signature = authorization.substr(authorization.rfind('=') + 1);
+    ASSERT_EQ(signature.size(), 64u) << authorization;
+
+    EXPECT_NE(log.find("PUT " + result.address), std::string::npos) << log;
+    EXPECT_NE(log.find("x-amz-storage-class: REDUCED_REDUNDANCY"), std::string::npos) << log;
+    EXPECT_NE(log.find("< HTTP "), std::string::npos) << log;
+    EXPECT_EQ(written.find(secret), std::string::npos) << written;
+    EXPECT_EQ(written.find(signature), std::string::npos) << written;
+    EXPECT_EQ(written.find("Authorization"), std::string::npos) << written;
+    EXPECT_EQ(written.find("AWS4-HMAC-SHA256"), std::string::npos) << written;
+  }
+}
+
+TEST_F(LoopbackUploadTest, AnExceptionFromTheProgressCallbackEndsTheUpload) {
+  LoopbackServer server(LoopbackServer::Mode::answer, test::httpReply("200 OK"));
+  const StorageSettings s = at(server.endpoint());
+  EXPECT_THROW(putObject(s, file("riff.mid", midiLikeBytes()), "riff.mid", {},
+                         [](double) { throw std::runtime_error("cancelled"); }),
+               std::runtime_error);
+}
+
+TEST(S3ErrorBody, CodeAndMessageWithReferencesDecoded) {
+  const auto e = detail::parseErrorBody(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>InvalidArgument</Code>"
+      "<Message>a &lt;tag&gt; &amp; &quot;q&quot; "
+      "&#39;s&#x27;\nnext</Message><RequestId>1</RequestId></Error>");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code, "InvalidArgument");
+  EXPECT_EQ(e->message, "a <tag> & \"q\" 's' next");
+  EXPECT_FALSE(detail::parseErrorBody("<html>Bad Gateway</html>").has_value());
+  EXPECT_FALSE(detail::parseErrorBody("<Error><Code></Code></Error>").has_value());
+  EXPECT_FALSE(detail::parseErrorBody(std::string("<Error><Code>") + std::string(100000, 'x')).has_value());
+}
+
+TEST(ContentType, ByExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"riff.mid", "audio/midi"},          {"RIFF.MID", "audio/midi"},
+      {"a/b.midi", "audio/midi"},          {"page.html", "text/html"},
+      {"page.HTM", "text/html"},           {"riff.wav", "application/octet-stream"},
+      {"mid", "application/octet-stream"}, {"a.mid/readme", "application/octet-stream"},
+  };
+  for (const auto& [name, type] : cases) EXPECT_EQ(contentTypeFor(name), type) << name;
+}
+
+}  // namespace
+}  // namespace riff::share
