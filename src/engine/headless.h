@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/background.h"
 #include "engine/platform.h"
 #include "engine/timers.h"
 #include "engine/widgets.h"
@@ -143,6 +144,11 @@ struct HeadlessPlatform {
   RecordingStore store;
   RecordingCapture capture;
   Folders folders;
+  // Works run on real threads; their callbacks run only when the test delivers them, on the
+  // test's thread: background.waitUntilIdle(...) then background.deliver() for works that end,
+  // background.waitAndDeliver(...) for one still running that has posted. No wake is needed.
+  // Last, so that its workers are joined before the rest of the platform goes.
+  ThreadBackground background;
 
   // Moves the clock forward, firing timers at their due times.
   void advance(double ms) { clock.advance(ms, timers); }

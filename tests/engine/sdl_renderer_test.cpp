@@ -1,17 +1,19 @@
 // The SDL backend drawn for real: scenes rendered by SDL's software renderer and read back pixel
-// by pixel, the letterbox, the window's input on the dummy video driver, and sound on the
-// dummy audio driver.
+// by pixel, the letterbox, the window's input and frame loop on the dummy video driver, and
+// sound on the dummy audio driver.
 #include "engine/sdl/renderer.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -690,6 +692,41 @@ TEST_F(SdlWindow, AnIdleFrameLoopSleepsUntilTheNextTimerIsDue) {
   EXPECT_TRUE(fired);
   EXPECT_GE(clock.nowMs() - start, 30);
   EXPECT_LT(clock.nowMs() - start, 2500);  // woke for the timer, not at the end of the wait
+}
+
+TEST_F(SdlWindow, AFrameLoopWakesForWhatBackgroundWorkPostsAndDrawsIt) {
+  WindowOptions options;
+  options.resources = dir;
+  options.software = true;
+  Window window(options);
+  SdlClock clock;
+  Timers timers(clock);
+  SdlBackground background;
+  FrameLoop loop(window, timers, clock, &background);
+  Group root;
+  Rect& paper = root.add<Rect>(320, 480);
+  paper.x = 160, paper.y = 240;
+  int events = 0;
+  const auto count = [&events](const auto&) { ++events; };
+  window.setHandlers({count, count, count, [&events] { ++events; }, {}});
+  ASSERT_TRUE(loop.turn(root, 0));
+
+  std::thread::id ranOn;
+  const double start = clock.nowMs();
+  background.start([&](const Background::Post& post) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // while the loop sleeps
+    post([&] { ranOn = std::this_thread::get_id(), paper.fill = {0, 0, 1, 1}; });
+  });
+  // Waiting at most 5 s, the turn wakes for the post, delivers it and draws.
+  EXPECT_TRUE(loop.turn(root, 5000));
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(windowPixel(window, 180, 320), (Rgb{0, 0, 255}));
+  EXPECT_LT(clock.nowMs() - start, 2500);  // woke for the post, not at the end of the wait
+  // The wake event reached no handler and leaves nothing for the next turn.
+  ASSERT_TRUE(background.waitUntilIdle(std::chrono::seconds(10)));
+  EXPECT_FALSE(loop.turn(root, 0));
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(loop.drawn(), 2);
 }
 
 // A WAV file of a 440 Hz tone: 44100 Hz, mono, 16-bit.

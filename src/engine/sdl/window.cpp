@@ -171,7 +171,7 @@ bool Window::handle(const SDL_Event& e) {
                              e.type == SDL_KEYDOWN ? KeyEvent::KeyPhase::down : KeyEvent::KeyPhase::up});
       return true;
     }
-    default: return false;
+    default: return false;  // an SdlBackground's wake among them: the frame loop delivers
   }
 }
 
@@ -221,6 +221,25 @@ void Window::runFrame(const Group& root) {
   present(root);
 }
 
+namespace {
+
+// A type of its own for the wake event; SDL's first user type when SDL has none left.
+Uint32 newEventType() {
+  const Uint32 type = SDL_RegisterEvents(1);
+  return type == static_cast<Uint32>(-1) ? static_cast<Uint32>(SDL_USEREVENT) : type;
+}
+
+}  // namespace
+
+SdlBackground::SdlBackground()
+    : ThreadBackground([type = newEventType()] {
+        // SDL_PushEvent may be called from any thread. When it fails (SDL's queue is full, or
+        // its events are not running) the loop has events to wake it anyway, or none waits.
+        SDL_Event event{};
+        event.type = type;
+        SDL_PushEvent(&event);
+      }) {}
+
 bool FrameLoop::turn(const Group& root, std::optional<double> maxWaitMs) {
   std::optional<double> wait = dirty_ ? std::optional<double>(0) : maxWaitMs;
   if (const std::optional<double> due = timers_.nextDue()) {
@@ -229,6 +248,7 @@ bool FrameLoop::turn(const Group& root, std::optional<double> maxWaitMs) {
   }
   bool changed = window_.waitEvents(wait);
   changed = timers_.runDue() || changed;
+  if (background_ != nullptr) changed = background_->deliver() || changed;
   if (!changed && !dirty_) return false;
   dirty_ = false;
   window_.present(root);

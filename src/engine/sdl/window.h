@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/console.h"
+#include "engine/background.h"
 #include "engine/input.h"
 #include "engine/scene.h"
 #include "engine/sdl/log_console.h"
@@ -135,15 +136,26 @@ class Window {
   std::uint64_t lastFrame_ = 0;  // performance counter at the last present; 0 before the first
 };
 
+// Background work for the desktop: a ThreadBackground whose posts wake a sleeping frame loop
+// with an SDL event of a type of its own, which the window takes and ignores (the loop delivers
+// the callbacks). Make it after the window and hand it to the FrameLoop; it is gone before the
+// window, so its workers are joined while SDL's events still run.
+class SdlBackground final : public ThreadBackground {
+ public:
+  SdlBackground();
+};
+
 // The frame loop of a window: draws when something changed and sleeps otherwise. Each turn
-// delivers the window's events and runs the timers that are due, and draws the tree when either
-// did something, when the window needs it (shown, exposed, resized) or when redraw() was asked
-// for. A turn with nothing to do waits for the next event or the next timer's due time.
+// delivers the window's events, runs the timers that are due and delivers what background work
+// posted, and draws the tree when any of these did something, when the window needs it (shown,
+// exposed, resized) or when redraw() was asked for. A turn with nothing to do waits for the next
+// event, the next timer's due time or the next post.
 class FrameLoop {
  public:
-  // The window, timers and clock must outlive the loop.
-  FrameLoop(Window& window, Timers& timers, const Clock& clock)
-      : window_(window), timers_(timers), clock_(clock) {}
+  // The window, timers, clock and background (when given) must outlive the loop. Without an
+  // SdlBackground's wake, posts are delivered only by turns woken by something else.
+  FrameLoop(Window& window, Timers& timers, const Clock& clock, ThreadBackground* background = nullptr)
+      : window_(window), timers_(timers), clock_(clock), background_(background) {}
 
   // Draws at the next turn even when nothing changes before it. The first turn always draws.
   void redraw() { dirty_ = true; }
@@ -157,6 +169,7 @@ class FrameLoop {
   Window& window_;
   Timers& timers_;
   const Clock& clock_;
+  ThreadBackground* background_;
   bool dirty_ = true;
   long drawn_ = 0;
 };
