@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -13,16 +14,19 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "base/files.h"
+#include "engine/background.h"
 #include "generator/ascii_tab.h"
 #include "generator/generator.h"
 #include "instrument/instrument.h"
 #include "output/midi.h"
 #include "output/sample_set.h"
+#include "share/midi_upload.h"
 
 namespace riff::cli {
 
@@ -36,7 +40,8 @@ struct Options {
   bool json = false;
   std::optional<std::filesystem::path> midi, wav;
   std::optional<std::filesystem::path> samples, soundFont;
-  std::filesystem::path riffFile;  // for render
+  std::filesystem::path riffFile;  // for render and share
+  bool share = false;
 };
 
 // Bad input: one line on standard error, exit status 2.
@@ -130,6 +135,50 @@ bool wroteAll(std::ostream& out, std::ostream& err) {
   return false;
 }
 
+// Shares the riff as the app's Share does: its MIDI file and download page put into the
+// configured bucket (or, with no storage configured, a folder of the user's documents) under a
+// fresh number. Prints the page's address; errors go to `err`, one line each, and give
+// kFailure.
+int shareRiff(const Riff& riff, std::ostream& out, std::ostream& err) {
+  StreamConsole console(err, "riffgen: ");
+  // Where final.mid and download.html are written: a folder of this run's own.
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::string pattern = (base / "riffgen-share-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw BadInput("cannot make a folder in " + base.string());
+  const std::filesystem::path folder = pattern;
+  struct Cleanup {
+    std::filesystem::path folder;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } cleanup{folder};
+
+  // The page is "opened" by printing its address.
+  struct AddressBrowser final : engine::Browser {
+    std::optional<std::string> address;
+    bool open(const std::string& a) override {
+      address = a;
+      return true;
+    }
+  } browser;
+  bool failed = false;
+  {
+    engine::ThreadBackground background;
+    const std::unique_ptr<share::ObjectStore> store = share::storeFromSettings(
+        share::loadStorageSettings(share::processEnvironment()), background, console);
+    share::createAndUploadMidi(riff, {*store, browser, console, folder, [&failed] { failed = true; }});
+    // Every upload ends within its timeouts; then what they posted is delivered here.
+    while (!background.waitUntilIdle(std::chrono::milliseconds(200))) background.deliver();
+    while (background.deliver()) {
+    }
+  }
+  if (failed || !browser.address) return kFailure;
+  errno = 0;
+  out << *browser.address << '\n' << std::flush;
+  return wroteAll(out, err) ? 0 : kFailure;
+}
+
 constexpr PerSlider<std::string_view> kSliderHelp = {
     "Difficulty 0-100: tempo, fills, sextuplets, tremolo, bends and hammer-ons",
     "Character 0-100: scales, melodic shape, fill scales, bend chance",
@@ -218,6 +267,14 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->required()
       ->type_name("RIFF.json");
   render->fallthrough();
+  app.add_flag("--share", o.share,
+               "Share the (last) riff: its MIDI file and download page go to the configured bucket (or a "
+               "folder of your documents); prints the page's address");
+  CLI::App* share = app.add_subcommand("share", "Share a riff read from a JSON file, as --share does");
+  share->add_option("riff", o.riffFile, "A riff note list as the app saves it, or a line of riffgen --json")
+      ->required()
+      ->type_name("RIFF.json");
+  share->fallthrough();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -240,6 +297,11 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
       if (!o.midi && !o.wav) throw BadInput("render: say what to write with --midi FILE and/or --wav FILE");
       writeOutputs(o, readRiffFile(o.riffFile), err);
       return 0;
+    }
+    if (share->parsed()) {
+      const Riff riff = readRiffFile(o.riffFile);
+      writeOutputs(o, riff, err);
+      return shareRiff(riff, out, err);
     }
   } catch (const BadInput& e) {
     err << "riffgen: " << e.what() << '\n';
@@ -268,6 +330,7 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!wroteAll(out, err)) return kFailure;
   try {
     writeOutputs(o, generator.noteData(), err);
+    if (o.share) return shareRiff(generator.noteData(), out, err);
   } catch (const BadInput& e) {
     err << "riffgen: " << e.what() << '\n';
     return kBadArgument;

@@ -65,6 +65,7 @@ void App::start() {
   screen_->onForward = [this] { forwardListener(); };
   screen_->onPlay = [this] { playListener(); };
   screen_->onStar = [this] { topStarListener(); };
+  screen_->onShare = [this] { shareListener(); };
   screen_->onAdvanced = [this] { openPage("advanced"); };
   screen_->onFavorites = [this] { openPage("favorites"); };
   buildPages();
@@ -282,6 +283,33 @@ void App::showPlayButton() {
 }
 
 // ---- The star
+
+void App::shareListener() {
+  if (!services_.objects || !services_.browser) {
+    services_.console.line("share: no object store");
+    return;
+  }
+  // Later callbacks reach the app only while it lives.
+  std::weak_ptr<App*> self = self_;
+  share::createAndUploadMidi(notes_.current,
+                             share::ShareServices{*services_.objects, *services_.browser, services_.console,
+                                                  services_.folders.temporary, [self] {
+                                                    if (const auto app = self.lock())
+                                                      (*app)->showMidiWarning();
+                                                  }});
+}
+
+void App::showMidiWarning() {
+  engine::Image& warning = screen_->midiWarning();
+  warning.visible = true;
+  warning.toFront();
+  if (warning.parent()) warning.parent()->toFront();
+  // Each failure hides it 4000 ms later; the first of these timers to fire hides it.
+  std::weak_ptr<App*> self = self_;
+  services_.timers.after(4000, [self] {
+    if (const auto app = self.lock()) (*app)->screen_->midiWarning().visible = false;
+  });
+}
 
 void App::topStarListener() {
   const std::string& id = notes_.ID[static_cast<std::size_t>(notes_.createCounter)];

@@ -20,6 +20,7 @@
 #include "generator/generator.h"
 #include "output/playback.h"
 #include "output/sample_set.h"
+#include "share/midi_upload.h"
 
 namespace riff::app {
 
@@ -34,6 +35,9 @@ struct Services {
   // Where Play takes its segment recordings; null for the sample set in the resources' audio/
   // folder (with recordings made on demand for what it lacks).
   SegmentSource* segments = nullptr;
+  // Share's object store and the browser that opens the page; Share does nothing without them.
+  share::ObjectStore* objects = nullptr;
+  engine::Browser* browser = nullptr;
 };
 
 struct Options {
@@ -79,6 +83,10 @@ class App {
   void showPlayButton();
   // The star: adds the riff on screen to the favourites or takes it out, and saves.
   void topStarListener();
+  // Share: exports the riff on screen as a MIDI file with its download page (createAndUploadMidi).
+  void shareListener();
+  // The share's failure image, in front of everything, for 4000 ms from now.
+  void showMidiWarning();
 
   // The key handler: the device's back key (Escape on the desktop), and the desktop's Space
   // (Play and Stop), Enter (Create), Left and Right (Back and Forward), which act like a tap

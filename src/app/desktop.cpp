@@ -27,6 +27,7 @@
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/store.h"
 #include "engine/sdl/window.h"
+#include "share/midi_upload.h"
 
 namespace {
 
@@ -203,9 +204,15 @@ int runApp(int argc, char** argv) {
   riff::engine::sdl::SdlBrowser browser(console);
   riff::engine::sdl::DesktopStore store(browser, console);
   riff::engine::sdl::WindowCapture capture(window, stage.root(), options.background, console);
+  // Share's uploads run on background workers; their callbacks come back between frames.
+  riff::engine::sdl::SdlBackground background;
+  const std::unique_ptr<riff::share::ObjectStore> objects = riff::share::storeFromSettings(
+      riff::share::loadStorageSettings(riff::share::processEnvironment()), background, console);
+  riff::app::Services appServices{stage, timers, audio, dialogs, console, folders};
+  appServices.objects = objects.get();
+  appServices.browser = &browser;
   // The splash, the start screen, then on Start the app's main code.
-  riff::app::Launcher launcher({{stage, timers, audio, dialogs, console, folders}, store, capture},
-                               appOptions);
+  riff::app::Launcher launcher({appServices, store, capture}, appOptions);
   launcher.launch();
 
   window.setHandlers({[&stage](const riff::engine::TouchEvent& e) { stage.handle(e); },
@@ -219,7 +226,7 @@ int runApp(int argc, char** argv) {
   // Draws when an event, a timer (playback's light among them) or the window asks for it, and
   // sleeps otherwise. With --frames no turn waits longer than a frame, so that N frames take
   // N sixtieths of a second at most whether or not anything moves.
-  riff::engine::sdl::FrameLoop loop(window, timers, clock);
+  riff::engine::sdl::FrameLoop loop(window, timers, clock, &background);
   const std::optional<double> frameLimit = frames > 0 ? std::optional<double>(1000.0 / 60) : std::nullopt;
   for (long frame = 1; running; ++frame) {
     if (loop.turn(stage.root(), frameLimit) && loop.drawn() == 1) audio.open();

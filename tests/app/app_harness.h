@@ -47,9 +47,11 @@ class AppTest : public riff::test::TempFolderTest {
     options.seed = seed;
     options.platform = std::move(platformName);
     stage = std::make_unique<engine::Stage>();
-    app = std::make_unique<App>(Services{*stage, platform.timers, platform.audio, platform.dialogs, console,
-                                         platform.folders, &segments},
-                                options);
+    Services services{*stage,  platform.timers,  platform.audio, platform.dialogs,
+                      console, platform.folders, &segments};
+    services.objects = objects;
+    services.browser = &platform.browser;
+    app = std::make_unique<App>(services, options);
     app->start();
     return *app;
   }
@@ -77,6 +79,7 @@ class AppTest : public riff::test::TempFolderTest {
   engine::HeadlessPlatform platform;
   RecordingConsole console;
   SilentSegments segments;
+  share::ObjectStore* objects = nullptr;  // Share's store, for the tests that share
   std::unique_ptr<engine::Stage> stage;
   std::unique_ptr<App> app;
 

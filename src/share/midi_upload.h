@@ -1,0 +1,99 @@
+// Share: the riff on screen as a MIDI file with a download page, put into object storage under
+// a fresh number, and the page opened in the browser once both are there.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/console.h"
+#include "engine/platform.h"
+#include "generator/riff.h"
+#include "share/s3_client.h"
+#include "share/storage_settings.h"
+
+namespace riff::share {
+
+// One event of an upload: an error, progress, or (neither) completion.
+struct UploadEvent {
+  struct Error {
+    std::string code;
+    std::string message;
+    std::optional<int> httpStatus;
+  };
+  std::optional<Error> error;
+  std::optional<double> progress;  // the fraction sent
+};
+
+// Where shared riffs go. Objects are publicly readable at their addresses.
+class ObjectStore {
+ public:
+  using Callback = std::function<void(const UploadEvent&)>;
+  virtual ~ObjectStore() = default;
+  // The address the object is (or will be) readable at.
+  virtual std::string publicAddress(const std::string& object) const = 0;
+  // Starts putting `folder`/`file` as `object`, with the storage class, and returns at once;
+  // `callback` gets each event of the upload on the event thread, the last an error or the
+  // completion.
+  virtual void putObject(const std::filesystem::path& folder, const std::string& file,
+                         const std::string& object, const std::string& storageClass, Callback callback) = 0;
+};
+
+// A bucket of an S3-compatible store, the uploads on background workers.
+class BucketStore final : public ObjectStore {
+ public:
+  // The background must outlive the store and every upload it starts. `options` gives the
+  // timeouts (the storage class comes with each put).
+  BucketStore(StorageSettings settings, engine::Background& background, PutOptions options = {});
+  std::string publicAddress(const std::string& object) const override;
+  void putObject(const std::filesystem::path& folder, const std::string& file, const std::string& object,
+                 const std::string& storageClass, Callback callback) override;
+
+ private:
+  StorageSettings settings_;
+  engine::Background& background_;
+  PutOptions options_;
+};
+
+// A folder of the user's documents standing in for a bucket when no storage is configured: the
+// objects are copies there, their addresses file:// addresses.
+class FolderStore final : public ObjectStore {
+ public:
+  FolderStore(std::filesystem::path folder, engine::Background& background);
+  std::string publicAddress(const std::string& object) const override;
+  void putObject(const std::filesystem::path& folder, const std::string& file, const std::string& object,
+                 const std::string& storageClass, Callback callback) override;
+
+ private:
+  std::filesystem::path folder_;
+  engine::Background& background_;
+};
+
+// The folder FolderStore publishes into: "riffgen shares" in the user's documents
+// ($XDG_DOCUMENTS_DIR, else ~/Documents).
+std::filesystem::path localShareFolder();
+
+// The store the settings name: the bucket when storage is configured, the local folder when
+// nothing is configured, with a console line for a problem or a warning of the settings
+// (a problem publishes locally too, so that Share still does something visible).
+std::unique_ptr<ObjectStore> storeFromSettings(const SettingsLoad& load, engine::Background& background,
+                                               Console& console);
+
+// What a share needs of the app around it.
+struct ShareServices {
+  ObjectStore& store;
+  engine::Browser& browser;
+  Console& console;
+  std::filesystem::path temporary;    // where final.mid and download.html are written
+  std::function<void()> showWarning;  // the failure image for 4000 ms
+};
+
+// Writes final.mid and download.html into the temporary folder, draws the object number and
+// starts both uploads; returns at once. Each error is logged and shows the warning; progress
+// is logged; after the second completion the page's address is opened in the browser. A file
+// that cannot be written fails the share as an upload would (logged, the warning shown).
+void createAndUploadMidi(const Riff& riff, const ShareServices& services);
+
+}  // namespace riff::share
