@@ -162,11 +162,13 @@ int shareRiff(const Riff& riff, std::ostream& out, std::ostream& err) {
       return true;
     }
   } browser;
+  // Half a configuration is a mistake to report here, not a reason to publish elsewhere.
+  const share::SettingsLoad settings = share::loadStorageSettings(share::processEnvironment());
+  if (settings.state == share::SettingsLoad::State::problem) throw BadInput("storage settings: " + settings.problem);
   bool failed = false;
   {
     engine::ThreadBackground background;
-    const std::unique_ptr<share::ObjectStore> store = share::storeFromSettings(
-        share::loadStorageSettings(share::processEnvironment()), background, console);
+    const std::unique_ptr<share::ObjectStore> store = share::storeFromSettings(settings, background, console);
     share::createAndUploadMidi(riff, {*store, browser, console, folder, [&failed] { failed = true; }});
     // Every upload ends within its timeouts; then what they posted is delivered here.
     while (!background.waitUntilIdle(std::chrono::milliseconds(200))) background.deliver();

@@ -219,6 +219,47 @@ class RefusingBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
+// riffgen share with the storage settings of the environment: none (the files go to a folder
+// of the documents), half of them, and a bucket that cannot be reached.
+TEST_F(RiffgenFiles, ShareReportsThePagesAddressOrOneLineForWhatWentWrong) {
+  for (const char* name : {"AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_REGION", "AWS_DEFAULT_REGION",
+                           "AWS_ENDPOINT_URL_S3", "AWS_ENDPOINT_URL", "RIFFGEN_S3_BUCKET"}) {
+    ::unsetenv(name);
+  }
+  ::setenv("HOME", dir.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  ::setenv("XDG_DOCUMENTS_DIR", (dir / "documents").c_str(), 1);
+  write("riff.json", nlohmann::json::parse(runWith({"--json", "--seed", "4"}).out)["riff"].dump());
+
+  const Result local = runWith({"share", path("riff.json")});
+  ASSERT_EQ(local.status, 0) << local.err;
+  ASSERT_EQ(lines(local.out).size(), 1u);
+  const std::string address = lines(local.out)[0];
+  const std::string prefix = "file://" + (dir / "documents").string() + "/riffgen%20shares/";
+  ASSERT_TRUE(address.starts_with(prefix) && address.ends_with(".html")) << address;
+  const std::string number = address.substr(prefix.size(), address.size() - prefix.size() - 5);
+  EXPECT_TRUE(std::filesystem::exists(dir / "documents" / "riffgen shares" / (number + ".mid")));
+  EXPECT_TRUE(std::filesystem::exists(dir / "documents" / "riffgen shares" / (number + ".html")));
+
+  ::setenv("AWS_ACCESS_KEY_ID", "AKIDCLITEST", 1);
+  const Result half = runWith({"share", path("riff.json")});
+  EXPECT_EQ(half.status, kBadArgument);
+  EXPECT_EQ(half.out, "");
+  EXPECT_EQ(lines(half.err).size(), 1u) << half.err;
+  EXPECT_TRUE(half.err.starts_with("riffgen: storage settings: ")) << half.err;
+
+  // A port nothing listens on: the upload fails and says how, without the secret.
+  ::setenv("AWS_SECRET_ACCESS_KEY", "cli-test-secret-never-printed", 1);
+  ::setenv("AWS_REGION", "us-east-1", 1);
+  ::setenv("RIFFGEN_S3_BUCKET", "riffs", 1);
+  ::setenv("AWS_ENDPOINT_URL_S3", "http://127.0.0.1:9", 1);
+  const Result refused = runWith({"--seed", "4", "--share"});
+  EXPECT_EQ(refused.status, kFailure);
+  EXPECT_EQ(lines(refused.out).size(), 8u);  // the riff's title and tab, and no address
+  EXPECT_NE(refused.err.find("riffgen: upload failed: CouldNotConnect: "), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("cli-test-secret-never-printed"), std::string::npos);
+}
+
 TEST(Riffgen, AnOutputThatCannotBeWrittenGetsOneLineAndStatusOne) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--seed", "1", "--count", "3"}, {"--json", "--seed", "1"}, {"--help"}}) {
