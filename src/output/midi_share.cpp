@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/url.h"
+
 namespace riff {
 
 std::uint32_t drawObjectNumber() {
@@ -82,22 +84,7 @@ std::string downloadPage(std::string_view midiAddress, std::string_view pageAddr
 }
 
 std::string fileAddress(std::string_view absolutePath) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (const char c : absolutePath) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                       (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
-                       c == '/';
-    if (plain) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-  return out;
+  return "file://" + percentEncodedPath(absolutePath);
 }
 
 }  // namespace riff

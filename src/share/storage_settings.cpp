@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
+#include "base/url.h"
 
 namespace riff::share {
 
@@ -210,19 +211,7 @@ std::string objectAddress(const StorageSettings& settings, std::string_view obje
   address += '/';
   address += settings.bucket;
   address += '/';
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char c : object) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~' || c == '/') {
-      address += c;
-    } else {
-      address += '%';
-      address += kHex[u >> 4];
-      address += kHex[u & 0xf];
-    }
-  }
-  return address;
+  return address + percentEncodedPath(object);
 }
 
 }  // namespace riff::share
