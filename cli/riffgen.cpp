@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "base/files.h"
+#include "cli/play.h"
 #include "engine/background.h"
 #include "generator/ascii_tab.h"
 #include "generator/generator.h"
@@ -42,6 +43,10 @@ struct Options {
   std::optional<std::filesystem::path> samples, soundFont;
   std::filesystem::path riffFile;  // for render and share
   bool share = false;
+  std::string playRiff;  // for play: a riff file, or empty to compose one
+  int loops = 1;
+  bool countIn = false;
+  int speed = 100;
 };
 
 // Bad input: one line on standard error, exit status 2.
@@ -164,7 +169,8 @@ int shareRiff(const Riff& riff, std::ostream& out, std::ostream& err) {
   } browser;
   // Half a configuration is a mistake to report here, not a reason to publish elsewhere.
   const share::SettingsLoad settings = share::loadStorageSettings(share::processEnvironment());
-  if (settings.state == share::SettingsLoad::State::problem) throw BadInput("storage settings: " + settings.problem);
+  if (settings.state == share::SettingsLoad::State::problem)
+    throw BadInput("storage settings: " + settings.problem);
   bool failed = false;
   {
     engine::ThreadBackground background;
@@ -179,6 +185,21 @@ int shareRiff(const Riff& riff, std::ostream& out, std::ostream& err) {
   errno = 0;
   out << *browser.address << '\n' << std::flush;
   return wroteAll(out, err) ? 0 : kFailure;
+}
+
+// riffgen play: the riff through the sound device, the tab lit when standard output is a
+// terminal.
+int playRiffNow(const Options& o, const Riff& riff, std::ostream& out, std::ostream& err) {
+  PlayOptions options;
+  options.loops = o.loops;
+  options.countIn = o.countIn;
+  options.speed = o.speed;
+  options.samples = samplesFolder(o);
+  options.soundFont = o.soundFont;
+  errno = 0;
+  out << std::flush;
+  const int status = play(riff, options, &out == &std::cout && ::isatty(STDOUT_FILENO) != 0, out, err);
+  return status == 0 && !wroteAll(out, err) ? kFailure : status;
 }
 
 constexpr PerSlider<std::string_view> kSliderHelp = {
@@ -277,6 +298,21 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->required()
       ->type_name("RIFF.json");
   share->fallthrough();
+  CLI::App* play = app.add_subcommand(
+      "play",
+      "Play a riff (composed with the options given, or read from a file) while its tab lights up in time");
+  play->add_option("riff", o.playRiff, "A riff file (a note list, or a line of riffgen --json)")
+      ->type_name("RIFF.json");
+  play->add_option("--loop", o.loops,
+                   "Play it N times (each time twice through); 0 plays until Ctrl+C (default 1)")
+      ->check(CLI::Range(0, 1000))
+      ->type_name("N");
+  play->add_flag("--count-in", o.countIn, "One bar of clicks before the riff");
+  play->add_option("--speed", o.speed,
+                   "Play at PERCENT of the riff's tempo, 50 to 100 (recorded anew below 100)")
+      ->check(CLI::Range(50, 100))
+      ->type_name("PERCENT");
+  play->fallthrough();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -300,6 +336,7 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
       writeOutputs(o, readRiffFile(o.riffFile), err);
       return 0;
     }
+    if (play->parsed() && !o.playRiff.empty()) return playRiffNow(o, readRiffFile(o.playRiff), out, err);
     if (share->parsed()) {
       const Riff riff = readRiffFile(o.riffFile);
       writeOutputs(o, riff, err);
@@ -323,7 +360,10 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
     } else {
       if (k > 0) out << '\n';
       out << "Riff " << counter << ": " << styleSummary(generator.style(), riff.tempo) << '\n';
-      for (const std::string& line : asciiTab(riff)) out << line << '\n';
+      // play draws the tab itself, to light it.
+      if (!play->parsed()) {
+        for (const std::string& line : asciiTab(riff)) out << line << '\n';
+      }
     }
     if (!wroteAll(out, err)) return kFailure;  // a full disk or a closed pipe: stop composing
   }
@@ -333,6 +373,7 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
   try {
     writeOutputs(o, generator.noteData(), err);
     if (o.share) return shareRiff(generator.noteData(), out, err);
+    if (play->parsed()) return playRiffNow(o, generator.noteData(), out, err);
   } catch (const BadInput& e) {
     err << "riffgen: " << e.what() << '\n';
     return kBadArgument;

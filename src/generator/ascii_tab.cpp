@@ -166,17 +166,32 @@ struct TabLines {
   std::string_view view(int line) const { return {buf[line].data(), static_cast<std::size_t>(len[line])}; }
 };
 
+// Per event the characters it takes on every line, and whether a bar line follows it.
+struct Placement {
+  std::array<std::uint8_t, kMaxEvents> width;
+  std::array<std::uint8_t, kMaxEvents> barAfter;
+};
+
+void place(const EventList& events, int beatsPerBar, Placement& out) {
+  const int count = std::min(events.count, kMaxEvents);
+  const int barLength = beatsPerBar * kBeatLength;
+  int total = 0;
+  int nextBar = barLength;
+  for (int i = 0; i < count; ++i) {
+    out.width[i] = static_cast<std::uint8_t>(2 + std::min(dashesFor(events.dur[i]), 6));
+    total += events.dur[i];
+    while (barLength > 0 && total > nextBar) nextBar += barLength;
+    out.barAfter[i] = barLength > 0 && total == nextBar;
+    if (out.barAfter[i]) nextBar += barLength;
+  }
+}
+
 void writeTab(const EventList& events, int beatsPerBar, TabLines& out) {
   // Per event its words, width and whether a bar line follows; then each line in one pass.
   const int count = std::min(events.count, kMaxEvents);
   std::array<const CellWords*, kMaxEvents> words;
   std::array<CellWords, kMaxEvents> uncached;  // codes outside the cache; none in a generated riff
-  std::array<std::uint8_t, kMaxEvents> width;
-  std::array<std::uint8_t, kMaxEvents> barAfter;
   const WordCache& cache = wordCache();
-  const int barLength = beatsPerBar * kBeatLength;
-  int total = 0;
-  int nextBar = barLength;
   for (int i = 0; i < count; ++i) {
     const Code code = events.codes[i];
     if (code >= kLowestCached && code <= kHighestCached) {
@@ -185,12 +200,11 @@ void writeTab(const EventList& events, int beatsPerBar, TabLines& out) {
       uncached[i] = wordsOf(render(code));
       words[i] = &uncached[i];
     }
-    width[i] = static_cast<std::uint8_t>(2 + std::min(dashesFor(events.dur[i]), 6));
-    total += events.dur[i];
-    while (barLength > 0 && total > nextBar) nextBar += barLength;
-    barAfter[i] = barLength > 0 && total == nextBar;
-    if (barAfter[i]) nextBar += barLength;
   }
+  Placement placement;
+  place(events, beatsPerBar, placement);
+  const auto& width = placement.width;
+  const auto& barAfter = placement.barAfter;
   for (int l = 0; l < kTabLines; ++l) {
     const char bar = l == kAnnotation ? ' ' : '|';
     char* const start = out.buf[l].data();
@@ -229,6 +243,19 @@ EventList eventsOf(const Riff& riff) {
 
 std::array<std::string, kTabLines> asciiTab(const Riff& riff) {
   return asciiTab(eventsOf(riff), kBeatsPerBar);
+}
+
+std::vector<int> asciiTabColumns(const Riff& riff) {
+  const EventList events = eventsOf(riff);
+  Placement placement;
+  place(events, kBeatsPerBar, placement);
+  std::vector<int> columns;
+  int at = 1;  // after the opening bar line
+  for (int i = 0; i < std::min(events.count, kMaxEvents); ++i) {
+    columns.push_back(at);
+    at += placement.width[i] + placement.barAfter[i];
+  }
+  return columns;
 }
 
 void displayASCIITab(const Riff& riff, Console& console) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "generator/events.h"
@@ -32,6 +33,9 @@ std::array<std::string, kTabLines> asciiTab(const EventList& events, int beatsPe
 
 // The tablature of a riff note list, four beats to the bar.
 std::array<std::string, kTabLines> asciiTab(const Riff& riff);
+
+// The column on asciiTab(riff)'s lines where each event's two cell characters start.
+std::vector<int> asciiTabColumns(const Riff& riff);
 
 // Writes the seven lines to the console.
 void displayASCIITab(const EventList& events, int beatsPerBar, Console& console);
