@@ -205,8 +205,10 @@ void writeGroup(Tracks& tracks, std::span<const NoteEvent> events, int groupStar
     const int end = i + 1 < events.size() ? groupStart + offsets[i + 1] : groupEnd;
     const int picked = strokeVelocity(start, offsets[i], step);
     if (hammer) {
-      // Picked, hammered on and pulled off: one stroke, the slurred notes softer and joined.
-      const int velocity = i == 0 ? picked : i == 1 ? picked * 3 / 4 : picked * 2 / 3;
+      // Picked, hammered on and pulled off: one stroke, the slurred notes softer than it and
+      // joined.
+      const int stroke = strokeVelocity(groupStart, 0, step);
+      const int velocity = i == 0 ? stroke : i == 1 ? stroke * 3 / 4 : stroke * 2 / 3;
       writeEvent(tracks, events[i].note, start, end, velocity, i < 2);
     } else {
       writeEvent(tracks, events[i].note, start, end, picked, false);
