@@ -1,0 +1,347 @@
+#include "generator/riff_code.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace riff {
+
+namespace {
+
+// ---- The tables that turn codes and durations into short indexes
+
+// A symbol's index is written as a tier, "0", "10" or "11", then its place in that tier in the
+// tier's number of bits. The most frequent symbols go in the first tiers.
+struct Tier {
+  int bits;
+  int count;
+};
+using Tiers = std::array<Tier, 3>;
+
+constexpr int tierTotal(const Tiers& tiers) { return tiers[0].count + tiers[1].count + tiers[2].count; }
+
+// Every code isKnownCode holds: the chug (nearly half of a riff's events), then the rest, the
+// muted note and the other plain pitches, then the articulated codes.
+constexpr int kKnownCodes =
+    2 + 4 * (kHighestPitch - kLowestPitch + 1) + static_cast<int>(std::size(kHarmonics));
+constexpr std::array<Code, kKnownCodes> makeCodeTable() {
+  std::array<Code, kKnownCodes> table{};
+  std::size_t n = 0;
+  table[n++] = kChug;
+  table[n++] = kRest;
+  table[n++] = kMuted;
+  for (int p = kLowestPitch + 1; p <= kHighestPitch; ++p) table[n++] = static_cast<Code>(p);
+  for (const Code kind : {kBend, kPowerChord, kBassChug})
+    for (int p = kLowestPitch; p <= kHighestPitch; ++p) table[n++] = static_cast<Code>(kind + p);
+  for (const NaturalHarmonic& h : kHarmonics) table[n++] = h.code;
+  return table;
+}
+constexpr std::array<Code, kKnownCodes> kCodeTable = makeCodeTable();
+constexpr Tiers kCodeTiers = {{{0, 1}, {6, 38}, {7, 114}}};
+
+// The riff durations, the eighth and the sixteenth (nine in ten events) first.
+constexpr std::array<Hundredths, std::size(kDurations)> kDurationTable = {
+    kEighth,      kSixteenth,          kQuarter,          kSextuplet, kSextupletLast, kTripletShort,
+    kTripletLong, kEighthTripletShort, kEighthTripletLong};
+constexpr Tiers kDurationTiers = {{{0, 1}, {0, 1}, {3, 7}}};
+
+constexpr bool holdsExactly(std::span<const Code> table, int lowest, int highest) {
+  int known = 0;
+  for (int c = lowest; c <= highest; ++c) known += isKnownCode(static_cast<Code>(c)) ? 1 : 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!isKnownCode(table[i])) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (table[j] == table[i]) return false;
+  }
+  return known == static_cast<int>(table.size());
+}
+static_assert(holdsExactly(kCodeTable, kMuted, kBassChug + kHighestPitch),
+              "the code table holds every known code once");
+static_assert(tierTotal(kCodeTiers) == kKnownCodes && kCodeTiers[1].count <= 1 << kCodeTiers[1].bits &&
+              kCodeTiers[2].count <= 1 << kCodeTiers[2].bits);
+constexpr bool holdsEveryDuration() {
+  for (const Hundredths d : kDurations) {
+    if (std::count(kDurationTable.begin(), kDurationTable.end(), d) != 1) return false;
+  }
+  return true;
+}
+static_assert(holdsEveryDuration(), "the duration table holds every riff duration once");
+static_assert(tierTotal(kDurationTiers) == static_cast<int>(kDurationTable.size()) &&
+              kDurationTiers[2].count <= 1 << kDurationTiers[2].bits);
+
+// The fields of the payload's head.
+constexpr int kCountBits = 10;  // repeats - 1 and bars - 1, when they are not 1 and 4
+constexpr int kEventCountBits = 8;
+static_assert(kMaxEvents < 1 << kEventCountBits);
+constexpr int kChecksumBytes = 4;
+
+// ---- Bits
+
+class BitWriter {
+ public:
+  void put(std::uint32_t value, int bits) {
+    for (int b = bits - 1; b >= 0; --b) {
+      if (used_ % 8 == 0) bytes_.push_back(0);
+      if (((value >> b) & 1u) != 0)
+        bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (0x80u >> (used_ % 8)));
+      ++used_;
+    }
+  }
+  void putSymbol(int index, const Tiers& tiers) {
+    int tier = 0;
+    while (index >= tiers[static_cast<std::size_t>(tier)].count)
+      index -= tiers[static_cast<std::size_t>(tier++)].count;
+    if (tier == 0) put(0, 1);
+    if (tier > 0) put(tier == 1 ? 0b10u : 0b11u, 2);
+    put(static_cast<std::uint32_t>(index), tiers[static_cast<std::size_t>(tier)].bits);
+  }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t used_ = 0;
+};
+
+class BitReader {
+ public:
+  explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  // The next `bits` bits; nothing once the bytes run out.
+  std::optional<std::uint32_t> get(int bits) {
+    std::uint32_t value = 0;
+    for (int b = 0; b < bits; ++b) {
+      if (used_ >= bytes_.size() * 8) return std::nullopt;
+      value = value << 1 | ((bytes_[used_ / 8] >> (7 - used_ % 8)) & 1u);
+      ++used_;
+    }
+    return value;
+  }
+  // A symbol's index; nothing when the bits run out or name no symbol.
+  std::optional<int> getSymbol(const Tiers& tiers) {
+    const std::optional<std::uint32_t> first = get(1);
+    if (!first) return std::nullopt;
+    std::size_t tier = 0;
+    if (*first == 1) {
+      const std::optional<std::uint32_t> second = get(1);
+      if (!second) return std::nullopt;
+      tier = *second == 0 ? 1 : 2;
+    }
+    const std::optional<std::uint32_t> place = get(tiers[tier].bits);
+    if (!place || *place >= static_cast<std::uint32_t>(tiers[tier].count)) return std::nullopt;
+    int index = static_cast<int>(*place);
+    for (std::size_t t = 0; t < tier; ++t) index += tiers[t].count;
+    return index;
+  }
+  // Whether what is left is fewer than eight bits, all 0.
+  bool atPaddedEnd() {
+    const std::size_t left = bytes_.size() * 8 - used_;
+    if (left >= 8) return false;
+    const std::optional<std::uint32_t> rest = get(static_cast<int>(left));
+    return rest && *rest == 0;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t used_ = 0;
+};
+
+// ---- The checksum and the alphabet
+
+// CRC-32 as zlib and PNG have it (reflected polynomial 0xEDB88320).
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+constexpr int alphabetValue(char c) {
+  const std::size_t at = kAlphabet.find(c);
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+std::string toBase64(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const std::uint8_t byte : bytes) {
+    bits = (bits << 8 | byte) & 0xFFFFu;
+    held += 8;
+    while (held >= 6) {
+      held -= 6;
+      text += kAlphabet[(bits >> held) & 63u];
+    }
+  }
+  if (held > 0) text += kAlphabet[(bits << (6 - held)) & 63u];
+  return text;
+}
+
+// The characters needed for `bytes` bytes.
+constexpr std::size_t base64Length(std::size_t bytes) { return (bytes * 8 + 5) / 6; }
+
+// The bytes of characters that are all in the alphabet and as many as base64Length of some
+// byte count gives; nothing when the bits past the last byte are not 0.
+std::optional<std::vector<std::uint8_t>> fromBase64(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const char c : text) {
+    bits = (bits << 6 | static_cast<std::uint32_t>(alphabetValue(c))) & 0xFFFu;
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes.push_back(static_cast<std::uint8_t>(bits >> held));
+    }
+  }
+  if ((bits & ((1u << held) - 1)) != 0) return std::nullopt;
+  return bytes;
+}
+
+// ---- The riff
+
+// The riff as the reader takes it from its saved form, or the reader's reason.
+RiffCodeResult readBack(const Riff& riff) {
+  try {
+    return {riffFromJson(nlohmann::json::parse(toJson(riff).dump())), {}};
+  } catch (const RiffFormatError& e) {
+    return {std::nullopt, e.what()};
+  }
+}
+
+// A value's place in a table that holds it (codes and durations are both 16-bit numbers).
+int indexOf(std::span<const std::int16_t> table, std::int16_t value) {
+  return static_cast<int>(std::find(table.begin(), table.end(), value) - table.begin());
+}
+
+// A payload's riff; nothing when its bits do not make one.
+std::optional<Riff> unpack(std::span<const std::uint8_t> payload) {
+  BitReader in(payload);
+  Riff riff;
+  const std::optional<std::uint32_t> tempo = in.get(1), counts = in.get(1);
+  if (!tempo || !counts) return std::nullopt;
+  riff.tempo = *tempo == 1 ? 180 : 120;
+  if (*counts == 1) {
+    const std::optional<std::uint32_t> repeats = in.get(kCountBits), bars = in.get(kCountBits);
+    if (!repeats || !bars) return std::nullopt;
+    riff.repeats = static_cast<int>(*repeats) + 1;
+    riff.bars = static_cast<int>(*bars) + 1;
+    if (riff.repeats == 1 && riff.bars == kBars) return std::nullopt;  // written the short way
+  }
+  const std::optional<std::uint32_t> events = in.get(kEventCountBits);
+  if (!events) return std::nullopt;
+  for (std::uint32_t i = 0; i < *events; ++i) {
+    const std::optional<int> code = in.getSymbol(kCodeTiers);
+    const std::optional<int> duration = code ? in.getSymbol(kDurationTiers) : std::nullopt;
+    if (!duration) return std::nullopt;
+    riff.events.push_back(
+        {kCodeTable[static_cast<std::size_t>(*code)], kDurationTable[static_cast<std::size_t>(*duration)]});
+  }
+  if (!in.atPaddedEnd()) return std::nullopt;
+  return riff;
+}
+
+std::string characterText(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == ' ') return "a space";
+  if (byte >= 0x21 && byte < 0x7F) return std::string("'") + c + "'";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("the byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
+}
+
+RiffCodeResult refuse(std::string problem) { return {std::nullopt, std::move(problem)}; }
+
+}  // namespace
+
+std::string riffCode(const Riff& riff) {
+  if (const RiffCodeResult valid = readBack(riff); !valid || *valid.riff != riff)
+    throw std::invalid_argument("riffCode: not a riff: " + valid.problem);
+
+  BitWriter out;
+  out.put(riff.tempo == 180 ? 1 : 0, 1);
+  const bool counts = riff.repeats != 1 || riff.bars != kBars;
+  out.put(counts ? 1 : 0, 1);
+  if (counts) {
+    out.put(static_cast<std::uint32_t>(riff.repeats - 1), kCountBits);
+    out.put(static_cast<std::uint32_t>(riff.bars - 1), kCountBits);
+  }
+  out.put(static_cast<std::uint32_t>(riff.events.size()), kEventCountBits);
+  for (const NoteEvent& e : riff.events) {
+    out.putSymbol(indexOf(kCodeTable, e.note), kCodeTiers);
+    out.putSymbol(indexOf(kDurationTable, e.sleep), kDurationTiers);
+  }
+  const std::vector<std::uint8_t> payload = std::move(out.bytes());
+  // At most six events a beat, each of at most 14 bits: 172 bytes for the longest riff.
+  if (payload.size() > 255) throw std::logic_error("riffCode: the payload outgrew its length byte");
+
+  std::vector<std::uint8_t> bytes;
+  bytes.push_back(static_cast<std::uint8_t>(payload.size()));
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  const std::uint32_t check = crc32(bytes);
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(check >> shift));
+  return std::string(kRiffCodePrefix) + toBase64(bytes);
+}
+
+RiffCodeResult readRiffCode(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const std::size_t start = text.find_first_not_of(kSpace);
+  if (start == std::string_view::npos) return refuse("not a riff code: the text is empty");
+  text = text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+
+  // "rg", a version number and "-".
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t digits = 0;
+  while (2 + digits < text.size() && isDigit(text[2 + digits])) ++digits;
+  if (!text.starts_with("rg") || digits == 0 || digits > 6 || 2 + digits >= text.size() ||
+      text[2 + digits] != '-')
+    return refuse("not a riff code: a riff code starts with " + std::string(kRiffCodePrefix));
+  if (!text.starts_with(kRiffCodePrefix)) {
+    return refuse("a riff code of version " + std::string(text.substr(2, digits)) +
+                  ", which this riffgen does not read");
+  }
+
+  const std::string_view body = text.substr(kRiffCodePrefix.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (alphabetValue(body[i]) < 0) {
+      return refuse("a damaged riff code: it holds " + characterText(body[i]) + " (character " +
+                    std::to_string(kRiffCodePrefix.size() + i + 1) + "), which no riff code holds");
+    }
+  }
+  // The length byte is in the first two characters; it says how many the code has.
+  if (body.size() < base64Length(1)) return refuse("a cut-short riff code");
+  const std::size_t length = (static_cast<std::size_t>(alphabetValue(body[0])) << 2) |
+                             (static_cast<std::size_t>(alphabetValue(body[1])) >> 4);
+  const std::size_t characters = base64Length(1 + length + kChecksumBytes);
+  if (body.size() < characters) {
+    return refuse("a cut-short riff code: it has " + std::to_string(kRiffCodePrefix.size() + body.size()) +
+                  " of its " + std::to_string(kRiffCodePrefix.size() + characters) + " characters");
+  }
+  if (body.size() > characters) {
+    return refuse("a damaged riff code: it has " + std::to_string(kRiffCodePrefix.size() + body.size()) +
+                  " characters where it should have " + std::to_string(kRiffCodePrefix.size() + characters));
+  }
+
+  const std::optional<std::vector<std::uint8_t>> bytes = fromBase64(body);
+  constexpr std::string_view kChecksumProblem = "a damaged riff code: its checksum does not match";
+  if (!bytes) return refuse(std::string(kChecksumProblem));  // bits after the checksum's
+  const std::span<const std::uint8_t> all(*bytes);
+  const std::span<const std::uint8_t> checked = all.first(1 + length);
+  std::uint32_t written = 0;
+  for (const std::uint8_t byte : all.subspan(1 + length)) written = written << 8 | byte;
+  if (crc32(checked) != written) return refuse(std::string(kChecksumProblem));
+
+  const std::optional<Riff> riff = unpack(checked.subspan(1));
+  if (!riff) return refuse("a damaged riff code: it does not hold a riff");
+  RiffCodeResult read = readBack(*riff);
+  if (!read) return refuse("a riff code of a riff that is not valid: " + read.problem);
+  return read;
+}
+
+}  // namespace riff

@@ -1,0 +1,46 @@
+// The riff code: a riff as one short line of text to paste into a chat or a forum, and back.
+//
+//   rg1-<the packed riff and its checksum in the URL-safe base64 alphabet, without padding>
+//
+// "rg" and the version number, then the bytes: the payload's length L (one byte), the payload
+// (L bytes) and the CRC-32 of the L + 1 bytes before it (four bytes, most significant first).
+// The payload is bits, most significant first:
+//   1 bit     tempo: 0 for 120, 1 for 180
+//   1 bit     0 for repeats 1 and bars 4; 1 when 10 bits of repeats - 1 and 10 of bars - 1 follow
+//   8 bits    the number of events
+//   per event its code, then its duration, each as a short index into a table (riff_code.cpp)
+//   0 bits    up to a byte boundary
+// A generated riff of 40 events is a code of about 55 characters.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "generator/riff.h"
+
+namespace riff {
+
+// The version a riff code starts with, as "rg1-".
+inline constexpr std::string_view kRiffCodePrefix = "rg1-";
+
+// The code of a riff the reader accepts (riffFromJson of its saved form). Throws
+// std::invalid_argument, with the reader's reason, for any other riff.
+std::string riffCode(const Riff& riff);
+
+// What a text read as a riff code gave: the riff, or why it is none.
+struct RiffCodeResult {
+  std::optional<Riff> riff;
+  std::string problem;  // one line, empty when there is a riff
+
+  explicit operator bool() const { return riff.has_value(); }
+};
+
+// Reads a riff code; whitespace before and after it is ignored. A riff comes back only when the
+// code is whole and undamaged and its riff passes every check of the riff reader; otherwise the
+// problem says which of these it is not, as "not a riff code: ...", "a riff code of version 7,
+// which this riffgen does not read", "a cut-short riff code ...", "a damaged riff code: ..." or
+// "a riff code of a riff that is not valid: " and the reader's reason.
+RiffCodeResult readRiffCode(std::string_view text);
+
+}  // namespace riff

@@ -1,0 +1,283 @@
+#include "generator/riff_code.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "generator/generator.h"
+#include "generator/riff_shape.h"
+
+namespace riff {
+namespace {
+
+// ---- Codes made by hand, from the format riff_code.h describes
+
+std::uint32_t crc32(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const std::uint8_t b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string bits, text;
+  for (const std::uint8_t b : bytes)
+    for (int k = 7; k >= 0; --k) bits += ((b >> k) & 1) != 0 ? '1' : '0';
+  while (bits.size() % 6 != 0) bits += '0';
+  for (std::size_t i = 0; i < bits.size(); i += 6)
+    text += alphabet[std::stoul(bits.substr(i, 6), nullptr, 2)];
+  return text;
+}
+
+// The code of a payload written as '0' and '1' (spaces are for reading only), with its length
+// byte and a checksum that matches.
+std::string craft(const std::string& payloadBits) {
+  std::string bits;
+  for (const char c : payloadBits)
+    if (c != ' ') bits += c;
+  while (bits.size() % 8 != 0) bits += '0';
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(bits.size() / 8)};
+  for (std::size_t i = 0; i < bits.size(); i += 8)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(bits.substr(i, 8), nullptr, 2)));
+  const std::uint32_t check = crc32(bytes);
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(check >> shift));
+  return "rg1-" + base64(bytes);
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// In the payload: a chug is "0", an eighth "0", a quarter "11 000", a sixteenth "10".
+const std::string kChugQuarter = "0 11000 ";
+
+Riff quarters(int n, Code code = kChug) {
+  return Riff{std::vector<NoteEvent>(static_cast<std::size_t>(n), {code, kQuarter})};
+}
+
+TEST(RiffCode, KeepsItsFormat) {
+  EXPECT_EQ(crc32({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xCBF43926u);  // the standard check value
+
+  // Codes pasted somewhere keep reading as the riffs they were made of.
+  const Riff chugs = quarters(kBeats);
+  EXPECT_EQ(riffCode(chugs), craft("0 0 00010000 " + repeat(kChugQuarter, kBeats)));
+  EXPECT_EQ(riffCode(chugs), "rg1-DgQYYYYYYYYYYYYYYYYAE8BM7Q");
+
+  // Every tier of codes and durations, the closing triplet, tempo 180, repeats and bars.
+  Riff rich{{{64, kQuarter},
+             {kChug, kEighth},
+             {kMuted, kEighth},
+             {152, kSixteenth},
+             {259, kSixteenth},
+             {366, kSixteenth},
+             {488, kSixteenth},
+             {kRest, kEighthTripletShort},
+             {55, kEighthTripletShort},
+             {88, kEighthTripletLong}},
+            180,
+            2,
+            8};
+  for (int i = 0; i < 5; ++i) rich.events.push_back({kChug, kSextuplet});
+  rich.events.push_back({kChug, kSextupletLast});
+  for (int beat = 6; beat < kClosingTripletBeat; ++beat) rich.events.push_back({kChug, kQuarter});
+  for (const Hundredths d : kClosingTriplet) rich.events.push_back({255, d});
+  const std::string code = riffCode(rich);
+  EXPECT_EQ(code, "rg1-IsAQHHI3BAsBay-N7qA7CdpfMsssstMMMMMMMMMajeo3qOADFN8G");
+  const RiffCodeResult read = readRiffCode(code);
+  ASSERT_TRUE(read) << read.problem;
+  EXPECT_EQ(*read.riff, rich);
+}
+
+TEST(RiffCode, EveryCodeDurationAndCountRoundTrips) {
+  // Every known code, four sixteenths a beat, as many riffs as it takes.
+  std::vector<Riff> riffs;
+  for (int c = kMuted; c <= kBassChug + kHighestPitch; ++c) {
+    if (!isKnownCode(static_cast<Code>(c))) continue;
+    if (riffs.empty() || riffs.back().events.size() == 4 * kBeats) riffs.emplace_back();
+    riffs.back().events.push_back({static_cast<Code>(c), kSixteenth});
+  }
+  while (riffs.back().events.size() < 4 * kBeats) riffs.back().events.push_back({kChug, kSixteenth});
+  // The most events a riff may hold: sextuplets on every beat.
+  Riff sextuplets;
+  for (int beat = 0; beat < kBeats; ++beat) {
+    for (int i = 0; i < 5; ++i) sextuplets.events.push_back({static_cast<Code>(488 - beat), kSextuplet});
+    sextuplets.events.push_back({kMuted, kSextupletLast});
+  }
+  riffs.push_back(sextuplets);
+  for (const auto& [tempo, repeats, bars] :
+       {std::array{120, 1, 4}, std::array{180, 1000, 1000}, std::array{120, 1, 1}, std::array{180, 2, 4},
+        std::array{120, 1, 5}}) {
+    for (Riff riff : riffs) {
+      riff.tempo = tempo;
+      riff.repeats = repeats;
+      riff.bars = bars;
+      ASSERT_EQ(riffShapeProblem(riff.events), "");
+      const std::string code = riffCode(riff);
+      const RiffCodeResult read = readRiffCode(code);
+      ASSERT_TRUE(read) << code << ": " << read.problem;
+      EXPECT_EQ(*read.riff, riff) << code;
+    }
+  }
+  EXPECT_LT(riffCode(sextuplets).size(), 240u);
+}
+
+TEST(RiffCode, GeneratedRiffsRoundTripInShortCodes) {
+  Random sliders(1), rng(2);
+  Generator generator(rng);
+  std::size_t total = 0;
+  constexpr int kRiffs = 4000;
+  for (int i = 0; i < kRiffs; ++i) {
+    const Riff& riff = generator.createNotes(anySliders(sliders), 1 + i % 30);
+    const std::string code = riffCode(riff);
+    const RiffCodeResult read = readRiffCode(" \n" + code + "\r\n\t");
+    ASSERT_TRUE(read) << code << ": " << read.problem;
+    ASSERT_EQ(*read.riff, riff) << code;
+    ASSERT_EQ(riffCode(*read.riff), code);
+    total += code.size();
+  }
+  // A generated riff's code fits a line of a chat: about 58 characters on average.
+  EXPECT_LT(total / kRiffs, 64u);
+}
+
+TEST(RiffCode, RefusesWhatIsNotAnUndamagedCodeOfARiff) {
+  const std::string good = riffCode(quarters(kBeats, 64));
+  ASSERT_TRUE(readRiffCode(good));
+  const std::string body = good.substr(4);
+  const std::string head = "0 0 ";
+  struct Case {
+    std::string text;
+    std::string problem;  // the start of the line
+  };
+  const Case cases[] = {
+      {"", "not a riff code: the text is empty"},
+      {" \n\t ", "not a riff code: the text is empty"},
+      {"hello", "not a riff code: a riff code starts with rg1-"},
+      {"RG1-" + body, "not a riff code"},
+      {"rg1" + body, "not a riff code"},
+      {"rg-" + body, "not a riff code"},
+      {"rg9-" + body, "a riff code of version 9, which this riffgen does not read"},
+      {"rg12-" + body, "a riff code of version 12, which this riffgen does not read"},
+      {"rg1-", "a cut-short riff code"},
+      {"rg1-D", "a cut-short riff code"},
+      {good.substr(0, good.size() - 1), "a cut-short riff code: it has " + std::to_string(good.size() - 1) +
+                                            " of its " + std::to_string(good.size()) + " characters"},
+      {good.substr(0, 12), "a cut-short riff code: it has 12 of its " + std::to_string(good.size())},
+      {good + "A", "a damaged riff code: it has " + std::to_string(good.size() + 1) +
+                       " characters where it should have " + std::to_string(good.size())},
+      {good + good, "a damaged riff code: it has " + std::to_string(2 * good.size()) + " characters"},
+      {good.substr(0, 10) + "%" + good.substr(10),
+       "a damaged riff code: it holds '%' (character 11), which no"},
+      {good.substr(0, 10) + " " + good.substr(10), "a damaged riff code: it holds a space (character 11)"},
+      {good.substr(0, 10) + "\xC3\xA9" + good.substr(10), "a damaged riff code: it holds the byte 0xC3"},
+      {good.substr(0, 10) + "+" + good.substr(11), "a damaged riff code: it holds '+'"},
+      {good.substr(0, 20) + good[21] + good[20] + good.substr(22),
+       "a damaged riff code: its checksum does not match"},
+      // The last character's bits past the checksum are not 0.
+      {good.substr(0, good.size() - 1) + "B", "a damaged riff code: its checksum does not match"},
+      // Codes whose checksum matches, but whose payload does not hold a riff.
+      {craft(head + "00010000" + repeat(kChugQuarter, 14)), "a damaged riff code: it does not hold a riff"},
+      {craft(head + "00010000" + repeat(kChugQuarter, 16) + "00000000"),
+       "a damaged riff code: it does not hold a riff"},
+      {craft(head + "00010000" + repeat(kChugQuarter, 16) + "1"),
+       "a damaged riff code: it does not hold a riff"},
+      {craft("0 1 0000000000 0000000011 00010000" + repeat(kChugQuarter, 16)),
+       "a damaged riff code: it does not hold a riff"},
+      {craft(head + "00000001 10 111111 11000"), "a damaged riff code: it does not hold a riff"},
+      {craft(head + "00000001 0 11111"), "a damaged riff code: it does not hold a riff"},
+      // Riffs that the reader refuses.
+      {craft(head + "00001111" + repeat(kChugQuarter, 15)),
+       "a riff code of a riff that is not valid: the durations add up to 15 beats, not the 16"},
+      {craft(head + "00000000"), "a riff code of a riff that is not valid: the riff has no events"},
+      {craft(head + "11001000" + repeat("0 0 ", 200)),
+       "a riff code of a riff that is not valid: the riff has too many"},
+      {craft("0 1 1111101000 0000000011 00010000" + repeat(kChugQuarter, 16)),
+       "a riff code of a riff that is not valid: event 1: repeats 1001 is not from 1 to 1000"},
+      {craft(head + "00010000 0 11011" + repeat(kChugQuarter, 15)),
+       "a riff code of a riff that is not valid: event 1"},
+  };
+  for (const Case& c : cases) {
+    const RiffCodeResult read = readRiffCode(c.text);
+    EXPECT_FALSE(read) << c.text;
+    EXPECT_EQ(read.problem.rfind(c.problem, 0), 0u) << c.text << " gave: " << read.problem;
+  }
+}
+
+// Every line a refusal gives starts with one of these.
+bool refusedClearly(const RiffCodeResult& read) {
+  if (read || read.problem.find('\n') != std::string::npos) return false;
+  for (const char* start : {"not a riff code: ", "a riff code of version ", "a cut-short riff code",
+                            "a damaged riff code: ", "a riff code of a riff that is not valid: "}) {
+    if (read.problem.rfind(start, 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(RiffCode, EverySingleChangedCharacterIsRefused) {
+  Random sliders(5), rng(6);
+  Generator generator(rng);
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  for (int n = 0; n < 30; ++n) {
+    const std::string code = riffCode(generator.createNotes(anySliders(sliders), 1 + n));
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      for (const std::size_t step : {1u, 17u, 40u}) {
+        std::string changed = code;
+        changed[i] = alphabet[(alphabet.find(code[i]) + step) % alphabet.size()];
+        if (i < 4) changed[i] = static_cast<char>(code[i] + step % 3 + 1);
+        const RiffCodeResult read = readRiffCode(changed);
+        ASSERT_TRUE(refusedClearly(read)) << changed << " gave: " << read.problem;
+      }
+    }
+  }
+}
+
+TEST(RiffCode, RandomDamageNeverCrashesAndWhatReadsIsARiff) {
+  Random sliders(9), rng(10);
+  Generator generator(rng);
+  std::mt19937 damage(11);
+  int accepted = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::string text = riffCode(generator.createNotes(anySliders(sliders), 1 + n % 30));
+    const int changes = 1 + static_cast<int>(damage() % 4);
+    for (int k = 0; k < changes && !text.empty(); ++k) {
+      const std::size_t at = damage() % text.size();
+      const char byte = static_cast<char>(damage() % 256);
+      switch (damage() % 4) {
+        case 0: text[at] = byte; break;
+        case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), byte); break;
+        case 2: text.erase(at, 1 + damage() % 3); break;
+        default: text.resize(at); break;
+      }
+    }
+    const RiffCodeResult read = readRiffCode(text);
+    if (read) {
+      // Damage that kept a code whole: whitespace at either end, or a riff's code exactly.
+      ++accepted;
+      EXPECT_EQ(readRiffCode(riffCode(*read.riff)).riff, read.riff);
+    } else {
+      ASSERT_TRUE(refusedClearly(read)) << text << " gave: " << read.problem;
+    }
+  }
+  EXPECT_LT(accepted, 200);
+}
+
+TEST(RiffCode, RefusesToEncodeWhatIsNotARiff) {
+  Riff shortRiff = quarters(15);
+  EXPECT_THROW(riffCode(shortRiff), std::invalid_argument);
+  Riff unknown = quarters(kBeats);
+  unknown.events[3].note = 1000;
+  EXPECT_THROW(riffCode(unknown), std::invalid_argument);
+  Riff tempo = quarters(kBeats);
+  tempo.tempo = 100;
+  EXPECT_THROW(riffCode(tempo), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace riff
