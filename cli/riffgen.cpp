@@ -26,6 +26,7 @@
 #include "generator/generator.h"
 #include "instrument/instrument.h"
 #include "output/midi.h"
+#include "output/midi_full.h"
 #include "output/sample_set.h"
 #include "share/midi_upload.h"
 
@@ -39,7 +40,7 @@ struct Options {
   int counter = 1;
   std::optional<std::uint64_t> seed;
   bool json = false;
-  std::optional<std::filesystem::path> midi, wav;
+  std::optional<std::filesystem::path> midi, wav, midiFull;
   std::optional<std::filesystem::path> samples, soundFont;
   std::filesystem::path riffFile;  // for render and share
   bool share = false;
@@ -76,6 +77,7 @@ void checkWritable(const std::optional<std::filesystem::path>& path) {
 // Writes the MIDI file and the WAV rendering the options ask for.
 void writeOutputs(const Options& o, const Riff& riff, std::ostream& err) {
   if (o.midi && !writeMidi(riff, *o.midi)) throw BadInput("cannot write " + o.midi->string());
+  if (o.midiFull && !writeFullMidi(riff, *o.midiFull)) throw BadInput("cannot write " + o.midiFull->string());
   if (o.wav) {
     StreamConsole console(err, "riffgen: ");
     std::optional<std::filesystem::path> soundFont = o.soundFont ? o.soundFont : defaultSoundFont();
@@ -274,6 +276,11 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->type_name("N");
   app.add_flag("--json", o.json, "One JSON object per riff per line: counter, style, label, param and riff");
   app.add_option("--midi", o.midi, "Also write the (last) riff as a Standard MIDI File")->type_name("FILE");
+  app.add_option(
+         "--midi-full", o.midiFull,
+         "Also write the (last) riff as a Standard MIDI File for a DAW: format 1, power chords, bends "
+         "as pitch bend, harmonics at pitch, chugs on a palm-mute track")
+      ->type_name("FILE");
   app.add_option("--wav", o.wav, "Also write the (last) riff as a WAV file, heard twice, from the sample set")
       ->type_name("FILE");
   app.add_option("--samples", o.samples,
@@ -331,8 +338,10 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
   try {
     checkWritable(o.midi);
     checkWritable(o.wav);
+    checkWritable(o.midiFull);
     if (render->parsed()) {
-      if (!o.midi && !o.wav) throw BadInput("render: say what to write with --midi FILE and/or --wav FILE");
+      if (!o.midi && !o.wav && !o.midiFull)
+        throw BadInput("render: say what to write with --midi FILE, --midi-full FILE and/or --wav FILE");
       writeOutputs(o, readRiffFile(o.riffFile), err);
       return 0;
     }

@@ -130,18 +130,24 @@ class RiffgenFiles : public test::TempFolderTest {
 };
 
 TEST_F(RiffgenFiles, WritesTheLastRiffsMidiAndRendersARiffFileToTheSameBytes) {
-  const Result made = runWith({"--seed", "4", "--count", "2", "--json", "--midi", path("riff.mid")});
+  const Result made = runWith(
+      {"--seed", "4", "--count", "2", "--json", "--midi", path("riff.mid"), "--midi-full", path("full.mid")});
   ASSERT_EQ(made.status, 0) << made.err;
   const auto last = lines(made.out).back();
   write("last.json", last);                                         // a line of riffgen --json
   write("list.json", nlohmann::json::parse(last)["riff"].dump(2));  // the riff note list itself
   for (const char* input : {"last.json", "list.json"}) {
-    const Result r = runWith({"render", path(input), "--midi", path("again.mid")});
+    const Result r =
+        runWith({"render", path(input), "--midi", path("again.mid"), "--midi-full", path("again-full.mid")});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::ifstream a(path("riff.mid"), std::ios::binary), b(path("again.mid"), std::ios::binary);
-    const std::string x((std::istreambuf_iterator<char>(a)), {}), y((std::istreambuf_iterator<char>(b)), {});
-    EXPECT_FALSE(x.empty());
-    EXPECT_EQ(x, y) << input;
+    for (const auto& [first, second] :
+         {std::pair{"riff.mid", "again.mid"}, std::pair{"full.mid", "again-full.mid"}}) {
+      std::ifstream a(path(first), std::ios::binary), b(path(second), std::ios::binary);
+      const std::string x((std::istreambuf_iterator<char>(a)), {}),
+          y((std::istreambuf_iterator<char>(b)), {});
+      EXPECT_FALSE(x.empty()) << first;
+      EXPECT_EQ(x, y) << input << ": " << second;
+    }
   }
 }
 
