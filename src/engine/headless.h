@@ -120,6 +120,26 @@ class RecordingStore final : public Store {
   std::vector<StoreProduct> shown;
 };
 
+// A clipboard that holds its text in memory and counts the calls; `works` false makes it fail
+// as a platform's may (setText false, text() nothing).
+class RecordingClipboard final : public Clipboard {
+ public:
+  bool setText(const std::string& text) override {
+    ++sets;
+    if (!works) return false;
+    held = text;
+    return true;
+  }
+  std::optional<std::string> text() override {
+    ++reads;
+    return works ? held : std::nullopt;
+  }
+
+  std::optional<std::string> held;  // nothing: the clipboard holds no text
+  bool works = true;
+  int sets = 0, reads = 0;
+};
+
 // Screen capture for tests: counts the captures and answers each with what `picture` returns
 // (a test may render the stage with the software renderer there); fails while it is empty.
 class RecordingCapture final : public ScreenCapture {
@@ -143,6 +163,7 @@ struct HeadlessPlatform {
   RecordingBrowser browser;
   RecordingStore store;
   RecordingCapture capture;
+  RecordingClipboard clipboard;
   Folders folders;
   // Works run on real threads; their callbacks run only when the test delivers them, on the
   // test's thread: background.waitUntilIdle(...) then background.deliver() for works that end,

@@ -21,10 +21,12 @@ struct WheelEvent {
   float dy = 0;
 };
 
-// A key, named as the platform names it in lower case ("j", "back", "escape", "s").
+// A key, named as the platform names it in lower case ("j", "back", "escape", "s"), and whether
+// the shortcut modifier was held with it (Ctrl; Command on macOS), as for Ctrl+C and Ctrl+V.
 struct KeyEvent {
   std::string keyName;
   enum class KeyPhase { down, up } phase = KeyPhase::down;
+  bool shortcut = false;
 };
 
 }  // namespace riff::engine

@@ -77,6 +77,16 @@ class Store {
   virtual void show(const StoreProduct& product) = 0;
 };
 
+// The system clipboard, for text.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // Puts text on the clipboard in place of what it held; false when the platform could not.
+  virtual bool setText(const std::string& text) = 0;
+  // The text on the clipboard; nothing when it holds no text or cannot be read.
+  virtual std::optional<std::string> text() = 0;
+};
+
 // Pictures of the screen.
 class ScreenCapture {
  public:

@@ -30,6 +30,14 @@ std::string keyName(SDL_Keycode key) {
   return name;
 }
 
+bool shortcutHeld(Uint16 modifiers) {
+#ifdef __APPLE__
+  return (modifiers & KMOD_GUI) != 0;
+#else
+  return (modifiers & KMOD_CTRL) != 0;
+#endif
+}
+
 Window::Window(const WindowOptions& options)
     : background_(options.background), wheelStep_(options.wheelStep) {
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
@@ -168,7 +176,8 @@ bool Window::handle(const SDL_Event& e) {
       std::string name = keyName(e.key.keysym.sym);
       if (name.empty()) return false;
       handlers_.key(KeyEvent{std::move(name),
-                             e.type == SDL_KEYDOWN ? KeyEvent::KeyPhase::down : KeyEvent::KeyPhase::up});
+                             e.type == SDL_KEYDOWN ? KeyEvent::KeyPhase::down : KeyEvent::KeyPhase::up,
+                             shortcutHeld(e.key.keysym.mod)});
       return true;
     }
     default: return false;  // an SdlBackground's wake among them: the frame loop delivers

@@ -50,6 +50,8 @@ Letterbox computeLetterbox(int pixelWidth, int pixelHeight);
 // The engine's name of a key: SDL's name in lower case ("a", "escape", "return", "space",
 // "left"), "back" for the system back key; empty for a key SDL has no name for.
 std::string keyName(SDL_Keycode key);
+// Whether SDL's key modifiers hold the shortcut modifier: Ctrl, or Command on macOS.
+bool shortcutHeld(Uint16 modifiers);
 
 // How the window opens.
 struct WindowOptions {
