@@ -1,10 +1,12 @@
 #include "app/app.h"
 
+#include <cctype>
 #include <ctime>
 #include <exception>
 #include <system_error>
 
 #include "generator/ascii_tab.h"
+#include "generator/riff_code.h"
 #include "instrument/instrument.h"
 #include "output/wav.h"
 
@@ -348,6 +350,8 @@ bool App::keyPressed(const engine::KeyEvent& event) {
     return androidBackButton({"back", event.phase});
   }
   if (event.phase != engine::KeyEvent::KeyPhase::down) return false;
+  if (event.shortcut && event.keyName == "c") return copyRiffCode();
+  if (event.shortcut && event.keyName == "v") return pasteRiffCode();
   const MainScreen::Taps& taps = screen_->taps();
   if (event.keyName == "space") return press(taps.play);
   if (event.keyName == "return" || event.keyName == "keypad enter") return press(taps.create);
@@ -370,6 +374,66 @@ bool App::androidBackButton(const engine::KeyEvent& event) {
     leavePage();
   }
   return true;
+}
+
+// ---- The clipboard: riff codes
+
+bool App::clipboardKeysAct() const {
+  return services_.clipboard != nullptr && status_.currentPage == "main" &&
+         services_.dialogs.openAlerts() == 0 && !screen_->blockerShown();
+}
+
+bool App::copyRiffCode() {
+  if (!clipboardKeysAct() || notes_.createCounter == 0) return false;
+  const std::string code = riffCode(notes_.current);
+  if (services_.clipboard->setText(code)) {
+    services_.console.line("copied the riff's code: " + code);
+  } else {
+    services_.console.line("copy: the clipboard did not take the riff's code");
+  }
+  return true;
+}
+
+bool App::pasteRiffCode() {
+  if (!clipboardKeysAct()) return false;
+  const std::optional<std::string> text = services_.clipboard->text();
+  const RiffCodeResult read = text ? readRiffCode(*text) : RiffCodeResult{{}, "the clipboard holds no text"};
+  if (!read) {
+    services_.console.line("paste: " + read.problem);
+    std::string message = read.problem + ".";
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    services_.dialogs.alert("Not a riff code", message, {strings_.ok}, {});
+    return true;
+  }
+  showPastedRiff(*read.riff);
+  services_.console.line("pasted a riff from its code");
+  return true;
+}
+
+void App::showPastedRiff(const Riff& riff) {
+  // A favourite's riff keeps its ID, so that the star takes that favourite out.
+  std::string id;
+  for (const Favourite& f : saveTable_.favourites) {
+    if (f.riff == riff) {
+      id = f.id;
+      break;
+    }
+  }
+  const bool favourite = !id.empty();
+  if (!favourite) id = newRiffId();
+  musicVars_.audioAlreadyBuilt = false;
+  showPlayButton();
+  notes_.createCounter += 1;
+  notes_.availableHistory = notes_.createCounter;
+  notes_.current = riff;
+  notes_.store(notes_.createCounter, riff, id);
+  status_.justBooted = false;
+  showRiff(notes_.current);
+  ControlLooks looks = screen_->looks();
+  looks.star = favourite ? StarFace::filled : StarFace::empty;
+  looks.back = notes_.createCounter > 1 ? Look::active : Look::grey;
+  looks.forward = Look::grey;
+  screen_->apply(looks);
 }
 
 void App::showQuitDialog() {

@@ -38,6 +38,9 @@ struct Services {
   // Share's object store and the browser that opens the page; Share does nothing without them.
   share::ObjectStore* objects = nullptr;
   engine::Browser* browser = nullptr;
+  // Where Ctrl+C puts the riff code of the riff on screen and Ctrl+V reads one; none: the keys
+  // do nothing.
+  engine::Clipboard* clipboard = nullptr;
 };
 
 struct Options {
@@ -109,6 +112,16 @@ class App {
   bool loadFavourite(int index);
   // Writes the saved state whole; false when it could not.
   bool writeSavedState();
+  // Ctrl+C: puts the riff code of the riff on screen on the clipboard, with a console line.
+  // False, doing nothing, before the first riff, off the main screen, behind the busy overlay
+  // or an alert, or without a clipboard.
+  bool copyRiffCode();
+  // Ctrl+V: reads the clipboard as a riff code and puts its riff on screen as a new history
+  // position after the one on screen, as loadFavourite does, with the ID and filled star of a
+  // favourite that holds the same riff, else a new ID and the star empty. A text that is no
+  // riff code gets an alert that says what is wrong, and changes nothing. False, doing nothing,
+  // off the main screen, behind the busy overlay or an alert, or without a clipboard.
+  bool pasteRiffCode();
 
   const Status& status() const { return status_; }
   const Notes& notes() const { return notes_; }
@@ -144,6 +157,10 @@ class App {
   bool renderAudio(const std::filesystem::path& file);
   // Presses a control from the keyboard, as a tap would; false when it is not there to press.
   bool press(engine::Button* control);
+  // Whether the clipboard keys may act: a clipboard, the main screen, no overlay or alert.
+  bool clipboardKeysAct() const;
+  // Puts a pasted riff on screen as a new history position.
+  void showPastedRiff(const Riff& riff);
 
   Services services_;
   Options options_;

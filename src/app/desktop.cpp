@@ -23,6 +23,7 @@
 #include "engine/sdl/audio.h"
 #include "engine/sdl/browser.h"
 #include "engine/sdl/capture.h"
+#include "engine/sdl/clipboard.h"
 #include "engine/sdl/dialogs.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/store.h"
@@ -211,6 +212,8 @@ int runApp(int argc, char** argv) {
   riff::app::Services appServices{stage, timers, audio, dialogs, console, folders};
   appServices.objects = objects.get();
   appServices.browser = &browser;
+  riff::engine::sdl::SdlClipboard clipboard(console);
+  appServices.clipboard = &clipboard;
   // The splash, the start screen, then on Start the app's main code.
   riff::app::Launcher launcher({appServices, store, capture}, appOptions);
   launcher.launch();

@@ -51,6 +51,7 @@ class AppTest : public riff::test::TempFolderTest {
                       console, platform.folders, &segments};
     services.objects = objects;
     services.browser = &platform.browser;
+    services.clipboard = &platform.clipboard;
     app = std::make_unique<App>(services, options);
     app->start();
     return *app;
@@ -61,10 +62,12 @@ class AppTest : public riff::test::TempFolderTest {
     const engine::Point at = engine::positionInRoot(button->view());
     engine::tap(*stage, at.x, at.y);
   }
-  // Presses and releases a key.
-  void key(const std::string& name) {
-    stage->handle(engine::KeyEvent{name, engine::KeyEvent::KeyPhase::down});
-    stage->handle(engine::KeyEvent{name, engine::KeyEvent::KeyPhase::up});
+  // Presses and releases a key, with the shortcut modifier (Ctrl) held when `shortcut`; returns
+  // whether the press was used.
+  bool key(const std::string& name, bool shortcut = false) {
+    const bool used = stage->handle(engine::KeyEvent{name, engine::KeyEvent::KeyPhase::down, shortcut});
+    stage->handle(engine::KeyEvent{name, engine::KeyEvent::KeyPhase::up, shortcut});
+    return used;
   }
 
   nlohmann::json savedFile() const {
