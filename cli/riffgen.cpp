@@ -24,6 +24,7 @@
 #include "engine/background.h"
 #include "generator/ascii_tab.h"
 #include "generator/generator.h"
+#include "generator/riff_code.h"
 #include "instrument/instrument.h"
 #include "output/midi.h"
 #include "output/midi_full.h"
@@ -44,6 +45,7 @@ struct Options {
   std::optional<std::filesystem::path> samples, soundFont;
   std::filesystem::path riffFile;  // for render and share
   bool share = false;
+  bool code = false;
   std::string playRiff;  // for play: a riff file, or empty to compose one
   int loops = 1;
   bool countIn = false;
@@ -114,8 +116,24 @@ std::string readRiffText(const std::filesystem::path& path) {
   return text;
 }
 
-// The riff of a JSON file: a riff note list, or a line of riffgen --json (its "riff").
+// Whether an argument is meant as a riff code rather than a file: "rg", a version number and
+// "-", with no file of that name.
+bool looksLikeCode(const std::string& text) {
+  std::error_code ec;
+  if (text.size() < 4 || text.compare(0, 2, "rg") != 0 || std::filesystem::exists(text, ec)) return false;
+  std::size_t i = 2;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  return i > 2 && i < text.size() && text[i] == '-';
+}
+
+// The riff of a JSON file: a riff note list, or a line of riffgen --json (its "riff"); or of a
+// riff code given in its place.
 Riff readRiffFile(const std::filesystem::path& path) {
+  if (looksLikeCode(path.string())) {
+    RiffCodeResult code = readRiffCode(path.string());
+    if (!code) throw BadInput(code.problem);
+    return std::move(*code.riff);
+  }
   const std::string text = readRiffText(path);
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) throw BadInput(path.string() + ": not JSON");
@@ -275,6 +293,8 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->check(kSeedRange)
       ->type_name("N");
   app.add_flag("--json", o.json, "One JSON object per riff per line: counter, style, label, param and riff");
+  app.add_flag("--code", o.code,
+               "Print each riff's code after its tab (a line to paste; riffgen takes it for a file)");
   app.add_option("--midi", o.midi, "Also write the (last) riff as a Standard MIDI File")->type_name("FILE");
   app.add_option(
          "--midi-full", o.midiFull,
@@ -293,17 +313,21 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->type_name("FILE");
   CLI::App* render =
       app.add_subcommand("render", "Write the MIDI file and WAV of a riff read from a JSON file");
-  render->add_option("riff", o.riffFile, "A riff note list as the app saves it, or a line of riffgen --json")
+  render
+      ->add_option("riff", o.riffFile,
+                   "A riff note list as the app saves it, a line of riffgen --json, or a riff code (rg1-...)")
       ->required()
-      ->type_name("RIFF.json");
+      ->type_name("RIFF.json|CODE");
   render->fallthrough();
   app.add_flag("--share", o.share,
                "Share the (last) riff: its MIDI file and download page go to the configured bucket (or a "
                "folder of your documents); prints the page's address");
   CLI::App* share = app.add_subcommand("share", "Share a riff read from a JSON file, as --share does");
-  share->add_option("riff", o.riffFile, "A riff note list as the app saves it, or a line of riffgen --json")
+  share
+      ->add_option("riff", o.riffFile,
+                   "A riff note list as the app saves it, a line of riffgen --json, or a riff code (rg1-...)")
       ->required()
-      ->type_name("RIFF.json");
+      ->type_name("RIFF.json|CODE");
   share->fallthrough();
   CLI::App* play = app.add_subcommand(
       "play",
@@ -373,6 +397,7 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
       if (!play->parsed()) {
         for (const std::string& line : asciiTab(riff)) out << line << '\n';
       }
+      if (o.code) out << riffCode(riff) << '\n';
     }
     if (!wroteAll(out, err)) return kFailure;  // a full disk or a closed pipe: stop composing
   }

@@ -151,6 +151,31 @@ TEST_F(RiffgenFiles, WritesTheLastRiffsMidiAndRendersARiffFileToTheSameBytes) {
   }
 }
 
+// --code prints a line after each tab that render takes in place of a file; a damaged code or
+// one of another version is one line and status 2.
+TEST_F(RiffgenFiles, ARiffCodeStandsForItsRiffWhereverAFileDoes) {
+  const Result made = runWith({"--seed", "4", "--code", "--midi", path("riff.mid")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::vector<std::string> out = lines(made.out);
+  ASSERT_EQ(out.size(), 9u);  // title, seven tab lines, the code
+  const std::string code = out.back();
+  EXPECT_TRUE(code.starts_with("rg1-")) << code;
+  const Result r = runWith({"render", code, "--midi", path("again.mid")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream a(path("riff.mid"), std::ios::binary), b(path("again.mid"), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(a)), {}),
+            std::string((std::istreambuf_iterator<char>(b)), {}));
+  std::string damaged = code;
+  damaged[10] = damaged[10] == 'A' ? 'B' : 'A';
+  for (const std::string& bad : {damaged, code.substr(0, code.size() - 6), "rg9-" + code.substr(4)}) {
+    const Result refused = runWith({"render", bad, "--midi", path("bad.mid")});
+    EXPECT_EQ(refused.status, kBadArgument) << bad;
+    EXPECT_EQ(lines(refused.err).size(), 1u) << refused.err;
+    EXPECT_TRUE(refused.err.starts_with("riffgen: ")) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(path("bad.mid")));
+  }
+}
+
 // A riff note list riffgen composed, padded with spaces to `bytes`.
 std::string paddedRiff(std::size_t bytes) {
   const std::string line = runWith({"--json", "--seed", "4"}).out;
