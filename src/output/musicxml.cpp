@@ -51,6 +51,9 @@ const NoteValue& valueOf(Hundredths d) {
 }
 
 bool isTuplet(const NoteValue& v) { return v.actual != 1; }
+bool sameTuplet(const NoteValue& a, const NoteValue& b) {
+  return a.actual == b.actual && a.normal == b.normal && a.tupletSpan == b.tupletSpan;
+}
 bool isBeamable(const NoteValue& v) { return std::string_view(v.type) != "quarter"; }
 
 // The division an event starts on, `offset` hundredths into its beat group.
@@ -127,15 +130,13 @@ void markGroup(std::span<Slot> slots) {
   for (std::size_t i = 0; i < slots.size(); ++i) {
     Written& w = slots[i].note;
     if (!isTuplet(*w.value)) continue;
-    const bool sameAsBefore = i > 0 && slots[i - 1].note.value->type == w.value->type &&
-                              slots[i - 1].note.value->actual == w.value->actual && filled > 0;
+    const bool sameAsBefore = i > 0 && filled > 0 && sameTuplet(*slots[i - 1].note.value, *w.value);
     if (!sameAsBefore) {
       w.tupletStart = true;
       filled = 0;
     }
     filled += w.duration;
-    const bool sameNext = i + 1 < slots.size() && slots[i + 1].note.value->type == w.value->type &&
-                          slots[i + 1].note.value->actual == w.value->actual;
+    const bool sameNext = i + 1 < slots.size() && sameTuplet(*slots[i + 1].note.value, *w.value);
     if (filled >= w.value->tupletSpan || !sameNext) {
       w.tupletStop = true;
       filled = 0;
