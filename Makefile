@@ -50,7 +50,7 @@ test-sanitize: deps
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIFF_FUZZ=ON \
 	  -DRIFF_WERROR=$(WERROR) -DRIFF_BUILD_TESTS=OFF -DRIFF_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target riff_reader_fuzz saved_state_fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target riff_reader_fuzz saved_state_fuzz riff_code_fuzz
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 deps:
