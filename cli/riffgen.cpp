@@ -28,6 +28,7 @@
 #include "instrument/instrument.h"
 #include "output/midi.h"
 #include "output/midi_full.h"
+#include "output/musicxml.h"
 #include "output/sample_set.h"
 #include "share/midi_upload.h"
 
@@ -41,7 +42,7 @@ struct Options {
   int counter = 1;
   std::optional<std::uint64_t> seed;
   bool json = false;
-  std::optional<std::filesystem::path> midi, wav, midiFull;
+  std::optional<std::filesystem::path> midi, wav, midiFull, musicXml;
   std::optional<std::filesystem::path> samples, soundFont;
   std::filesystem::path riffFile;  // for render and share
   bool share = false;
@@ -80,6 +81,7 @@ void checkWritable(const std::optional<std::filesystem::path>& path) {
 void writeOutputs(const Options& o, const Riff& riff, std::ostream& err) {
   if (o.midi && !writeMidi(riff, *o.midi)) throw BadInput("cannot write " + o.midi->string());
   if (o.midiFull && !writeFullMidi(riff, *o.midiFull)) throw BadInput("cannot write " + o.midiFull->string());
+  if (o.musicXml && !writeMusicXml(riff, *o.musicXml)) throw BadInput("cannot write " + o.musicXml->string());
   if (o.wav) {
     StreamConsole console(err, "riffgen: ");
     std::optional<std::filesystem::path> soundFont = o.soundFont ? o.soundFont : defaultSoundFont();
@@ -301,6 +303,9 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
          "Also write the (last) riff as a Standard MIDI File for a DAW: format 1, power chords, bends "
          "as pitch bend, harmonics at pitch, chugs on a palm-mute track")
       ->type_name("FILE");
+  app.add_option("--musicxml", o.musicXml,
+                 "Also write the (last) riff as a MusicXML score with a TAB staff, for notation programs")
+      ->type_name("FILE");
   app.add_option("--wav", o.wav, "Also write the (last) riff as a WAV file, heard twice, from the sample set")
       ->type_name("FILE");
   app.add_option("--samples", o.samples,
@@ -363,9 +368,10 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
     checkWritable(o.midi);
     checkWritable(o.wav);
     checkWritable(o.midiFull);
+    checkWritable(o.musicXml);
     if (render->parsed()) {
-      if (!o.midi && !o.wav && !o.midiFull)
-        throw BadInput("render: say what to write with --midi FILE, --midi-full FILE and/or --wav FILE");
+      if (!o.midi && !o.wav && !o.midiFull && !o.musicXml)
+        throw BadInput("render: say what to write with --midi, --midi-full, --musicxml and/or --wav FILE");
       writeOutputs(o, readRiffFile(o.riffFile), err);
       return 0;
     }
