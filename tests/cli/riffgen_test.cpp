@@ -130,18 +130,19 @@ class RiffgenFiles : public test::TempFolderTest {
 };
 
 TEST_F(RiffgenFiles, WritesTheLastRiffsMidiAndRendersARiffFileToTheSameBytes) {
-  const Result made = runWith(
-      {"--seed", "4", "--count", "2", "--json", "--midi", path("riff.mid"), "--midi-full", path("full.mid")});
+  const Result made = runWith({"--seed", "4", "--count", "2", "--json", "--midi", path("riff.mid"),
+                               "--midi-full", path("full.mid"), "--musicxml", path("riff.musicxml")});
   ASSERT_EQ(made.status, 0) << made.err;
   const auto last = lines(made.out).back();
   write("last.json", last);                                         // a line of riffgen --json
   write("list.json", nlohmann::json::parse(last)["riff"].dump(2));  // the riff note list itself
   for (const char* input : {"last.json", "list.json"}) {
-    const Result r =
-        runWith({"render", path(input), "--midi", path("again.mid"), "--midi-full", path("again-full.mid")});
+    const Result r = runWith({"render", path(input), "--midi", path("again.mid"), "--midi-full",
+                              path("again-full.mid"), "--musicxml", path("again.musicxml")});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto& [first, second] :
-         {std::pair{"riff.mid", "again.mid"}, std::pair{"full.mid", "again-full.mid"}}) {
+         {std::pair{"riff.mid", "again.mid"}, std::pair{"full.mid", "again-full.mid"},
+          std::pair{"riff.musicxml", "again.musicxml"}}) {
       std::ifstream a(path(first), std::ios::binary), b(path(second), std::ios::binary);
       const std::string x((std::istreambuf_iterator<char>(a)), {}),
           y((std::istreambuf_iterator<char>(b)), {});
@@ -203,7 +204,7 @@ TEST_F(RiffgenFiles, BadRiffFilesAndUnwritablePathsGetOneLineAndNoOutput) {
       {{"render", path("short.json"), "--wav", path("out.wav")}, "add up to"},
       {{"render", path("code.json"), "--midi", path("out.mid")}, "no pitch code 99"},
       {{"render", path("missing.json"), "--midi", path("out.mid")}, "cannot read"},
-      {{"render", path("short.json")}, "--midi FILE"},
+      {{"render", path("short.json")}, "say what to write with --midi"},
       {{"render", dir.string(), "--midi", path("out.mid")}, "a folder, not a riff file"},
       {{"render", "/dev/zero", "--midi", path("out.mid")}, "/dev/zero: not a regular file"},
       {{"render", path("huge.json"), "--midi", path("out.mid")}, "more than 1 MiB"},
