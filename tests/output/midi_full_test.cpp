@@ -14,7 +14,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include "support/small_riffs.h"
 
 #include "base/files.h"
 #include "generator/generator.h"
@@ -34,21 +36,8 @@ constexpr int kRiffTicks = kBeats * kBeat;
 constexpr const char* kPython = RIFF_MIDO_PYTHON;
 constexpr const char* kReader = RIFF_MIDI_FULL_READER;
 
-// The events given, then quarter rests to the end of the sixteenth beat (or none, for events
-// that fill or overfill it).
-Riff padded(std::vector<NoteEvent> events, int tempo = 120) {
-  int length = 0;
-  for (const NoteEvent& e : events) length += e.sleep;
-  for (; length + kQuarter <= kRiffLength; length += kQuarter) events.push_back({kRest, kQuarter});
-  return Riff{std::move(events), tempo};
-}
-
-// Quarter rests for `beats` beats, then the events.
-Riff after(int beats, std::vector<NoteEvent> events) {
-  std::vector<NoteEvent> all(static_cast<std::size_t>(beats), NoteEvent{kRest, kQuarter});
-  all.insert(all.end(), events.begin(), events.end());
-  return padded(std::move(all));
-}
+using test::after;
+using test::padded;
 
 // [track, channel, start, end, key, velocity] as the reader prints it.
 using Note = std::tuple<int, int, int, int, int, int>;

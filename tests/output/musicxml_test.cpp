@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/small_riffs.h"
+
 #include "generator/generator.h"
 #include "generator/riff_shape.h"
 #include "output/layout_tables.h"
@@ -19,20 +21,8 @@ namespace {
 constexpr int kQuarterDivisions = kMusicXmlDivisions;
 constexpr int kMeasure = 4 * kQuarterDivisions;
 
-// The events given, then quarter rests to the end of the sixteenth beat.
-Riff padded(std::vector<NoteEvent> events, int tempo = 120) {
-  int length = 0;
-  for (const NoteEvent& e : events) length += e.sleep;
-  for (; length + kQuarter <= kRiffLength; length += kQuarter) events.push_back({kRest, kQuarter});
-  return Riff{std::move(events), tempo};
-}
-
-// Quarter rests for `beats` beats, then the events.
-Riff after(int beats, std::vector<NoteEvent> events) {
-  std::vector<NoteEvent> all(static_cast<std::size_t>(beats), NoteEvent{kRest, kQuarter});
-  all.insert(all.end(), events.begin(), events.end());
-  return padded(std::move(all));
-}
+using test::after;
+using test::padded;
 
 // The document with the white space between tags removed, so that nested elements can be
 // searched for as one string.
