@@ -173,12 +173,13 @@ elif ! main_help=$("$riffgen" --help); then
 else
   ran=$((ran + 1))
   subcommands=$(help_subcommands <<<"$main_help")
-  [ "$(echo $subcommands)" = "render share play" ] || fail "riffgen --help lists the subcommands [$(echo $subcommands)]"
+  listed=$(tr '\n' ' ' <<<"$subcommands")
+  [ "$listed" = "render share play " ] || fail "riffgen --help lists the subcommands [$listed]"
   for word in $subcommands; do
     in_page "$word" "$src/riffgen.1" || fail "riffgen.1 does not mention $word"
   done
-  [ "$(offers riffgen "" | sort | tr '\n' ' ')" = "$(printf '%s\n' $subcommands | sort | tr '\n' ' ')" ] ||
-    fail "the completion offers [$(offers riffgen "" | tr '\n' ' ')] as subcommands, not [$(echo $subcommands)]"
+  [ "$(offers riffgen "" | sort)" = "$(sort <<<"$subcommands")" ] ||
+    fail "the completion offers [$(offers riffgen "" | tr '\n' ' ')] as subcommands, not [$listed]"
   check_help "$src/riffgen.1" "$(offers riffgen -)" 19 "$main_help"
   check_help "$src/riffgen.1" "$(offers riffgen render riff.json -)" 2 "$("$riffgen" render --help)"
   check_help "$src/riffgen.1" "$(offers riffgen share riff.json -)" 2 "$("$riffgen" share --help)"
@@ -200,7 +201,7 @@ share/metainfo/$(basename "$src"/*.metainfo.xml)"
     expected+=$'\n'"share/icons/hicolor/${size}x${size}/apps/riffgen.png"
   done
   got=$(cd "$prefix" && find . -type f | sed 's:^\./::' | sort)
-  [ "$got" = "$(sort <<<"$expected")" ] || fail "installed [$(echo $got)], expected [$(echo $expected)]"
+  [ "$got" = "$(sort <<<"$expected")" ] || fail "installed [$(tr '\n' ' ' <<<"$got")], expected [$(tr '\n' ' ' <<<"$expected")]"
   if have appstreamcli; then
     said=$(appstreamcli validate-tree --no-net --strict "$work/prefix" 2>&1) || fail "appstreamcli validate-tree: $said"
   fi
