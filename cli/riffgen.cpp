@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 
+#include "base/data_folder.h"
 #include "base/files.h"
 #include "cli/play.h"
 #include "engine/background.h"
@@ -58,10 +59,17 @@ struct BadInput : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The installed sample set beside the program's prefix, else the build tree's, else the one of
+// $XDG_DATA_DIRS; the build tree's when none is found, as before installing.
+std::filesystem::path defaultSamplesFolder() {
+  return findDataFolder(processDataSearch(RIFF_DEFAULT_SAMPLES), "audio", {"genericheader.wav"})
+      .value_or(RIFF_DEFAULT_SAMPLES);
+}
+
 std::filesystem::path samplesFolder(const Options& o) {
   if (o.samples) return *o.samples;
   if (const char* env = std::getenv("RIFFGEN_SAMPLES"); env != nullptr && *env != '\0') return env;
-  return RIFF_DEFAULT_SAMPLES;
+  return defaultSamplesFolder();
 }
 
 // Fails early, before anything is written, when an output file could not be written.
@@ -309,7 +317,7 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
   app.add_option("--wav", o.wav, "Also write the (last) riff as a WAV file, heard twice, from the sample set")
       ->type_name("FILE");
   app.add_option("--samples", o.samples,
-                 "Sample set folder (default: RIFFGEN_SAMPLES, else the one make run builds)")
+                 "Sample set folder (default: RIFFGEN_SAMPLES, else " + defaultSamplesFolder().string() + ")")
       ->check(CLI::ExistingDirectory)
       ->type_name("DIR");
   app.add_option("--soundfont", o.soundFont,

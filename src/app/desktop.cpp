@@ -20,6 +20,7 @@
 #include "app/launcher.h"
 #include "app/terminal_fallback.h"
 #include "app/window_settings.h"
+#include "base/data_folder.h"
 #include "engine/sdl/audio.h"
 #include "engine/sdl/browser.h"
 #include "engine/sdl/capture.h"
@@ -119,7 +120,11 @@ int runApp(int argc, char** argv) {
   std::optional<std::filesystem::path> documents;
   std::optional<std::uint64_t> seed;
   std::string platform = "linux";
-  std::filesystem::path resources = RIFF_RESOURCES;
+  // The installed images and sample set beside the program's prefix, else the build tree's,
+  // else those of $XDG_DATA_DIRS; the build tree's when none is found, as before installing.
+  std::filesystem::path resources =
+      riff::findDataFolder(riff::processDataSearch(RIFF_RESOURCES), "", {"UI", "startscreen"})
+          .value_or(RIFF_RESOURCES);
   cli.add_option("--documents", documents, "Where the saved state lives (default: ~/.local/share/riffgen)")
       ->type_name("DIR");
   cli.add_option("--seed", seed, "Seed of the random generator, 0 to 2^64 - 1 (default: the clock)")
@@ -127,7 +132,10 @@ int runApp(int argc, char** argv) {
       ->type_name("N");
   cli.add_option("--platform", platform, "The platform's name, as the app compares it with \"android\"")
       ->type_name("NAME");
-  cli.add_option("--resources", resources, "The resource folder with UI/ and audio/")->type_name("DIR");
+  cli.add_option(
+         "--resources", resources,
+         "The resource folder with UI/, startscreen/ and audio/ (default: " + resources.string() + ")")
+      ->type_name("DIR");
   long frames = 0;
   cli.add_option("--frames", frames,
                  "Quit after N frames of a sixtieth of a second, drawn or idle (for scripts and smoke tests)")
