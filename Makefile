@@ -5,6 +5,8 @@
 # UndefinedBehaviorSanitizer (in ASAN_BUILD); any finding fails it.
 # make fuzz: the fuzz programs of tests/fuzz built with clang (in FUZZ_BUILD) and run for
 # FUZZ_SECONDS each, at the same time; a crash fails it.
+# make install: build, record the sample set and install the programs, their images and the
+# set into PREFIX (bin/, share/riffgen/, share/doc/riffgen/), staged under DESTDIR when given.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
@@ -13,6 +15,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_CXX ?= clang++-16
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
 # Leaks in outside libraries are suppressed by their entry points (tests/sanitizer/lsan.supp),
 # which needs whole allocation stacks: fast_unwind_on_malloc=0. The list of suppressions used
@@ -21,7 +24,7 @@ SANITIZER_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0:check_initialization_order=
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test build deps bench format clean samples test-sanitize fuzz
+.PHONY: run test build deps bench format clean samples test-sanitize fuzz install
 
 run: samples
 	./$(BUILD)/src/app/riffgen-app
@@ -29,6 +32,9 @@ run: samples
 # The sample set the command line and the app play riffs from (quick when it is up to date).
 samples: build
 	cmake --build $(BUILD) --target sample_set
+
+install: samples
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
