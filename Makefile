@@ -7,6 +7,7 @@
 # FUZZ_SECONDS each, at the same time; a crash fails it.
 # make install: build, record the sample set and install the programs, their images and the
 # set into PREFIX (bin/, share/riffgen/, share/doc/riffgen/), staged under DESTDIR when given.
+# make deb: the same as a Debian package, in BUILD.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
@@ -24,7 +25,7 @@ SANITIZER_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0:check_initialization_order=
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test build deps bench format clean samples test-sanitize fuzz install
+.PHONY: run test build deps bench format clean samples test-sanitize fuzz install deb
 
 run: samples
 	./$(BUILD)/src/app/riffgen-app
@@ -35,6 +36,10 @@ samples: build
 
 install: samples
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# make deb: the Debian package of the same files under /usr, in $(BUILD) (riffgen_VERSION_ARCH.deb).
+deb: samples
+	cd $(BUILD) && cpack -G DEB
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
