@@ -114,33 +114,38 @@ moved $moved/bin $work/empty
 cut $cut/bin $work/empty
 bare $work/bare/bin $work/empty:$cut/share
 EOF
-export XDG_DATA_DIRS="$work/empty:$cut/share"
-help_names "$work/bare/bin/riffgen" "$cut/share/riffgen/audio" &&
-  help_names "$work/bare/bin/riffgen-app" "$cut/share/riffgen" || fail "the bare copies do not name the XDG data"
+XDG_DATA_DIRS="$work/empty:$cut/share" help_names "$work/bare/bin/riffgen" "$cut/share/riffgen/audio" &&
+  XDG_DATA_DIRS="$work/empty:$cut/share" help_names "$work/bare/bin/riffgen-app" "$cut/share/riffgen" ||
+  fail "the bare copies do not name the XDG data"
 
 # riffgen-app starts on the dummy drivers and draws its images: no "not drawn" line (nor a
 # "cannot" one), status 0. --frames 3 draws the splash; 300 frames (5 s) reach the start
-# screen past it. Given a folder without images it says so, the check can fail.
-app_run() { # WHAT BIN FRAMES [ARGS...]
-  local what=$1 bin=$2 frames=$3
-  shift 3
-  "$bin/riffgen-app" --frames "$frames" --seed 1 --documents "$work/documents-$what" "$@" >"$work/out/app-$what.log" 2>&1
+# screen past it. Given a folder without images it says so: the check can fail.
+app_run() { # WHAT BIN XDG_DATA_DIRS FRAMES [ARGS...]
+  local what=$1 bin=$2 xdg=$3 frames=$4
+  shift 4
+  XDG_DATA_DIRS="$xdg" "$bin/riffgen-app" --frames "$frames" --seed 1 --documents "$work/documents-$what" "$@" \
+    >"$work/out/app-$what.log" 2>&1
 }
-for run in "moved $moved/bin 3" "cut $cut/bin 3" "bare $work/bare/bin 3" "cut-start-screen $cut/bin 300"; do
-  set -- $run
-  app_run "$@" || fail "$1: riffgen-app: $(cat "$work/out/app-$1.log")"
-  ! grep -E 'not drawn|cannot' "$work/out/app-$1.log" || fail "$1: riffgen-app complained"
-  echo "ok: $1 riffgen-app --frames $3"
-done
-app_run control "$cut/bin" 300 --resources "$work/empty"
+while read -r what bin xdg frames; do
+  app_run "$what" "$bin" "$xdg" "$frames" || fail "$what: riffgen-app: $(cat "$work/out/app-$what.log")"
+  ! grep -E 'not drawn|cannot' "$work/out/app-$what.log" || fail "$what: riffgen-app complained"
+  echo "ok: $what riffgen-app --frames $frames"
+done <<EOF
+moved $moved/bin $work/empty 3
+cut $cut/bin $work/empty 3
+bare $work/bare/bin $work/empty:$cut/share 3
+cut-start-screen $cut/bin $work/empty 300
+EOF
+app_run control "$cut/bin" "$work/empty" 300 --resources "$work/empty"
 grep -q "^image $work/empty/mutewarning.png not drawn" "$work/out/app-control.log" &&
   grep -q "^image $work/empty/startscreen/.* not drawn" "$work/out/app-control.log" ||
   fail "riffgen-app without images did not say so: $(cat "$work/out/app-control.log")"
 
-# Without a display the app composes in the terminal, from the installed set.
+# Without a display the app composes the same riff in the terminal, from the installed set.
 mkdir -p "$work/out/terminal"
-(cd "$work/out/terminal" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$cut/bin/riffgen-app" --seed 3 \
-  >app.log 2>&1) || fail "riffgen-app in the terminal: $(cat "$work/out/terminal/app.log")"
-[ "$(soxi -D "$work/out/terminal/riff.wav")" = 16.000000 ] || fail "riffgen-app in the terminal wrote no 16 s WAV"
+(cd "$work/out/terminal" && XDG_DATA_DIRS="$work/empty" env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+  "$cut/bin/riffgen-app" --seed 3 >app.log 2>&1) || fail "riffgen-app in the terminal: $(cat "$work/out/terminal/app.log")"
+cmp "$work/out/terminal/riff.wav" "$work/out/reference.wav" || fail "riffgen-app in the terminal wrote another WAV"
 [ ! -e "$XDG_CACHE_HOME/riffgen" ] || fail "riffgen-app recorded segments on demand"
 echo "ok: installed, moved and run without the build tree"
