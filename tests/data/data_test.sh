@@ -148,8 +148,9 @@ fi
 # Options as the help lists them ("  --seed N", "  -h,--help"), and subcommands under "Subcommands:".
 help_options() { sed -n 's/^  \(-[a-z],\)\{0,1\}\(--[a-z][a-z-]*\).*/\1\2/p' | tr ',' '\n'; }
 help_subcommands() { sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p'; }
-# A word in a manual page source, its hyphens written \- or -.
-in_page() { sed 's/\\-/-/g' "$2" | grep -qE -- "(^|[^a-z-])$1([^a-z-]|\$)"; }
+# A word in a manual page source, its hyphens written \- or -. grep reads all of sed's output
+# (no -q): stopping at the first match would end sed with SIGPIPE, which pipefail reports.
+in_page() { sed 's/\\-/-/g' "$2" | grep -E -- "(^|[^a-z-])$1([^a-z-]|\$)" >/dev/null; }
 # What the completion offers for the command line WORD... (the last one being completed), a line each.
 offers() {
   bash --norc --noprofile -c 'source "$1" && shift && COMP_WORDS=("$@") && COMP_CWORD=$(($# - 1)) && _riffgen &&
