@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "generator/riff_code.h"
+#include "support/hand_made_code.h"
 
 namespace {
 
@@ -48,35 +49,9 @@ riff::RiffCodeResult readAndCheck(std::string_view text) {
   return read;
 }
 
-std::uint32_t crc32(const std::vector<std::uint8_t>& bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const std::uint8_t b : bytes) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return ~crc;
-}
-
 // "rg1-" and the bytes in the URL-safe base64 alphabet, without padding.
 std::string framed(const std::uint8_t* payload, std::size_t size) {
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(size)};
-  bytes.insert(bytes.end(), payload, payload + size);
-  const std::uint32_t check = crc32(bytes);
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(check >> shift));
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string text = "rg1-";
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (const std::uint8_t b : bytes) {
-    bits = (bits << 8 | b) & 0xFFFFu;
-    held += 8;
-    while (held >= 6) {
-      held -= 6;
-      text += kAlphabet[(bits >> held) & 63u];
-    }
-  }
-  if (held > 0) text += kAlphabet[(bits << (6 - held)) & 63u];
-  return text;
+  return riff::test::handFramedCode(std::vector<std::uint8_t>(payload, payload + size));
 }
 
 }  // namespace

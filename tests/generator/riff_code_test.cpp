@@ -9,31 +9,14 @@
 
 #include "generator/generator.h"
 #include "generator/riff_shape.h"
+#include "support/hand_made_code.h"
 
 namespace riff {
 namespace {
 
 // ---- Codes made by hand, from the format riff_code.h describes
 
-std::uint32_t crc32(const std::vector<std::uint8_t>& bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const std::uint8_t b : bytes) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return ~crc;
-}
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string bits, text;
-  for (const std::uint8_t b : bytes)
-    for (int k = 7; k >= 0; --k) bits += ((b >> k) & 1) != 0 ? '1' : '0';
-  while (bits.size() % 6 != 0) bits += '0';
-  for (std::size_t i = 0; i < bits.size(); i += 6)
-    text += alphabet[std::stoul(bits.substr(i, 6), nullptr, 2)];
-  return text;
-}
+using test::handCrc32;
 
 // The code of a payload written as '0' and '1' (spaces are for reading only), with its length
 // byte and a checksum that matches.
@@ -42,12 +25,10 @@ std::string craft(const std::string& payloadBits) {
   for (const char c : payloadBits)
     if (c != ' ') bits += c;
   while (bits.size() % 8 != 0) bits += '0';
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(bits.size() / 8)};
+  std::vector<std::uint8_t> payload;
   for (std::size_t i = 0; i < bits.size(); i += 8)
-    bytes.push_back(static_cast<std::uint8_t>(std::stoul(bits.substr(i, 8), nullptr, 2)));
-  const std::uint32_t check = crc32(bytes);
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(check >> shift));
-  return "rg1-" + base64(bytes);
+    payload.push_back(static_cast<std::uint8_t>(std::stoul(bits.substr(i, 8), nullptr, 2)));
+  return test::handFramedCode(payload);
 }
 
 std::string repeat(const std::string& s, int n) {
@@ -64,7 +45,8 @@ Riff quarters(int n, Code code = kChug) {
 }
 
 TEST(RiffCode, KeepsItsFormat) {
-  EXPECT_EQ(crc32({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xCBF43926u);  // the standard check value
+  EXPECT_EQ(handCrc32({'1', '2', '3', '4', '5', '6', '7', '8', '9'}),
+            0xCBF43926u);  // the standard check value
 
   // Codes pasted somewhere keep reading as the riffs they were made of.
   const Riff chugs = quarters(kBeats);
