@@ -1,4 +1,5 @@
-// The desktop folders of the app (Folders::desktop of platform.h).
+// The desktop folders of the app (Folders::desktop of platform.h) and the user's documents
+// folder (userDocumentsFolder).
 //
 // Environment variables that are unset, empty or relative are ignored, as the XDG base
 // directories ask. Throws std::filesystem::filesystem_error when a folder cannot be made, and
@@ -8,11 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -64,7 +68,64 @@ void makePrivateFolder(const fs::path& folder) {
     failWithErrno("cannot make the temporary folder private", folder);
 }
 
+// The value of a user-dirs.dirs line `NAME="VALUE"` for `name`, as the shell that reads the
+// file would take it: a backslash keeps the next character, "$HOME" at the start (alone or before
+// "/") is the home folder. Nothing for another name, another shape, or a relative value.
+std::optional<fs::path> userDirsValue(std::string_view line, std::string_view name) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (!line.starts_with(name) || line.substr(name.size()).substr(0, 2) != "=\"") return std::nullopt;
+  line.remove_prefix(name.size() + 2);
+  std::string value;
+  bool closed = false;
+  bool fromHome = false;
+  if (line.starts_with("$HOME") && (line.size() == 5 || line[5] == '/' || line[5] == '"')) {
+    fromHome = true;
+    line.remove_prefix(5);
+  }
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      value += line[++i];
+    } else if (line[i] == '"') {
+      closed = true;
+      // Only blanks or a comment may follow the closing quote.
+      const std::string_view rest = line.substr(i + 1);
+      const auto more = rest.find_first_not_of(" \t\r");
+      if (more != std::string_view::npos && rest[more] != '#') return std::nullopt;
+      break;
+    } else {
+      value += line[i];
+    }
+  }
+  if (!closed) return std::nullopt;
+  if (fromHome) return value.empty() ? homeFolder() : homeFolder() / fs::path(value).relative_path();
+  fs::path path(value);
+  if (!path.is_absolute()) return std::nullopt;
+  return path;
+}
+
 }  // namespace
+
+fs::path userDocumentsFolder() {
+  if (auto documents = absoluteFromEnvironment("XDG_DOCUMENTS_DIR")) return *documents;
+  const auto config = absoluteFromEnvironment("XDG_CONFIG_HOME");
+  const fs::path dirs = (config ? *config : homeFolder() / ".config") / "user-dirs.dirs";
+  std::optional<fs::path> found;
+  // A few lines of text: only a regular file is read, and only its first 64 KiB.
+  std::error_code ec;
+  if (fs::is_regular_file(dirs, ec)) {
+    std::ifstream in(dirs, std::ios::binary);
+    std::string text(std::size_t{64} * 1024, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      if (auto value = userDirsValue(std::string_view(text).substr(at, end - at), "XDG_DOCUMENTS_DIR"))
+        found = std::move(value);
+      at = end + 1;
+    }
+  }
+  return found ? *found : homeFolder() / "Documents";
+}
 
 Folders Folders::desktop(const fs::path& resources, const std::optional<fs::path>& documents) {
   Folders folders;

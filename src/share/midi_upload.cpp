@@ -1,6 +1,5 @@
 #include "share/midi_upload.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "base/files.h"
@@ -65,38 +64,7 @@ void FolderStore::putObject(const fs::path& folder, const std::string& file, con
   });
 }
 
-namespace {
-
-// The user's documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR line of the
-// user-dirs.dirs file in the configuration folder ("$HOME/Documents" and the like), else
-// ~/Documents.
-fs::path documentsFolder() {
-  const char* homeVar = std::getenv("HOME");
-  const std::string home = homeVar && *homeVar ? homeVar : ".";
-  if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents == '/')
-    return documents;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const fs::path dirs =
-      (config && *config == '/' ? fs::path(config) : fs::path(home) / ".config") / "user-dirs.dirs";
-  if (const std::optional<std::string> text = readWholeFile(dirs)) {
-    std::size_t at = 0;
-    while (at < text->size()) {
-      const std::size_t end = std::min(text->find('\n', at), text->size());
-      std::string line = text->substr(at, end - at);
-      at = end + 1;
-      constexpr std::string_view key = "XDG_DOCUMENTS_DIR=\"";
-      if (!line.starts_with(key) || line.size() < key.size() + 1 || line.back() != '"') continue;
-      std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-      if (value.starts_with("$HOME")) value = home + value.substr(5);
-      if (!value.empty() && value.front() == '/') return value;
-    }
-  }
-  return fs::path(home) / "Documents";
-}
-
-}  // namespace
-
-fs::path localShareFolder() { return documentsFolder() / "riffgen shares"; }
+fs::path localShareFolder() { return engine::userDocumentsFolder() / "riffgen shares"; }
 
 std::unique_ptr<ObjectStore> storeFromSettings(const SettingsLoad& load, engine::Background& background,
                                                Console& console) {

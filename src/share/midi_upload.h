@@ -72,7 +72,7 @@ class FolderStore final : public ObjectStore {
 };
 
 // The folder FolderStore publishes into: "riffgen shares" in the user's documents
-// ($XDG_DOCUMENTS_DIR, else ~/Documents).
+// (engine::userDocumentsFolder).
 std::filesystem::path localShareFolder();
 
 // The store the settings name: the bucket when storage is configured, the local folder when
