@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -100,6 +101,25 @@ class Hush {
   int out_ = -1, err_ = -1;
 };
 
+// The plugins' catalogue, loaded once for the process and shared by every chain: lilv's world
+// is not safe to create, load or query from several threads at once (its nodes, its plugin data
+// loaded on first use and its list of open plugin libraries are shared), so every use of it is
+// made under worldLock(). It lives until the process ends.
+std::mutex& worldLock() {
+  static std::mutex m;
+  return m;
+}
+
+// The world, loaded on first call; null when lilv could not start. Call with worldLock() held.
+LilvWorld* sharedWorld() {
+  static LilvWorld* const world = [] {
+    LilvWorld* w = lilv_world_new();
+    if (w) lilv_world_load_all(w);
+    return w;
+  }();
+  return world;
+}
+
 }  // namespace
 
 const std::vector<AmpStage>& defaultAmpStages() { return kDefaultStages; }
@@ -124,7 +144,7 @@ struct AmpChain::Host {
   };
 
   double rate;
-  LilvWorld* world = nullptr;
+  LilvWorld* world = nullptr;  // the shared world (sharedWorld), not owned
   std::vector<Stage> stages;
 
   // Features handed to every instance.
@@ -186,7 +206,6 @@ struct AmpChain::Host {
 
   ~Host() {
     for (Stage& stage : stages) stop(stage);
-    if (world) lilv_world_free(world);
   }
 
   // Runs the worker's jobs and hands their responses back, as a threaded host would between
@@ -220,6 +239,7 @@ struct AmpChain::Host {
   void stop(Stage& stage) {
     if (stage.active) lilv_instance_deactivate(stage.instance);
     if (stage.instance) {
+      const std::lock_guard catalogue(worldLock());
       const Hush hush;
       lilv_instance_free(stage.instance);
     }
@@ -230,6 +250,7 @@ struct AmpChain::Host {
   // Starts the stage's instance and connects its ports to the stage's buffers.
   void start(Stage& stage) {
     {
+      const std::lock_guard catalogue(worldLock());
       const Hush hush;
       stage.instance = lilv_plugin_instantiate(stage.plugin, rate, features);
     }
@@ -280,6 +301,34 @@ struct AmpChain::Host {
   }
 };
 
+std::string ampPluginsFingerprint(const std::vector<AmpStage>& stages) {
+  const std::lock_guard catalogue(worldLock());
+  LilvWorld* world = sharedWorld();
+  std::string out;
+  for (const AmpStage& stage : stages) {
+    out += stage.uri;
+    const LilvPlugin* plugin = nullptr;
+    if (world) {
+      LilvNode* uri = lilv_new_uri(world, stage.uri.c_str());
+      plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+      lilv_node_free(uri);
+    }
+    char* file = plugin ? lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr)
+                        : nullptr;
+    if (file) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(file, ec);
+      const auto time = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
+      out += std::string(" ") + file + " " + std::to_string(size) + " " + std::to_string(time);
+      lilv_free(file);
+    } else {
+      out += " not installed";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
 AmpChain::AmpChain(std::vector<AmpStage> settings, double sampleRate) : host_(std::make_unique<Host>()) {
   Host& h = *host_;
   h.rate = sampleRate;
@@ -297,9 +346,9 @@ AmpChain::AmpChain(std::vector<AmpStage> settings, double sampleRate) : host_(st
   };
   h.optionsFeature.data = h.options.data();
 
-  h.world = lilv_world_new();
+  const std::lock_guard catalogue(worldLock());
+  h.world = sharedWorld();
   if (!h.world) throw AmpError("cannot start the LV2 host");
-  lilv_world_load_all(h.world);
   const LilvPlugins* plugins = lilv_world_get_all_plugins(h.world);
   LilvNode* audio = lilv_new_uri(h.world, LV2_CORE__AudioPort);
   LilvNode* control = lilv_new_uri(h.world, LV2_CORE__ControlPort);

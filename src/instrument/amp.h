@@ -25,6 +25,11 @@ struct AmpStage {
 // The stages the sample set is played through, in order.
 const std::vector<AmpStage>& defaultAmpStages();
 
+// What identifies the installed plugins of `stages`: for each, its URI and its library file's
+// path, size and modification time, a line each. A plugin that is not installed gives its URI
+// and "not installed". Updating the plugins' package changes it.
+std::string ampPluginsFingerprint(const std::vector<AmpStage>& stages);
+
 // A chain of mono LV2 plugins at one sample rate. Every call of process() starts from the
 // same state (the plugins are started afresh), so the same input always gives the same output
 // whatever was processed before. Not thread-safe: use one per thread.
