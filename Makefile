@@ -3,6 +3,9 @@
 # make test: set up, build and run every test.
 # make test-sanitize: every test again, in a Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (in ASAN_BUILD); any finding fails it.
+# make test-tsan: the tests of the code that runs threads (labelled "threads": the background
+# worker, uploads, the instrument and the recording of a sample set in parallel) again with
+# ThreadSanitizer (in TSAN_BUILD); any report fails it.
 # make fuzz: the fuzz programs of tests/fuzz built with clang (in FUZZ_BUILD) and run for
 # FUZZ_SECONDS each, at the same time; a crash fails it.
 # make install: build, record the sample set and install the programs, their images and the
@@ -13,6 +16,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_CXX ?= clang++-16
 FUZZ_SECONDS ?= 60
@@ -24,8 +28,13 @@ PREFIX ?= /usr/local
 SANITIZER_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Outside libraries built without ThreadSanitizer (FluidSynth, the plugins, libcurl) are not
+# watched; a report in our code stops the test with a failure. FluidSynth's OpenMP runtime is
+# kept to one thread: its own pool, uninstrumented, would be reported as racing with itself.
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 OMP_NUM_THREADS=1
+TSAN_TARGETS = engine_tests share_tests instrument_tests build_sample_set
 
-.PHONY: run test build deps bench format clean samples test-sanitize fuzz install deb
+.PHONY: run test build deps bench format clean samples test-sanitize test-tsan fuzz install deb
 
 run: samples
 	./$(BUILD)/src/app/riffgen-app
@@ -57,6 +66,11 @@ test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRIFF_SANITIZE=ON -DRIFF_WERROR=$(WERROR) -DRIFF_BUILD_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIFF_TSAN=ON -DRIFF_WERROR=$(WERROR) -DRIFF_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L threads
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIFF_FUZZ=ON \
