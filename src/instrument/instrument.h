@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "instrument/segment.h"
@@ -35,6 +36,15 @@ double peakOf(std::span<const float> recording);
 // The SoundFont used when none is configured: the environment variable RIFFGEN_SOUNDFONT if
 // set, else the first of Debian's General MIDI SoundFonts that exists. Nothing when none does.
 std::optional<std::filesystem::path> defaultSoundFont();
+
+// What decides how the instrument sounds, as text: a hash of the code that records (made at
+// build time), the amplifier plugins installed (ampPluginsFingerprint) and the SoundFont's
+// absolute path, size and modification time. A sample set or a cached segment recorded under
+// another fingerprint is recorded again.
+std::string instrumentFingerprint(const std::filesystem::path& soundFont);
+
+// The fingerprint in 16 hexadecimal digits (FNV-1a), for naming a folder of recordings.
+std::string instrumentFingerprintId(const std::filesystem::path& soundFont);
 
 // One synthesiser with the SoundFont loaded. Not thread-safe: use one per thread.
 class Instrument {

@@ -36,6 +36,7 @@ std::string SampleSet::segment(const std::string& name) {
   const auto bytes = static_cast<std::size_t>(recipe->samples()) * 2;
   const std::string file = name + ".wav";
   if (auto data = readSized(folder_ / file, bytes)) return std::move(*data);
+  forgetOtherInstrumentsRecordings();
   if (auto data = readSized(cacheFolder_ / file, bytes)) return std::move(*data);
 
   if (!instrument_ && !instrumentFailed_) {
@@ -67,6 +68,20 @@ std::string SampleSet::segment(const std::string& name) {
     say("recorded missing segment " + name + " (the cache " + cacheFolder_.string() + " is not writable)");
   }
   return data;
+}
+
+void SampleSet::forgetOtherInstrumentsRecordings() {
+  if (cacheChecked_ || !soundFont_) return;
+  cacheChecked_ = true;
+  const std::string stamp = instrumentFingerprint(*soundFont_);
+  const std::filesystem::path stampFile = cacheFolder_ / kCacheStampFile;
+  if (readWholeFile(stampFile) == stamp) return;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(cacheFolder_, ec)) {
+    if (entry.path().extension() == ".wav") std::filesystem::remove(entry.path(), ec);
+  }
+  std::filesystem::create_directories(cacheFolder_, ec);
+  writeWholeFile(stampFile, stamp, Durability::scratch);
 }
 
 std::string SampleSet::header() const {

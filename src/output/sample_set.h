@@ -14,9 +14,14 @@ namespace riff {
 
 class Instrument;
 
+// The file in the cache folder holding the fingerprint of the instrument its recordings are of.
+inline constexpr const char* kCacheStampFile = "instrument.stamp";
+
 // Where a segment comes from: "folder/NAME.wav" holds its bare samples. A name the folder lacks
 // (a riff from an edited saved state, say) is recorded on demand into the cache folder, with a
-// console line; when no SoundFont can be found, a silent segment of the right length stands in,
+// console line (recordings there by another instrument, another version of the code or another
+// SoundFont, are removed before the first use: the folder's kCacheStampFile names the
+// instrument that made them); when no SoundFont can be found, a silent segment of the right length stands in,
 // with a console line, so that playback keeps time. A file of the wrong size counts as missing.
 class SampleSet final : public SegmentSource {
  public:
@@ -35,6 +40,8 @@ class SampleSet final : public SegmentSource {
  private:
   std::optional<std::string> readSized(const std::filesystem::path& path, std::size_t bytes) const;
   void say(const std::string& line);
+  // Empties the cache of recordings another instrument made, once, when a SoundFont is known.
+  void forgetOtherInstrumentsRecordings();
 
   std::filesystem::path folder_;
   std::filesystem::path cacheFolder_;
@@ -42,6 +49,7 @@ class SampleSet final : public SegmentSource {
   Console& console_;
   std::unique_ptr<Instrument> instrument_;  // made on the first recording
   bool instrumentFailed_ = false;
+  bool cacheChecked_ = false;
 };
 
 // The user's cache folder for recordings made on demand: $XDG_CACHE_HOME/riffgen/segments, or

@@ -21,15 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Changing how segments sound changes this, so that existing sets are recorded again.
-constexpr const char* kInstrumentVersion = "instrument 4: clean guitar through amplifier and cabinet";
-
+// The instrument's fingerprint and the number of segments: a set recorded by other code, other
+// plugins, another SoundFont or for another catalogue is recorded again.
 std::string fingerprint(const fs::path& soundFont, std::size_t names) {
-  std::error_code ec;
-  const auto size = fs::file_size(soundFont, ec);
-  const auto time = fs::last_write_time(soundFont, ec).time_since_epoch().count();
-  return std::string(kInstrumentVersion) + "\n" + fs::absolute(soundFont).string() + "\n" +
-         std::to_string(size) + "\n" + std::to_string(time) + "\n" + std::to_string(names) + " segments\n";
+  return instrumentFingerprint(soundFont) + std::to_string(names) + " segments\n";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "base/files.h"
 #include "base/random.h"
+#include "instrument/amp.h"
+#include "instrument/instrument.h"
 #include "instrument/segment.h"
 #include "output/sample_set.h"
 
@@ -325,6 +327,41 @@ TEST_F(SampleSetFolder, RecordsAMissingSegmentIntoTheCacheOnDemand) {
   SampleSet set(dir / "set", dir / "cache", std::nullopt, console);
   EXPECT_EQ(set.segment(name).size(), 22050u * 2);
   EXPECT_TRUE(console.lines.empty());
+}
+
+// Recordings cached by another instrument (other code, plugins or SoundFont) are not played for
+// this one: the cache is emptied of them and the segment recorded afresh.
+TEST_F(SampleSetFolder, RecordsAgainWhatAnotherInstrumentCached) {
+  const std::filesystem::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::filesystem::exists(soundFont)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+  const std::string name = "120_64_50_66_50";
+  const std::string stale(22050 * 2, 's');
+  std::filesystem::create_directories(dir / "cache");
+  ASSERT_TRUE(writeWholeFile(dir / "cache" / (name + ".wav"), stale));
+  ASSERT_TRUE(writeWholeFile(dir / "cache" / kCacheStampFile, "code 0000\n"));
+  RecordingConsole console;
+  SampleSet set(dir / "set", dir / "cache", soundFont, console);
+  const std::string recorded = set.segment(name);
+  EXPECT_EQ(recorded.size(), stale.size());
+  EXPECT_NE(recorded, stale);
+  EXPECT_EQ(readWholeFile(dir / "cache" / kCacheStampFile), instrumentFingerprint(soundFont));
+}
+
+// The fingerprint names what makes the sound: the code's hash, every plugin's library, the
+// SoundFont; another SoundFont gives another fingerprint.
+TEST(InstrumentFingerprint, NamesTheCodeThePluginsAndTheSoundFont) {
+  const std::filesystem::path small = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::filesystem::exists(small)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+  const std::string print = instrumentFingerprint(small);
+  EXPECT_EQ(print.rfind("code ", 0), 0u) << print;
+  EXPECT_EQ(print.find('\n'), 5u + 64u) << "a SHA-256 in hex: " << print;
+  for (const AmpStage& stage : defaultAmpStages()) {
+    const std::size_t at = print.find(stage.uri + " /");
+    EXPECT_NE(at, std::string::npos) << stage.uri << " and its library in " << print;
+  }
+  EXPECT_NE(print.find(std::filesystem::absolute(small).string() + " "), std::string::npos) << print;
+  EXPECT_EQ(instrumentFingerprint(small), print);
+  EXPECT_NE(instrumentFingerprint("/no/such/font.sf2"), print);
 }
 
 }  // namespace
