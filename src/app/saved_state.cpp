@@ -1,6 +1,12 @@
 #include "app/saved_state.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <type_traits>
@@ -24,6 +30,9 @@ constexpr std::int64_t kMaxManual = 1000;
 // The chords list is written back as it came; a bound on its nesting keeps writing and
 // comparing it (both recursive) far from the end of the stack.
 constexpr std::size_t kMaxChordsDepth = 32;
+// The largest file read. A favourite takes a few kilobytes (at most 160 note events), so this
+// holds thousands of them, while a parse of this size still takes only tens of megabytes.
+constexpr std::size_t kMaxSavedStateBytes = std::size_t{16} << 20;
 
 std::string inQuotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
@@ -279,23 +288,73 @@ Report readRecord(const Parsed& parsed, SavedState& state) {
   return report;
 }
 
-// Why the file cannot be read, or nothing with its bytes in `bytes`. Only a regular file (or a
-// link to one) is read: a pipe in its place would keep start-up waiting.
-std::string readFile(const fs::path& file, std::string& bytes) {
-  std::error_code ec;
-  switch (fs::status(file, ec).type()) {
-    case fs::file_type::regular: break;
-    case fs::file_type::directory: return "it is a folder, not a file";
-    case fs::file_type::not_found: return "it is a link to a file that does not exist";
-    default: return "it cannot be read";
-  }
-  std::optional<std::string> read = readWholeFile(file);
-  if (!read) return "it cannot be read";
-  bytes = std::move(*read);
-  return {};
+// "16 MiB", "64 KiB" or "100 bytes".
+std::string sizeText(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (std::size_t{1} << 10) && bytes % (std::size_t{1} << 10) == 0)
+    return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
+
+SettingsFileText readSettingsFile(const fs::path& file, std::size_t maxBytes) {
+  SettingsFileText out;
+  // O_NONBLOCK: opening a pipe waits for its writer otherwise. The kind of file is then taken
+  // from what was opened, not from a look at the name before, which could change in between.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    std::error_code ec;
+    if (error == ENOENT && fs::is_symlink(fs::symlink_status(file, ec))) {
+      out.problem = "it is a link to a file that does not exist";
+    } else if (error == ENOENT) {
+      out.missing = true;
+      out.problem = "it does not exist";
+    } else if (error == ENXIO) {  // a socket
+      out.problem = "it is not a regular file";
+    } else {
+      out.problem = std::string("it cannot be read: ") + std::strerror(error);
+    }
+    return out;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    out.problem = std::string("it cannot be read: ") + std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    out.problem = "it is a folder, not a file";
+  } else if (!S_ISREG(st.st_mode)) {
+    out.problem = "it is not a regular file (a pipe or a device, say)";
+  } else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    out.problem = "it is larger than " + sizeText(maxBytes);
+  } else {
+    // At most one byte past the bound is read, even from a file that grows meanwhile.
+    std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes) + 1, '\0');
+    std::size_t have = 0;
+    for (;;) {
+      if (have == bytes.size()) {
+        if (have > maxBytes) break;
+        bytes.resize(std::min(maxBytes + 1, 2 * have + 4096));
+      }
+      const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        out.problem = std::string("it cannot be read: ") + std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+    if (out.problem.empty() && have > maxBytes) out.problem = "it is larger than " + sizeText(maxBytes);
+    if (out.problem.empty()) {
+      bytes.resize(have);
+      out.bytes = std::move(bytes);
+    }
+  }
+  ::close(fd);
+  return out;
+}
 
 nlohmann::ordered_json toJson(const SavedState& state) {
   nlohmann::ordered_json ids = nlohmann::ordered_json::array();
@@ -390,9 +449,10 @@ LoadedState SavedStateStore::load() {
     return out;
   }
 
-  std::string bytes;
+  SettingsFileText read = readSettingsFile(file(), kMaxSavedStateBytes);
+  std::string bytes = std::move(read.bytes);
   Parsed parsed;
-  parsed.problem = readFile(file(), bytes);
+  parsed.problem = read.problem;
   if (parsed.problem.empty()) parsed = parseRecord(bytes);
   if (!parsed.problem.empty()) return startAfresh(parsed.problem);
 

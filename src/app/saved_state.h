@@ -28,6 +28,18 @@ namespace riff {
 inline constexpr std::string_view kSavedStateFileName = "saveTable.json";
 inline constexpr std::size_t kManualChordCount = 32;
 
+// A file of the app's own read whole, or why it cannot be: only a regular file (or a link to
+// one) of at most maxBytes is read. A pipe, a device or a socket in its place is refused unread,
+// so that reading neither waits for a writer nor runs on without end.
+struct SettingsFileText {
+  std::string bytes;
+  // Empty when `bytes` holds the file; else the end of a sentence about it: "it is a folder,
+  // not a file", "it is larger than 16 MiB", "it cannot be read: Permission denied".
+  std::string problem;
+  bool missing = false;  // nothing has the name (a link to nothing is not missing)
+};
+SettingsFileText readSettingsFile(const std::filesystem::path& file, std::size_t maxBytes);
+
 // A starred riff and the ID it is listed under.
 struct Favourite {
   std::string id;

@@ -6,13 +6,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/saved_state.h"
 #include "base/files.h"
+#include "base/json_text.h"
 
 namespace riff::app {
 
 namespace {
 
 constexpr int kVisibleSide = 48;
+// The file is one flat object; the bound leaves room for keys a later version may add.
+constexpr std::size_t kMaxSettingsDepth = 8;
 // Positions beyond this are no screen's.
 constexpr std::int64_t kMaxCoordinate = 1 << 24;
 
@@ -43,27 +47,29 @@ std::filesystem::path windowSettingsFile(const std::string& configHome, const st
 }
 
 std::optional<WindowPlace> loadWindowPlace(const std::filesystem::path& file, Console& console) {
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+  const SettingsFileText read = readSettingsFile(file, kMaxWindowSettingsBytes);
+  if (read.missing) return std::nullopt;
   const auto ignored = [&](const std::string& why) -> std::optional<WindowPlace> {
     console.line("window settings " + file.string() + " ignored: " + why);
     return std::nullopt;
   };
-  const std::optional<std::string> text = readWholeFile(file);
-  if (!text) return ignored("cannot be read");
-  const nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
-  if (json.is_discarded()) return ignored("not JSON");
+  if (!read.problem.empty()) return ignored(read.problem);
+  const BoundedJson parsed = parseBoundedJson(read.bytes, kMaxSettingsDepth);
+  if (!parsed) return ignored("it " + parsed.problem);
+  const nlohmann::json& json = parsed.value;
   if (!json.is_object()) return ignored("not a JSON object");
   const auto x = wholeNumber(json, "x", -kMaxCoordinate, kMaxCoordinate);
   const auto y = wholeNumber(json, "y", -kMaxCoordinate, kMaxCoordinate);
   if (!x || !y) return ignored("\"x\" and \"y\" must be whole numbers of screen points");
-  const auto width = wholeNumber(json, "width", kMinWindowSide, kMaxWindowSide);
-  const auto height = wholeNumber(json, "height", kMinWindowSide, kMaxWindowSide);
+  const auto width = wholeNumber(json, "width", 1, kMaxWindowSide);
+  const auto height = wholeNumber(json, "height", 1, kMaxWindowSide);
   if (!width || !height) {
-    return ignored("\"width\" and \"height\" must be whole numbers from " + std::to_string(kMinWindowSide) +
-                   " to " + std::to_string(kMaxWindowSide));
+    return ignored("\"width\" and \"height\" must be whole numbers from 1 to " +
+                   std::to_string(kMaxWindowSide));
   }
-  return WindowPlace{*x, *y, *width, *height};
+  // A window smaller than the app can be laid out in is restored at the smallest it can.
+  return WindowPlace{*x, *y, std::max(*width, kMinWindowSize.width),
+                     std::max(*height, kMinWindowSize.height)};
 }
 
 bool saveWindowPlace(const std::filesystem::path& file, const WindowPlace& place, Console& console) {
@@ -72,6 +78,10 @@ bool saveWindowPlace(const std::filesystem::path& file, const WindowPlace& place
     return false;
   };
   std::error_code ec;
+  // Settings go into a file: never into a pipe (which would wait for a reader) or a device.
+  const std::filesystem::file_status target = std::filesystem::status(file, ec);
+  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target))
+    return failed("it is not a regular file");
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return failed(ec.message());
   nlohmann::ordered_json json;

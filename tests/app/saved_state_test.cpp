@@ -388,7 +388,7 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
        Setup::unreadableFile,
        R"({"ID": []})",
        {},
-       {"could not be used (it cannot be read)"},
+       {"could not be used (it cannot be read: Permission denied)"},
        true},
       {"documents folder under a regular file",
        Setup::documentsUnderAFile,

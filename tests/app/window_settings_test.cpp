@@ -1,6 +1,14 @@
 #include "app/window_settings.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -38,6 +46,35 @@ TEST_F(WindowSettings, APlaceSavedIsThePlaceLoadedAndTheFolderIsMade) {
   // Saved again over it, the new place replaces the old.
   ASSERT_TRUE(saveWindowPlace(nested, {10, 20, 360, 640}, console));
   EXPECT_EQ(loadWindowPlace(nested, console), (WindowPlace{10, 20, 360, 640}));
+}
+
+// Every side from 1 to the largest is a place; a side below the smallest window the app fits
+// in is raised to it, so a window once made tiny comes back whole.
+TEST_F(WindowSettings, SidesUpToTheLargestAreKeptAndSmallOnesRaisedToTheMinimum) {
+  static_assert(kMinWindowSize.width > 1 && kMinWindowSize.height > 1);
+  const int minW = kMinWindowSize.width, minH = kMinWindowSize.height;
+  struct Case {
+    int width, height;    // in the file
+    WindowSize restored;  // the size loaded
+  };
+  const Case cases[] = {
+      {kMaxWindowSide, kMaxWindowSide, {kMaxWindowSide, kMaxWindowSide}},
+      {minW, minH, {minW, minH}},
+      {1, 1, {minW, minH}},
+      {minW - 1, 2000, {minW, 2000}},
+      {2000, minH - 1, {2000, minH}},
+      {1, kMaxWindowSide, {minW, kMaxWindowSide}},
+  };
+  for (const Case& c : cases) {
+    write(R"({"x": 5, "y": 6, "width": )" + std::to_string(c.width) + R"(, "height": )" +
+          std::to_string(c.height) + "}");
+    const auto place = loadWindowPlace(file(), console);
+    ASSERT_TRUE(place.has_value()) << c.width << " x " << c.height;
+    EXPECT_EQ((WindowSize{place->width, place->height}), c.restored) << c.width << " x " << c.height;
+    EXPECT_EQ(place->x, 5);
+    EXPECT_EQ(place->y, 6);
+  }
+  EXPECT_TRUE(console.lines.empty()) << ::testing::PrintToString(console.lines);
 }
 
 TEST_F(WindowSettings, NoFileIsTheFirstLaunchAndSaysNothing) {
@@ -78,6 +115,89 @@ TEST_F(WindowSettings, AFileThatCannotBeReadOrHoldsNoPlaceIsIgnoredWithOneLine) 
   std::filesystem::remove(file());
   write(R"({"x": 1, "y": 2, "width": 360, "height": 640, "later": true})");
   EXPECT_EQ(loadWindowPlace(file(), console), (WindowPlace{1, 2, 360, 640}));
+}
+
+// Only a regular file of a bounded size is read: a pipe in its place would keep start-up
+// waiting for a writer, and a link to an endless device would be read without end.
+TEST_F(WindowSettings, WhatIsNotASmallRegularFileIsIgnoredUnread) {
+  const std::string place = R"({"x": 1, "y": 2, "width": 360, "height": 640})";
+  struct Row {
+    const char* name;
+    std::function<bool(const std::filesystem::path&)> make;  // false: cannot be made here
+    std::string why;                                         // what the line says
+  };
+  const Row rows[] = {
+      {"a pipe", [](const auto& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "not a regular file"},
+      {"a link to a device that never ends",
+       [this](const auto& p) {
+         const auto zero = dir / "zero";
+         if (::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) return false;
+         std::filesystem::create_symlink(zero, p);
+         return true;
+       },
+       "not a regular file"},
+      {"a link to nothing",
+       [this](const auto& p) {
+         std::filesystem::create_symlink(dir / "nowhere", p);
+         return true;
+       },
+       "a link to a file that does not exist"},
+      {"larger than the bound",
+       [&](const auto& p) {
+         std::ofstream(p) << place << std::string(kMaxWindowSettingsBytes, ' ');
+         return true;
+       },
+       "larger than 64 KiB"},
+      {"nested deep",
+       [&](const auto& p) {
+         std::ofstream(p) << R"({"x": 1, "y": 2, "width": 360, "height": 640, "later": )"
+                          << std::string(20000, '[') << std::string(20000, ']') << "}";
+         return true;
+       },
+       "nests deeper than"},
+  };
+  std::vector<std::string> notMade;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    if (!row.make(file())) {
+      notMade.push_back(row.name);
+      continue;
+    }
+    console.lines.clear();
+    EXPECT_EQ(loadWindowPlace(file(), console), std::nullopt);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_NE(console.lines[0].find(row.why), std::string::npos) << console.lines[0];
+    EXPECT_NE(console.lines[0].find(file().string()), std::string::npos) << console.lines[0];
+  }
+  // The largest file read is still read.
+  std::filesystem::remove_all(file());
+  write(place + std::string(kMaxWindowSettingsBytes - place.size(), ' '));
+  EXPECT_EQ(loadWindowPlace(file(), console), (WindowPlace{1, 2, 360, 640}));
+  if (!notMade.empty())
+    GTEST_SKIP() << "could not make (mknod needs root): " << ::testing::PrintToString(notMade);
+}
+
+// A settings file kept elsewhere behind a link is updated there and the link stays; a pipe in
+// the file's place is not written to (that would wait for a reader) and stays a pipe.
+TEST_F(WindowSettings, ASaveGoesToTheFileALinkPointsToAndNeverIntoAPipe) {
+  const std::filesystem::path elsewhere = dir / "elsewhere" / "place.json";
+  std::filesystem::create_directories(elsewhere.parent_path());
+  ASSERT_TRUE(saveWindowPlace(elsewhere, {1, 2, 360, 640}, console));
+  std::filesystem::create_symlink(elsewhere, file());
+  ASSERT_TRUE(saveWindowPlace(file(), {30, 40, 500, 700}, console));
+  EXPECT_TRUE(std::filesystem::is_symlink(file()));
+  EXPECT_EQ(loadWindowPlace(elsewhere, console), (WindowPlace{30, 40, 500, 700}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.parent_path()), {}), 1);
+
+  const std::filesystem::path pipe = dir / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_TRUE(console.lines.empty());
+  EXPECT_FALSE(saveWindowPlace(pipe, {30, 40, 500, 700}, console));
+  ASSERT_EQ(console.lines.size(), 1u);
+  EXPECT_NE(console.lines[0].find("not a regular file"), std::string::npos) << console.lines[0];
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 TEST_F(WindowSettings, ASaveThatCannotBeWrittenSaysSoOnce) {
