@@ -653,6 +653,16 @@ std::vector<float> Instrument::record(const SegmentRecipe& recipe) {
   return out;
 }
 
+std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe) {
+  std::vector<PlannedAttack> out;
+  for (const Action& a : plan(recipe).actions) {
+    if (a.kind == Action::kNoteOn) out.push_back({a.frame, a.data1, a.data2});
+  }
+  return out;
+}
+
+std::vector<float> plannedMuteGains(const SegmentRecipe& recipe) { return muteGains(plan(recipe)); }
+
 std::vector<std::int16_t> Instrument::render(const SegmentRecipe& recipe, double gain) {
   return toPcm(record(recipe), gain);
 }

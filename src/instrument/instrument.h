@@ -46,6 +46,18 @@ std::string instrumentFingerprint(const std::filesystem::path& soundFont);
 // The fingerprint in 16 hexadecimal digits (FNV-1a), for naming a folder of recordings.
 std::string instrumentFingerprintId(const std::filesystem::path& soundFont);
 
+// How a segment is played, before any sound is made: each pick attack (its frame in the
+// recording, MIDI key and velocity), and the gain of the muting hand and noise gate after the
+// amplifier at every frame. What the instrument records follows these; tests read the rules of
+// the player's hands from them.
+struct PlannedAttack {
+  int frame;
+  int key;
+  int velocity;
+};
+std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe);
+std::vector<float> plannedMuteGains(const SegmentRecipe& recipe);
+
 // One synthesiser with the SoundFont loaded. Not thread-safe: use one per thread.
 class Instrument {
  public:

@@ -41,6 +41,54 @@ double rmsMs(const Samples& s, double fromMs, double toMs) {
   return rms(s, samplesAt(fromMs), samplesAt(toMs));
 }
 
+// The player's hands, read from the plan of a segment before any sound is made: down strokes
+// at full velocity and up strokes 12 lighter (on the second and fourth sixteenth of a beat, on
+// the off-beat eighth), the bar's first pick 10 harder.
+TEST(PlayerHands, UpStrokesAreLighterThanTheDownStrokesBetweenThem) {
+  const struct {
+    const char* name;
+    std::vector<int> velocities;
+  } cases[] = {
+      {"120_64_25_64_25_64_25_64_25", {100, 88, 100, 88}},
+      {"180_64_50_64_50", {100, 88}},
+      {"120_52_25_52_25_52_25_52_25_3", {122, 110, 122, 110}},
+      {"120_52_25_52_25_52_25_52_25_1", {127, 110, 122, 110}},  // the accent, held at 127
+      {"120_52_50_64_25_64_25", {122, 100, 88}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> velocities;
+    for (const PlannedAttack& a : plannedAttacks(spec(c.name))) velocities.push_back(a.velocity);
+    EXPECT_EQ(velocities, c.velocities) << c.name;
+  }
+}
+
+// After the amplifier: a chug holds full for 10 ms, then falls 560 dB a second to a floor of
+// -50 dB; a muted hit sounds 40 ms and is cut over the next 12 ms; a rest is silent.
+TEST(PlayerHands, TheMutingHandHoldsAChugAndCutsAMutedHit) {
+  const struct {
+    const char* name;
+    double ms;
+    double gain;
+  } cases[] = {
+      {"120_52_100", 2.0, 1.0},
+      {"120_52_100", 9.5, 1.0},
+      {"120_52_100", 30.0, std::pow(10.0, -560.0 * 0.020 / 20.0)},
+      {"120_52_100", 300.0, std::pow(10.0, -50.0 / 20.0)},
+      {"120_m_100", 2.0, 1.0},
+      {"120_m_100", 39.0, 1.0},
+      {"120_m_100", 46.0, 1.0 - 6.0 / 12.0},
+      {"120_m_100", 53.0, 0.0},
+      {"120_m_100", 400.0, 0.0},
+      {"120_r_100", 100.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<float> gains = plannedMuteGains(spec(c.name));
+    ASSERT_LT(samplesAt(c.ms), static_cast<int>(gains.size())) << c.name;
+    EXPECT_NEAR(gains[static_cast<std::size_t>(samplesAt(c.ms))], c.gain, 0.01)
+        << c.name << " at " << c.ms << " ms";
+  }
+}
+
 // The fundamental of the stretch [fromMs, toMs): the shortest lag whose normalised
 // autocorrelation comes close to the best one (so a lag of two periods never wins), refined
 // between neighbouring lags.
