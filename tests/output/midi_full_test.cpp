@@ -388,6 +388,96 @@ TEST(FullMidiBytes, ChunksCoverTheFile) {
   }
 }
 
+// One event of a track chunk as a DAW meets it: its tick and what it is.
+struct ChunkEvent {
+  int tick;
+  enum Kind { kMeta, kSetup, kNoteOff, kNoteOn, kOther } kind;
+};
+
+// The events of every track chunk of a file, in file order. Running status is followed, though
+// the writer never uses it.
+std::vector<std::vector<ChunkEvent>> chunkEvents(const Bytes& file) {
+  std::vector<std::vector<ChunkEvent>> tracks;
+  std::size_t at = 14;
+  while (at + 8 <= file.size()) {
+    const std::size_t length = std::size_t{file[at + 4]} << 24 | std::size_t{file[at + 5]} << 16 |
+                               std::size_t{file[at + 6]} << 8 | file[at + 7];
+    const std::size_t end = std::min(at + 8 + length, file.size());
+    std::vector<ChunkEvent>& events = tracks.emplace_back();
+    int tick = 0;
+    std::uint8_t status = 0;
+    for (std::size_t i = at + 8; i < end;) {
+      int delta = 0;
+      while (i < end && (file[i] & 0x80) != 0) delta = delta << 7 | (file[i++] & 0x7F);
+      if (i < end) delta = delta << 7 | file[i++];
+      tick += delta;
+      if (i >= end) break;
+      if (file[i] == 0xFF) {  // meta: type, length, data
+        std::size_t size = 0;
+        i += 2;
+        while (i < end && (file[i] & 0x80) != 0) size = size << 7 | (file[i++] & 0x7F);
+        if (i < end) size = size << 7 | file[i++];
+        i += size;
+        events.push_back({tick, ChunkEvent::kMeta});
+        continue;
+      }
+      if ((file[i] & 0x80) != 0) status = file[i++];
+      const int kind = status >> 4;
+      const std::size_t data = kind == 0xC || kind == 0xD ? 1 : 2;
+      const bool off = kind == 0x8 || (kind == 0x9 && i + 1 < end && file[i + 1] == 0);
+      events.push_back({tick, off                          ? ChunkEvent::kNoteOff
+                              : kind == 0x9                ? ChunkEvent::kNoteOn
+                              : kind == 0xB || kind == 0xC ? ChunkEvent::kSetup
+                                                           : ChunkEvent::kOther});
+      i += data;
+    }
+    at = end;
+  }
+  return tracks;
+}
+
+// At one tick a DAW plays events in file order, so the writer must put, at the start, each
+// track's name, programs and controllers before its first note (a chug ahead of them sounds as
+// a piano), and at every tick the notes that end before the notes that start (else a repeated
+// key is cut as it begins).
+TEST(FullMidiBytes, AtOneTickNamesAndProgramsComeFirstAndNoteOffsBeforeNoteOns) {
+  std::vector<Riff> riffs = {padded({{kChug, kSixteenth}, {kChug, kSixteenth}, {264, kEighth}}),
+                             padded({{264, kSixteenth}, {264, kSixteenth}, {kMuted, kEighth}}, 180)};
+  Random sliders(21);
+  Random rng(22);
+  Generator generator(rng);
+  for (int i = 0; i < 200; ++i) riffs.push_back(generator.createNotes(anySliders(sliders), 1 + i % 30));
+  int noteOnsAtStart = 0, ticksWithBoth = 0;
+  for (std::size_t r = 0; r < riffs.size(); ++r) {
+    SCOPED_TRACE("riff " + std::to_string(r));
+    for (const std::vector<ChunkEvent>& track : chunkEvents(fullMidiBytes(riffs[r]))) {
+      bool noteStarted = false, offSeen = false;
+      int tick = -1;
+      for (const ChunkEvent& e : track) {
+        if (e.tick != tick) {
+          if (noteStarted && offSeen) ++ticksWithBoth;
+          tick = e.tick;
+          noteStarted = offSeen = false;
+        }
+        if (e.kind == ChunkEvent::kNoteOn) {
+          noteStarted = true;
+          if (e.tick == 0) ++noteOnsAtStart;
+        }
+        offSeen = offSeen || e.kind == ChunkEvent::kNoteOff;
+        if (e.tick == 0 && (e.kind == ChunkEvent::kMeta || e.kind == ChunkEvent::kSetup)) {
+          EXPECT_FALSE(noteStarted) << "a name, program or controller after a note at the start";
+        }
+        if (e.kind == ChunkEvent::kNoteOff) {
+          EXPECT_FALSE(noteStarted) << "a note off after a note on at tick " << e.tick;
+        }
+      }
+    }
+  }
+  // The rules were put to the test: notes at the very start, and ticks where notes end and begin.
+  EXPECT_GT(noteOnsAtStart, 0);
+  EXPECT_GT(ticksWithBoth, 0);
+}
+
 class FullMidiFiles : public test::TempFolderTest {};
 
 TEST_F(FullMidiFiles, WrittenFileHoldsTheBytesAndAFailedWriteLeavesNothing) {
