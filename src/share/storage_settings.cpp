@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <unordered_set>
 
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
+#include "base/json_text.h"
 #include "base/url.h"
 
 namespace riff::share {
@@ -86,8 +89,36 @@ std::optional<std::string> absoluteFromEnvironment(const Environment& env, std::
   return value;
 }
 
+// The largest settings file read, as for a riff file: the settings take a few hundred bytes.
+constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;
+
+// Whether a value given for another setting may be a storage key typed into the wrong place:
+// the access key id or the secret themselves, or the shape of one (16 or more letters, digits,
+// "/", "+" and "=", with both letters and digits). Such a value is never quoted in a problem.
+bool mayBeKey(std::string_view value, const StorageSettings& s) {
+  if (value == s.secret || value == s.accessKey) return true;
+  if (value.size() < 16) return false;
+  bool letter = false, digit = false;
+  for (char c : value) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+      letter = true;
+    else if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c != '/' && c != '+' && c != '=')
+      return false;
+  }
+  return letter && digit;
+}
+
+// A bad value of `what` for a problem line: quoted with its control characters escaped and cut
+// to 60 characters, or left out when it may be a key.
+std::string quoted(std::string_view what, const std::string& value, const StorageSettings& s) {
+  if (mayBeKey(value, s)) return std::string(what) + " (not shown: it looks like a storage key)";
+  return std::string(what) + " " + quoteJsonValue(nlohmann::json(value));
+}
+
 // Reads the file's settings into `out`, marking which were given. Returns a problem line, empty
-// when the file is missing or fine.
+// when the file is missing or fine. No value of the file is ever put in the line.
 std::string readSettingsFile(const fs::path& path, StorageSettings& out,
                              std::array<bool, kSettings.size()>& given, std::vector<std::string>& warnings) {
   std::error_code ec;
@@ -96,22 +127,42 @@ std::string readSettingsFile(const fs::path& path, StorageSettings& out,
   const std::string where = path.string();
   if (ec) return "cannot read the storage settings " + where + ": " + ec.message();
   if (status.type() != fs::file_type::regular) return "the storage settings " + where + " are not a file";
-  const auto text = readWholeFile(path);
-  if (!text) return "cannot read the storage settings " + where;
+  // At most one byte past the limit is read, even from a file that grows meanwhile.
+  std::ifstream in(path, std::ios::binary);
+  std::string text(kMaxSettingsBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!in && !in.eof()) return "cannot read the storage settings " + where;
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxSettingsBytes)
+    return "the storage settings " + where + " are larger than 1 MiB (they take a few hundred bytes)";
 
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
     warnings.push_back(where + " is readable by others; it holds the storage secret: chmod 600 " + where);
 
-  const nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
-  if (parsed.is_discarded()) return "the storage settings " + where + " are not valid JSON";
-  if (!parsed.is_object()) return "the storage settings " + where + " are not a JSON object";
-  for (const auto& [key, value] : parsed.items()) {
+  // One object of strings: nothing nests below it.
+  const BoundedJson parsed = parseBoundedJson(text, 1);
+  if (!parsed) return "the storage settings file " + where + " " + parsed.problem;
+  if (!parsed.value.is_object()) return "the storage settings " + where + " are not a JSON object";
+  // The parse keeps the last of two equal keys; which one the user meant is theirs to say.
+  std::string twice;
+  std::unordered_set<std::string> keys;
+  [[maybe_unused]] const nlohmann::json reread =
+      nlohmann::json::parse(text, [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& key) {
+        if (event == nlohmann::json::parse_event_t::key && depth == 1 && twice.empty() &&
+            !keys.insert(key.get<std::string>()).second)
+          twice = key.get<std::string>();
+        return true;
+      });
+  if (!twice.empty())
+    return "the storage settings " + where + " give the key " + quoteJsonValue(nlohmann::json(twice)) +
+           " twice; keep one";
+  for (const auto& [key, value] : parsed.value.items()) {
     std::size_t i = 0;
     while (i < kSettings.size() && kSettings[i].key != key) ++i;
     if (i == kSettings.size())
-      return "the storage settings " + where + " have an unknown key \"" + key +
-             "\" (the keys are access_key_id, secret_access_key, region, bucket and endpoint)";
+      return "the storage settings " + where + " have " + quoted("an unknown key", key, out) +
+             " (the keys are access_key_id, secret_access_key, region, bucket and endpoint)";
     if (!value.is_string())
       return "the storage settings " + where + " have a \"" + key + "\" that is not a string";
     auto text_value = value.get<std::string>();
@@ -184,11 +235,11 @@ SettingsLoad loadStorageSettings(const Environment& env) {
   else if (!validAccessKey(s.accessKey))
     problem = "the storage access key id has spaces or characters other than printable ASCII";
   else if (!validBucket(s.bucket))
-    problem = "the bucket name \"" + s.bucket +
-              "\" is not one S3 accepts: 3 to 63 lowercase letters, digits, dots and hyphens, "
+    problem = quoted("the bucket name", s.bucket, s) +
+              " is not one S3 accepts: 3 to 63 lowercase letters, digits, dots and hyphens, "
               "beginning and ending with a letter or digit";
   else if (!validRegion(s.region))
-    problem = "the region \"" + s.region + "\" is not a region name such as eu-west-1";
+    problem = quoted("the region", s.region, s) + " is not a region name such as eu-west-1";
   else if (!s.endpoint.empty()) {
     if (auto endpoint = normalEndpoint(s.endpoint))
       load.settings.endpoint = std::move(*endpoint);

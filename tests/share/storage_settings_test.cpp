@@ -148,7 +148,17 @@ TEST_F(StorageSettingsTest, ProblemsNameWhatIsWrong) {
        {},
        {"incomplete", "no secret access key"},
        {"no access key id", "no region", "no bucket"}},
-      {"not JSON", "{\"region\": ", {}, {path, "not valid JSON"}, {}},
+      {"not JSON", "{\"region\": ", {}, {path, "is not JSON: error at byte"}, {}},
+      {"a value that nests",
+       R"({"region": {"name": "eu-west-1"}})",
+       {},
+       {path, "nests deeper than 1 level"},
+       {}},
+      {"a key given twice",
+       R"({"region": "eu-west-1", "bucket": "riffs", "region": "us-east-1"})",
+       {},
+       {path, "the key \"region\" twice"},
+       {"bucket"}},
       {"not an object", "[\"eu-west-1\"]", {}, {path, "not a JSON object"}, {}},
       {"a misspelt key",
        R"({"secret_key": "wJalr/Secret+Value"})",
@@ -191,6 +201,37 @@ TEST_F(StorageSettingsTest, ProblemsNameWhatIsWrong) {
         {"AWS_ENDPOINT_URL", "ftp://store.example"}},
        {"endpoint"},
        {}},
+      {"a bucket with control characters, escaped",
+       R"({"access_key_id": "K", "secret_access_key": "wJalr/Secret+Value", "region": "eu-west-1",
+           "bucket": "riffs\n\u001b[31mred\u0007"})",
+       {},
+       {R"(bucket name "riffs\n\u001b[31mred\u0007")"},
+       {}},
+      {"a long bad bucket, cut",
+       nullptr,
+       {{"AWS_ACCESS_KEY_ID", "K"},
+        {"AWS_SECRET_ACCESS_KEY", kSecret},
+        {"AWS_REGION", "eu-west-1"},
+        {"RIFFGEN_S3_BUCKET", std::string(300, 'B')}},
+       {"bucket name \"" + std::string(56, 'B') + "...", "is not one S3 accepts"},
+       {std::string(57, 'B')}},
+      {"the secret typed into the region too",
+       R"({"access_key_id": "K", "secret_access_key": "wJalr/Secret+Value", "region": "wJalr/Secret+Value",
+           "bucket": "riffs"})",
+       {},
+       {"region (not shown"},
+       {}},
+      {"a key's shape in the bucket",
+       R"({"access_key_id": "K", "secret_access_key": "S", "region": "eu-west-1",
+           "bucket": "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"})",
+       {},
+       {"bucket name (not shown"},
+       {"wJalrXUtnFEMI"}},
+      {"the access key id as a key's name",
+       R"({"AKIAIOSFODNN7EXAMPLE": "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"})",
+       {},
+       {path, "an unknown key (not shown"},
+       {"AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI"}},
       {"a region with a space",
        nullptr,
        {{"AWS_ACCESS_KEY_ID", "K"},
@@ -205,13 +246,32 @@ TEST_F(StorageSettingsTest, ProblemsNameWhatIsWrong) {
     if (c.file != nullptr) writeSettings(c.file);
     const SettingsLoad load = loadStorageSettings(environment(c.vars));
     EXPECT_EQ(load.state, State::problem) << c.what;
-    EXPECT_EQ(load.problem.find('\n'), std::string::npos) << c.what;
+    for (const char control : {'\n', '\x1b', '\a'})
+      EXPECT_EQ(load.problem.find(control), std::string::npos) << c.what << ": " << load.problem;
     for (const auto& s : c.said)
       EXPECT_NE(load.problem.find(s), std::string::npos) << c.what << ": " << load.problem;
     for (const auto& s : c.notSaid)
       EXPECT_EQ(load.problem.find(s), std::string::npos) << c.what << ": " << load.problem;
     EXPECT_EQ(load.problem.find(kSecret), std::string::npos) << c.what << ": the problem shows the secret";
     EXPECT_TRUE(load.settings.secret.empty()) << c.what;
+  }
+}
+
+// The settings file is read as a riff file is, up to 1 MiB: a file of that size (spaces
+// around the settings) loads, one a byte larger is a problem, never read whole.
+TEST_F(StorageSettingsTest, TheFileIsReadUpToItsSizeLimit) {
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  const std::string settings = kFullFile;
+  for (const std::size_t size : {kLimit, kLimit + 1, 64 * kLimit}) {
+    SCOPED_TRACE(size);
+    writeSettings(settings + std::string(size - settings.size(), ' '));
+    const SettingsLoad load = loadStorageSettings(environment({}));
+    if (size <= kLimit) {
+      EXPECT_EQ(load.state, State::configured) << load.problem;
+    } else {
+      EXPECT_EQ(load.state, State::problem);
+      EXPECT_NE(load.problem.find("larger than 1 MiB"), std::string::npos) << load.problem;
+    }
   }
 }
 
