@@ -17,7 +17,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string temporaryPrefix(const std::string& name) { return "." + name + ".tmp-"; }
+// The longest file name a folder takes on the file systems in use (NAME_MAX).
+constexpr std::size_t kLongestName = 255;
+
+// ".NAME.tmp-": the start of every temporary file of `name`. A long name is cut so that the
+// whole temporary name, with the longest process number and the random part, still fits.
+std::string temporaryPrefix(const std::string& name) {
+  constexpr std::size_t kRest = std::string_view(". .tmp-4294967295-XXXXXX").size() - 1;
+  return "." + name.substr(0, kLongestName - kRest) + ".tmp-";
+}
+
+WriteResult failure(int error) { return WriteResult(std::error_code(error, std::generic_category())); }
 
 // The file a chain of symlinks ends at, which need not exist yet; nothing for a loop.
 std::optional<fs::path> endOfLinks(fs::path path) {
@@ -63,29 +73,89 @@ void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
   }
 }
 
-// Creates a new temporary file beside the target: O_EXCL makes it fail on any existing name,
-// a symlink included, so nothing planted under the name is ever opened. The mode 0666 is
-// narrowed by the umask (and a default ACL) as for any new file.
-int createTemporary(const fs::path& folder, const std::string& name, fs::path& temp) {
+std::string randomSuffix() {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
+  std::string suffix(6, 'X');
+  for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// Creates a new temporary file beside the target: O_EXCL makes it fail on any existing name,
+// a symlink included, so nothing planted under the name is ever opened. The mode 0666 is
+// narrowed by the umask (and a default ACL) as for any new file. -1 with errno set on failure.
+int createTemporary(const fs::path& folder, const std::string& name, const WriteSeams& seams,
+                    fs::path& temp) {
   const std::string base = temporaryPrefix(name) + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix(6, 'X');
-    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
-    temp = folder / (base + suffix);
+    temp = folder / (base + (seams.suffix ? seams.suffix() : randomSuffix()));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-// Makes a rename in `folder` survive a crash.
-void syncFolder(const fs::path& folder) {
+int syncFile(int fd, const WriteSeams& seams) { return seams.sync ? seams.sync(fd) : ::fsync(fd); }
+
+// Makes a rename in `folder` survive a crash. A folder that cannot be synced is not a failure:
+// the file is already in place.
+void syncFolder(const fs::path& folder, const WriteSeams& seams) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  (void)syncFile(fd, seams);
   ::close(fd);
+}
+
+// Whether a regular file may not be written, as cp decides before it opens one: no write bit
+// for anyone (which root, whom access() lets write anything, is held to as well), or no write
+// permission for this process. The reason, or 0.
+int writeProtection(const fs::path& file, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return EACCES;
+  if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+// Writes into what is already open at `fd` (a device, a pipe, a socket): straight through, in
+// place, with nothing renamed.
+WriteResult writeThrough(int fd, std::string_view bytes) {
+  const bool written = writeAll(fd, bytes);
+  const int error = errno;
+  if (::close(fd) != 0 && written && errno != EINTR) return failure(errno);
+  return written ? WriteResult() : failure(error);
+}
+
+// The temporary-file-and-rename write of a regular file (or of a name where none is yet).
+WriteResult replaceWhole(const fs::path& target, std::string_view bytes, Durability durable,
+                         const WriteSeams& seams) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string name = target.filename().string();
+  struct stat old {};
+  const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (replacing) {
+    if (const int error = writeProtection(target, old); error != 0) return failure(error);
+  }
+  removeStaleTemporaries(folder, name);
+
+  fs::path temp;
+  const int fd = createTemporary(folder, name, seams, temp);
+  if (fd < 0) return failure(errno);
+  if (replacing) {
+    // Owner first: changing it may clear mode bits. A writer that may not give the file to its
+    // owner still keeps the group where it belongs to it.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+      (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)!::fchmod(fd, old.st_mode & 0777);
+  }
+  int error = 0;
+  if (!writeAll(fd, bytes) || (durable == Durability::synced && syncFile(fd, seams) != 0)) error = errno;
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return failure(error);
+  }
+  if (durable == Durability::synced) syncFolder(folder, seams);
+  return {};
 }
 
 }  // namespace
@@ -94,38 +164,39 @@ bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // a write that takes nothing would never end
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
-bool writeWholeFile(const fs::path& path, std::string_view bytes, Durability durable, AtSymlink atLink) {
-  const std::optional<fs::path> target = atLink == AtSymlink::updateTarget ? endOfLinks(path) : path;
-  if (!target || target->filename().empty()) return false;
-  const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
-  const std::string name = target->filename().string();
-  removeStaleTemporaries(folder, name);
+WriteResult writeWholeFile(const fs::path& path, std::string_view bytes, Durability durable,
+                           AtSymlink atLink) {
+  return writeWholeFile(path, bytes, durable, atLink, WriteSeams{});
+}
 
-  fs::path temp;
-  const int fd = createTemporary(folder, name, temp);
-  if (fd < 0) return false;
-  struct stat old {};
-  if (::lstat(target->c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    // Owner first: changing it may clear mode bits. A writer that may not give the file to its
-    // owner still keeps the group where it belongs to it.
-    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-      (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    (void)!::fchmod(fd, old.st_mode & 0777);
+WriteResult writeWholeFile(const fs::path& path, std::string_view bytes, Durability durable, AtSymlink atLink,
+                           const WriteSeams& seams) {
+  if (path.empty()) return failure(ENOENT);
+  const std::optional<fs::path> target = atLink == AtSymlink::updateTarget ? endOfLinks(path) : path;
+  if (!target) return failure(ELOOP);
+  // What the name finally stands for, through any links: a file that is not a regular one is
+  // written in place; a missing one (or a link to nowhere) is made.
+  struct stat st {};
+  if (::stat(target->c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ELOOP) return failure(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    return failure(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    const int fd = ::open(target->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failure(errno);
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode)) return writeThrough(fd, bytes);
+    ::close(fd);  // replaced by a regular file since: write that whole, as any other
   }
-  const bool written = writeAll(fd, bytes) && (durable == Durability::scratch || ::fsync(fd) == 0);
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), target->c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (durable == Durability::synced) syncFolder(folder);
-  return true;
+  if (target->filename().empty()) return failure(EISDIR);  // "folder/" names no file
+  return replaceWhole(*target, bytes, durable, seams);
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path) {

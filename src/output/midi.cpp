@@ -109,7 +109,7 @@ std::vector<std::uint8_t> midiBytes(const Riff& riff) {
 
 bool writeMidi(const Riff& riff, const std::filesystem::path& path) {
   const std::vector<std::uint8_t> bytes = midiBytes(riff);
-  return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())).ok();
 }
 
 }  // namespace riff

@@ -254,7 +254,7 @@ std::vector<std::uint8_t> fullMidiBytes(const Riff& riff) {
 
 bool writeFullMidi(const Riff& riff, const std::filesystem::path& path) {
   const std::vector<std::uint8_t> bytes = fullMidiBytes(riff);
-  return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())).ok();
 }
 
 }  // namespace riff

@@ -434,7 +434,7 @@ std::string musicXml(const Riff& riff, std::string_view title) {
 }
 
 bool writeMusicXml(const Riff& riff, const std::filesystem::path& path, std::string_view title) {
-  return writeWholeFile(path, musicXml(riff, title));
+  return writeWholeFile(path, musicXml(riff, title)).ok();
 }
 
 }  // namespace riff

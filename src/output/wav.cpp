@@ -151,12 +151,12 @@ std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& 
 
 bool createWav(const Riff& riff, std::string_view header, SegmentSource& segments,
                const std::filesystem::path& path) {
-  return writeWholeFile(path, renderWav(riff, header, segments, HeaderSizes::fixed), Durability::scratch);
+  return writeWholeFile(path, renderWav(riff, header, segments, HeaderSizes::fixed), Durability::scratch).ok();
 }
 
 bool exportWav(const Riff& riff, std::string_view header, SegmentSource& segments,
                const std::filesystem::path& path) {
-  return writeWholeFile(path, renderWav(riff, header, segments, HeaderSizes::exact), Durability::synced);
+  return writeWholeFile(path, renderWav(riff, header, segments, HeaderSizes::exact), Durability::synced).ok();
 }
 
 }  // namespace riff

@@ -14,7 +14,7 @@ double round(double value) {
 std::size_t tablelength(const nlohmann::json& record) { return record.is_structured() ? record.size() : 0; }
 
 bool saveTable(const nlohmann::json& record, const std::filesystem::path& folder, std::string_view fileName) {
-  return writeWholeFile(folder / fileName, record.dump());
+  return writeWholeFile(folder / fileName, record.dump()).ok();
 }
 
 std::optional<nlohmann::json> loadTable(const std::filesystem::path& folder, std::string_view fileName) {

@@ -1,6 +1,7 @@
 #include "base/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/sysmacros.h>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -108,8 +113,8 @@ TEST_F(WholeFiles, ANewFileGetsTheUmaskModeAndAReplacedFileKeepsItsMode) {
     unsigned after;
   };
   const Row rows[] = {
-      {std::nullopt, 022, 0644}, {std::nullopt, 077, 0600}, {std::nullopt, 0, 0666},
-      {0640, 022, 0640},         {0755, 077, 0755},         {0400, 022, 0400},
+      {std::nullopt, 022, 0644}, {std::nullopt, 077, 0600}, {std::nullopt, 0, 0666}, {0640, 022, 0640},
+      {0755, 077, 0755},         {0600, 022, 0600},         {0200, 022, 0200},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message()
@@ -261,6 +266,232 @@ TEST_F(WholeFiles, TwoWritersOfOneFileDoNotDisturbEachOther) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(othersThan({"cache.wav"}), std::vector<std::string>{});
+}
+
+// Reads a named pipe to its end in a thread of its own. The pipe is opened for reading at once,
+// so that a writer never waits; the thread gives up when no writer comes within seconds, so that
+// a writer that replaces the pipe instead makes the test fail rather than hang.
+class PipeReader {
+ public:
+  explicit PipeReader(const fs::path& fifo) : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << fifo;
+    thread_ = std::thread([this] {
+      char buffer[4096];
+      for (pollfd ready{fd_, POLLIN, 0}; fd_ >= 0 && ::poll(&ready, 1, 5000) > 0;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;  // the writer closed it
+        if (n > 0) got_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  // Everything read, once the writer has closed the pipe.
+  std::string received() {
+    if (thread_.joinable()) thread_.join();
+    return got_;
+  }
+  ~PipeReader() {
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+ private:
+  int fd_;
+  std::string got_;
+  std::thread thread_;
+};
+
+fs::file_type kindOf(const fs::path& path) { return fs::symlink_status(path).type(); }
+
+// What a target is decides how it is written: a regular file (or a name with nothing there)
+// is replaced whole; a device or a pipe is written straight through and stays what it is; a
+// folder and a write-protected file are refused with the system's reason and stay as they were.
+// Device nodes are made here, never the machine's own, and only root may make them.
+TEST_F(WholeFiles, TheTargetsKindDecidesHowItIsWritten) {
+  const bool root = ::geteuid() == 0;
+  const std::string bytes = "MThd riff bytes";
+  struct Row {
+    const char* what;
+    bool needsRoot;
+    std::function<fs::path()> make;              // makes the target, returns the path to write
+    std::errc error;                             // std::errc() for success
+    std::function<void(const fs::path&)> after;  // what must hold afterwards
+  };
+  std::optional<PipeReader> reader;
+  const Row rows[] = {
+      {"a new file", false, [&] { return dir / "new.mid"; }, std::errc(),
+       [&](const fs::path& p) { EXPECT_EQ(bytesOf(p), bytes); }},
+      {"a regular file", false,
+       [&] {
+         plant(dir / "old.mid", "old");
+         return dir / "old.mid";
+       },
+       std::errc(), [&](const fs::path& p) { EXPECT_EQ(bytesOf(p), bytes); }},
+      {"a link to a regular file", false,
+       [&] {
+         plant(dir / "linked.mid", "theirs");
+         fs::create_symlink(dir / "linked.mid", dir / "link.mid");
+         return dir / "link.mid";
+       },
+       std::errc(),
+       [&](const fs::path& p) {
+         EXPECT_EQ(kindOf(p), fs::file_type::regular);  // the link replaced, its target untouched
+         EXPECT_EQ(bytesOf(p), bytes);
+         EXPECT_EQ(bytesOf(dir / "linked.mid"), "theirs");
+       }},
+      {"a named pipe with a reader", false,
+       [&] {
+         EXPECT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+         reader.emplace(dir / "pipe");
+         return dir / "pipe";
+       },
+       std::errc(),
+       [&](const fs::path& p) {
+         EXPECT_EQ(reader->received(), bytes);
+         EXPECT_EQ(kindOf(p), fs::file_type::fifo);
+       }},
+      {"a device node", true,
+       [&] {
+         EXPECT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+         return dir / "null";
+       },
+       std::errc(), [&](const fs::path& p) { EXPECT_EQ(kindOf(p), fs::file_type::character); }},
+      {"a link to a device node", true,
+       [&] {
+         EXPECT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+         fs::create_symlink(dir / "null", dir / "stdout");
+         return dir / "stdout";
+       },
+       std::errc(),
+       [&](const fs::path& p) {
+         EXPECT_EQ(kindOf(p), fs::file_type::symlink);
+         EXPECT_EQ(kindOf(dir / "null"), fs::file_type::character);
+       }},
+      {"a full device", true,
+       [&] {
+         EXPECT_EQ(::mknod((dir / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+         return dir / "full";
+       },
+       std::errc::no_space_on_device,
+       [&](const fs::path& p) { EXPECT_EQ(kindOf(p), fs::file_type::character); }},
+      {"a folder", false,
+       [&] {
+         fs::create_directories(dir / "folder");
+         plant(dir / "folder" / "inside", "kept");
+         return dir / "folder";
+       },
+       std::errc::is_a_directory, [&](const fs::path& p) { EXPECT_EQ(bytesOf(p / "inside"), "kept"); }},
+      {"a link to a folder", false,
+       [&] {
+         fs::create_directories(dir / "folder");
+         fs::create_symlink(dir / "folder", dir / "to-folder");
+         return dir / "to-folder";
+       },
+       std::errc::is_a_directory, [&](const fs::path& p) { EXPECT_EQ(kindOf(p), fs::file_type::symlink); }},
+      {"a file of mode 444", false,
+       [&] {
+         plant(dir / "kept.mid", "old");
+         EXPECT_EQ(::chmod((dir / "kept.mid").c_str(), 0444), 0);
+         return dir / "kept.mid";
+       },
+       std::errc::permission_denied,
+       [&](const fs::path& p) {
+         EXPECT_EQ(bytesOf(p), "old");
+         EXPECT_EQ(modeOf(p), 0444u);
+       }},
+      {"a file of mode 400", false,
+       [&] {
+         plant(dir / "kept.mid", "old");
+         EXPECT_EQ(::chmod((dir / "kept.mid").c_str(), 0400), 0);
+         return dir / "kept.mid";
+       },
+       std::errc::permission_denied, [&](const fs::path& p) { EXPECT_EQ(bytesOf(p), "old"); }},
+      {"a missing folder", false, [&] { return dir / "missing" / "riff.mid"; },
+       std::errc::no_such_file_or_directory,
+       [&](const fs::path&) { EXPECT_FALSE(fs::exists(dir / "missing")); }},
+      {"a file under a file", false,
+       [&] {
+         plant(dir / "plain", "x");
+         return dir / "plain" / "riff.mid";
+       },
+       std::errc::not_a_directory, [&](const fs::path&) { EXPECT_EQ(bytesOf(dir / "plain"), "x"); }},
+      {"a name too long", false, [&] { return dir / std::string(256, 'n'); }, std::errc::filename_too_long,
+       [&](const fs::path&) {}},
+      // The longest name allowed: its temporary file's name, longer still, must fit as well.
+      {"a name of 255 bytes", false, [&] { return dir / std::string(255, 'n'); }, std::errc(),
+       [&](const fs::path& p) { EXPECT_EQ(bytesOf(p), bytes); }},
+      {"no name", false, [&] { return fs::path(); }, std::errc::no_such_file_or_directory,
+       [&](const fs::path&) {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.needsRoot && !root) {
+      std::cout << "skipped \"" << row.what << "\": only root may make a device node\n";
+      continue;
+    }
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    reader.reset();
+    const fs::path target = row.make();
+    const WriteResult result = writeWholeFile(target, bytes);
+    if (row.error == std::errc()) {
+      EXPECT_TRUE(result.ok()) << result.reason();
+    } else {
+      EXPECT_FALSE(result.ok());
+      EXPECT_EQ(result.error(), std::make_error_code(row.error)) << result.reason();
+      EXPECT_EQ(result.reason(), std::make_error_code(row.error).message());
+    }
+    row.after(target);
+    for (const auto& entry : fs::directory_iterator(dir))  // no temporary file left
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+}
+
+// A name already taken, even by a hard link to someone's file, is never opened as the
+// temporary file: the write moves on to the next name.
+TEST_F(WholeFiles, TheTemporaryFileIsAlwaysCreatedNew) {
+  plant(dir / "victim", "mine, all mine");
+  const std::string taken = ".out.mid.tmp-" + std::to_string(::getpid()) + "-Taken1";
+  ASSERT_EQ(::link((dir / "victim").c_str(), (dir / taken).c_str()), 0);
+  std::vector<std::string> suffixes = {"Taken1", "Fresh1"};
+  WriteSeams seams;
+  seams.suffix = [&] {
+    const std::string next = suffixes.front();
+    if (suffixes.size() > 1) suffixes.erase(suffixes.begin());
+    return next;
+  };
+  ASSERT_TRUE(writeWholeFile(dir / "out.mid", "new", Durability::synced, AtSymlink::replaceLink, seams));
+  EXPECT_EQ(bytesOf(dir / "out.mid"), "new");
+  EXPECT_EQ(bytesOf(dir / "victim"), "mine, all mine");
+  EXPECT_EQ(bytesOf(dir / taken), "mine, all mine");
+}
+
+// A synced write syncs the file before the rename and its folder after it, so that a crash
+// leaves the old file or the new one; a scratch write syncs nothing.
+TEST_F(WholeFiles, ASyncedWriteSyncsTheFileThenTheFolderAfterTheRename) {
+  const fs::path out = dir / "saveTable.json";
+  struct Sync {
+    bool folder;         // the synced descriptor is a folder's
+    std::string target;  // what the target held at that moment
+    bool operator==(const Sync&) const = default;
+  };
+  for (const Durability durable : {Durability::synced, Durability::scratch}) {
+    plant(out, "old");
+    std::vector<Sync> syncs;
+    WriteSeams seams;
+    seams.sync = [&](int fd) {
+      struct stat st {};
+      EXPECT_EQ(::fstat(fd, &st), 0);
+      syncs.push_back({S_ISDIR(st.st_mode), bytesOf(out)});
+      return ::fsync(fd);
+    };
+    ASSERT_TRUE(writeWholeFile(out, "new", durable, AtSymlink::replaceLink, seams));
+    const std::vector<Sync> expected = durable == Durability::synced
+                                           ? std::vector<Sync>{{false, "old"}, {true, "new"}}
+                                           : std::vector<Sync>{};
+    EXPECT_EQ(syncs, expected) << (durable == Durability::synced ? "synced" : "scratch");
+  }
 }
 
 TEST_F(WholeFiles, ReadingAFolderOrAMissingFileGivesNothing) {
