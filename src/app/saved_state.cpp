@@ -478,9 +478,10 @@ bool SavedStateStore::save(const SavedState& state) {
   const std::string text =
       toJson(state).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   // A saved state the user keeps elsewhere behind a link is updated there; the link stays.
-  if (!writeWholeFile(file(), text, Durability::synced, AtSymlink::updateTarget)) {
-    say(std::string(kSavedStateFileName) + " could not be saved in " + documents_.string() +
-        "; the changes are kept in memory");
+  if (const WriteResult written = writeWholeFile(file(), text, Durability::synced, AtSymlink::updateTarget);
+      !written) {
+    say(std::string(kSavedStateFileName) + " could not be saved in " + documents_.string() + " (" +
+        written.reason() + "); the changes are kept in memory");
     return false;
   }
   return true;

@@ -89,8 +89,10 @@ bool saveWindowPlace(const std::filesystem::path& file, const WindowPlace& place
   json["y"] = place.y;
   json["width"] = place.width;
   json["height"] = place.height;
-  if (!writeWholeFile(file, json.dump(2) + "\n", Durability::scratch, AtSymlink::updateTarget)) {
-    return failed("the file cannot be written");
+  if (const WriteResult written =
+          writeWholeFile(file, json.dump(2) + "\n", Durability::scratch, AtSymlink::updateTarget);
+      !written) {
+    return failed(written.reason());
   }
   return true;
 }

@@ -21,7 +21,7 @@ enum class Durability { synced, scratch };
 enum class AtSymlink { replaceLink, updateTarget };
 
 // What a whole-file write came to: success, or the system's reason for the failure.
-class [[nodiscard]] WriteResult {
+class WriteResult {
  public:
   WriteResult() = default;
   explicit WriteResult(std::error_code error) : error_(error) {}
