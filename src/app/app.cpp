@@ -3,6 +3,7 @@
 #include <cctype>
 #include <ctime>
 #include <exception>
+#include <random>
 #include <system_error>
 
 #include "generator/ascii_tab.h"
@@ -12,11 +13,21 @@
 
 namespace riff::app {
 
+namespace {
+
+std::uint64_t systemRandomSeed() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
+
 App::App(Services services, Options options)
     : services_(services),
       options_(std::move(options)),
       rng_(options_.seed),
       generator_(rng_, services_.console),
+      idNumbers_(systemRandomSeed()),
       store_(services_.folders.documents, services_.console),
       segments_(services_.segments) {
   if (segments_ == nullptr) {
@@ -29,6 +40,8 @@ App::App(Services services, Options options)
 App::~App() {
   cancelDeferred();
   if (keyHandler_ != 0) services_.stage.removeKeyHandler(keyHandler_);
+  std::error_code ignored;  // a file that is not there, or cannot go, changes nothing
+  std::filesystem::remove(services_.folders.temporary / kPlaybackFile, ignored);
 }
 
 ControlContext App::controlContext() const {
@@ -267,7 +280,7 @@ void App::playStep() {
     screen_->apply(looks);
     services_.audio.stopAll();
     musicVars_.tempo = notes_.current.tempo;
-    const std::filesystem::path file = services_.folders.temporary / "temp.wav";
+    const std::filesystem::path file = services_.folders.temporary / kPlaybackFile;
     if (!musicVars_.audioAlreadyBuilt) musicVars_.audioAlreadyBuilt = renderAudio(file);
     playback_->playAudio(musicVars_.audioLoops, notes_.current, musicVars_.tempo, file);
   } else {
@@ -510,7 +523,7 @@ std::string App::newRiffId() {
   localtime_r(&now, &local);
   char when[64];
   const std::size_t n = std::strftime(when, sizeof when, "%x_%X", &local);
-  return std::string(when, n) + "_" + std::to_string(rng_.between(1, 1'000'000));
+  return std::string(when, n) + "_" + std::to_string(idNumbers_.between(1, 1'000'000));
 }
 
 }  // namespace riff::app

@@ -49,6 +49,10 @@ struct Options {
   VisibleArea area;
 };
 
+// The scratch file of playback in the temporary folder: the riff on screen as audio. The app
+// removes it when it closes.
+inline constexpr const char* kPlaybackFile = "temp.wav";
+
 // The delay between showing the busy overlay and running a long step, so that the screen
 // shows the overlay before the event thread is busy.
 inline constexpr double kDeferMs = 100;
@@ -56,7 +60,8 @@ inline constexpr double kDeferMs = 100;
 class App {
  public:
   App(Services services, Options options);
-  // Cancels the steps still pending and takes the key handler off the stage.
+  // Cancels the steps still pending, takes the key handler off the stage and removes the
+  // playback file.
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -134,6 +139,8 @@ class App {
   const Playback& playback() const { return *playback_; }
 
   // A riff's identity: local date and time as "%x_%X", "_", and a whole number 1 to 1000000.
+  // The number comes from a source of its own, so that the generator's stream stays that of
+  // the command line for the same seed.
   std::string newRiffId();
 
  private:
@@ -166,6 +173,7 @@ class App {
   Options options_;
   Random rng_;
   Generator generator_;
+  Random idNumbers_;  // the riff IDs' numbers, seeded from the system's random source
   Strings strings_;
   Status status_;
   Notes notes_;

@@ -1,10 +1,12 @@
 #include "app/app.h"
 
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "app_harness.h"
+#include "cli/riffgen.h"
 #include "style/utilities.h"
 
 namespace riff::app {
@@ -133,6 +135,49 @@ TEST_F(AppTest, PagesTakeThePlaceOfTheMainScreenAndLeaveItAsItWas) {
     EXPECT_EQ(a.notes().current, shown);
     EXPECT_EQ(a.screen().tab().tabText.size(), numbers);
   }
+}
+
+TEST_F(AppTest, CreatePressesGiveTheRiffsOfTheCommandLineForTheSameSeed) {
+  // The riffs of K presses of Create after a launch with --seed N are those that
+  // riffgen --seed N --count K prints: the riff IDs draw nothing from the generator's stream.
+  constexpr int kPresses = 6;
+  for (const std::uint64_t seed :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{18446744073709551615u}}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::ostringstream out, err;
+    ASSERT_EQ(
+        cli::run({"--seed", std::to_string(seed), "--count", std::to_string(kPresses), "--json"}, out, err),
+        0)
+        << err.str();
+    std::istringstream lines(out.str());
+    App& a = launch("linux", seed);
+    for (int press = 1; press <= kPresses; ++press) {
+      std::string line;
+      ASSERT_TRUE(std::getline(lines, line)) << "press " << press;
+      tap(a.screen().taps().create);
+      platform.advance(kDeferMs);
+      const nlohmann::json printed = nlohmann::json::parse(line);
+      ASSERT_EQ(a.notes().createCounter, press);
+      EXPECT_EQ(printed["counter"], press);
+      EXPECT_EQ(nlohmann::json(toJson(a.notes().current)), printed["riff"]) << "press " << press;
+    }
+  }
+}
+
+TEST_F(AppTest, ThePlaybackFileGoesWhenTheAppCloses) {
+  const std::filesystem::path file = platform.folders.temporary / kPlaybackFile;
+  App& a = launch();
+  tap(a.screen().taps().create);
+  platform.advance(kDeferMs);
+  tap(a.screen().taps().play);
+  platform.advance(kDeferMs);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  app.reset();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // Nothing played, nothing there: closing is as quiet.
+  launch();
+  app.reset();
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
