@@ -37,12 +37,20 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kBadArgument = 2;
 
+constexpr const char* kWindowClass = "riffgen";
+// The smallest window that keeps every control whole: three quarters of the content area.
+constexpr int kMinWindowWidth = 240, kMinWindowHeight = 360;
+// The icon in the resource folder: the desktop entry's, rendered by the build.
+constexpr const char* kIconFile = "riffgen.png";
+
 const CLI::Validator kSeedRange([](std::string& text) { return riff::seedProblem(text); }, "",
                                 "seed from 0 to 2^64 - 1");
 
 // Whether a window can open: a desktop session names its display (or a video driver is asked
-// for by name), and SDL's video starts on it. The video is left started for the window (SDL
-// counts the starts, so the window's own costs nothing more); VideoStarted stops it.
+// for by name), and SDL's video starts on it. When no display can be opened SDL falls back to
+// a driver that shows nothing; that counts as no display unless SDL_VIDEODRIVER asked for it.
+// The video is left started for the window (SDL counts the starts, so the window's own costs
+// nothing more); VideoStarted stops it.
 bool startVideo(std::string& why) {
   const auto set = [](const char* name) {
     const char* value = std::getenv(name);
@@ -54,6 +62,18 @@ bool startVideo(std::string& why) {
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr &&
+      riff::engine::sdl::invisibleDriverNotAsked(driver, std::getenv("SDL_VIDEODRIVER"))) {
+    why.clear();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+      if (set(name)) why += (why.empty() ? "" : ", ") + std::string(name) + "=" + std::getenv(name);
+    }
+    why = (why.empty() ? std::string("no display") : why) + " cannot be opened; SDL offers only its " +
+          driver + " driver, which shows nothing";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   return true;
@@ -116,6 +136,11 @@ class SoundAfterFirstFrame final : public riff::engine::Audio {
 
 // Composes in the terminal or runs the app in its window; throws what it cannot handle.
 int runApp(int argc, char** argv) {
+  // The window's class (X11's WM_CLASS, Wayland's app ID) is the desktop entry's
+  // StartupWMClass, so that the desktop puts the window under the entry and its icon. Set
+  // before any thread starts; a class in the environment already wins.
+  for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
+    ::setenv(name, kWindowClass, 0);
   CLI::App cli{"Composes guitar riffs at every press of Create and shows them as tablature.", "riffgen-app"};
   std::optional<std::filesystem::path> documents;
   std::optional<std::uint64_t> seed;
@@ -135,6 +160,7 @@ int runApp(int argc, char** argv) {
   cli.add_option(
          "--resources", resources,
          "The resource folder with UI/, startscreen/ and audio/ (default: " + resources.string() + ")")
+      ->check(CLI::ExistingDirectory)
       ->type_name("DIR");
   long frames = 0;
   cli.add_option("--frames", frames,
@@ -180,6 +206,9 @@ int runApp(int argc, char** argv) {
   options.resources = resources;
   options.font = font.get().path;  // when none was found, the window looks again and says why
   options.background = riff::app::kBackground;
+  options.icon = resources / kIconFile;
+  options.minWidth = kMinWindowWidth;
+  options.minHeight = kMinWindowHeight;
   options.console = console;
   // The window opens where it was when the app last closed, and as large, unless that place is
   // off every display now.

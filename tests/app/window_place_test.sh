@@ -9,8 +9,9 @@ set -u
 app=$1
 d=$2
 f=$d/riffgen/window.json
-rm -rf "$d" && mkdir -p "$d" || exit 1
+rm -rf "$d" && mkdir -p "$d/home" && chmod 700 "$d/home" || exit 1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=$d
+export HOME=$d/home XDG_DATA_HOME=$d/home/data XDG_CACHE_HOME=$d/home/cache XDG_RUNTIME_DIR=$d/home
 
 run() { "$app" --frames 2 --seed 1 --documents "$d/documents"; }
 has() {

@@ -2,21 +2,24 @@
 # riffgen-app in a real X window (its own Xvfb), driven with keys as a person would: the splash,
 # the start screen and "j", Create (Return) draws a riff in black, Play (Space) lights one number
 # of it red and the light moves on, Stop (Space) puts it back to black, "s" saves a screenshot
-# and shows an alert whose OK is clicked, and a TERM closes the app cleanly. The checks read
-# captures of the window taken by ImageMagick's import. Exits 77 (skipped) when no X server can
-# start here.
+# and shows an alert whose OK is clicked, and a TERM closes the app cleanly, its playback file
+# removed. The window has the desktop entry's class (StartupWMClass), an icon and a minimum
+# size (xprop). The checks read captures of the window taken by ImageMagick's import. Exits 77
+# (skipped) when no X server can start here.
 #
-#   window_smoke_test.sh RIFFGEN_APP ASSETS_DIR SAMPLES_DIR SCRATCH_DIR
+#   window_smoke_test.sh RIFFGEN_APP ASSETS_DIR SAMPLES_DIR SCRATCH_DIR DESKTOP_ENTRY
 #
-# ASSETS_DIR holds the built UI/, startscreen/ and splash images; SAMPLES_DIR the sample set.
+# ASSETS_DIR holds the built UI/, startscreen/ and splash images; SAMPLES_DIR the sample set;
+# DESKTOP_ENTRY is data/riffgen.desktop.
 set -u
 app=$(realpath "$1") || exit 1
 assets=$(realpath "$2") || exit 1
 samples=$(realpath "$3") || exit 1
 work=$(realpath -m "$4") || exit 1
+desktop_entry=$(realpath "$5") || exit 1
 skip=77
 
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool import convert xprop; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps installs it)"; exit $skip; }
 done
 python=/usr/bin/python3
@@ -178,6 +181,18 @@ window=$(timeout 15 xdotool search --sync --name '^riffgen$' | head -n 1)
 [ -n "$window" ] || fail "no window named riffgen within 15 s"
 timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the keyboard focus"
 
+# What the desktop reads of the window: the class that matches it with its entry, its icon, and
+# the smallest size it may be given.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
+[ -n "$wm_class" ] || fail "$desktop_entry has no StartupWMClass"
+said=$(xprop -id "$window" WM_CLASS)
+[ "$said" = "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ] || fail "the window's class is not $wm_class: $said"
+said=$(xprop -id "$window" _NET_WM_ICON | head -n 1)
+[[ $said == *"Icon (128 x 128)"* ]] || fail "the window has no 128x128 icon: $said"
+# The minimum is the app's smallest window (src/app/desktop.cpp).
+said=$(xprop -id "$window" WM_NORMAL_HINTS)
+[[ $said == *"program specified minimum size: 240 by 360"* ]] || fail "the window's minimum is not 240 x 360: $said"
+
 shot=0
 screen=none red=0 red_box=0,0,0,0 red_parts=0 black=0
 # capture NAME: the window into shots/NN-NAME-SCREEN.png, its look into the shell (screen, red, ...).
@@ -282,7 +297,10 @@ while xdotool getwindowname "$alert" >/dev/null 2>&1 && [ $SECONDS -lt $deadline
 ! xdotool getwindowname "$alert" >/dev/null 2>&1 || fail "a click on OK at $bx,$by did not close the alert"
 until_seen 10 after-alert shows main || fail "after the alert the window shows $screen ($last)"
 
-# A TERM is a request to quit: the app closes by itself, with status 0.
+# A TERM is a request to quit: the app closes by itself, with status 0, and takes its playback
+# file with it.
+playback=$XDG_RUNTIME_DIR/riffgen/temp.wav
+[ -f "$playback" ] || fail "no playback file $playback while playing"
 kill -TERM "$app_pid"
 deadline=$((SECONDS + 10))
 while kill -0 "$app_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
@@ -291,6 +309,7 @@ wait "$app_pid"
 status=$?
 app_pid=
 [ $status -eq 0 ] || fail "the app quit with status $status"
+[ ! -e "$playback" ] || fail "the app left $playback behind"
 
-echo "window smoke: splash, start, riff, one lit number ($lit_png), light moved, stopped," \
-  "screenshot $saved with its alert, clean quit"
+echo "window smoke: class $wm_class with its icon, splash, start, riff, one lit number ($lit_png)," \
+  "light moved, stopped, screenshot $saved with its alert, clean quit without the playback file"

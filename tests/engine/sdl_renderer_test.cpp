@@ -533,7 +533,62 @@ TEST(KeyNames, AreSdlNamesInLowerCase) {
   EXPECT_EQ(keyName(SDLK_SPACE), "space");
 }
 
+TEST(VideoDrivers, ThoseThatShowNothingCountAsNoDisplayUnlessAskedFor) {
+  struct Case {
+    const char* driver;
+    const char* asked;  // SDL_VIDEODRIVER; null when unset
+    bool noDisplay;
+  };
+  const Case cases[] = {
+      {"offscreen", nullptr, true},       // SDL's fallback when no display opens
+      {"dummy", nullptr, true},           //
+      {"offscreen", "", true},            // set but empty asks for nothing
+      {"offscreen", "x11", true},         // another driver asked for
+      {"dummy", "dummyish", true},        // a name is matched whole
+      {"offscreen", "offscreen", false},  // asked for by name
+      {"dummy", "DUMMY", false},          // in any case
+      {"dummy", "x11,dummy", false},      // in a list
+      {"offscreen", "offscreen,x11", false},
+      {"x11", nullptr, false},  // drivers that show a window
+      {"wayland", "x11", false},
+      {"KMSDRM", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(invisibleDriverNotAsked(c.driver, c.asked), c.noDisplay)
+        << c.driver << " with SDL_VIDEODRIVER " << (c.asked != nullptr ? c.asked : "unset");
+  }
+}
+
 class SdlWindow : public SdlRender {};
+
+TEST_F(SdlWindow, KeepsItsMinimumSizeAndSaysWhenItsIconCannotBeLoaded) {
+  RecordingConsole console;
+  WindowOptions options;
+  options.resources = dir;
+  options.software = true;
+  options.console = console;
+  options.width = 100, options.height = 900;  // narrower than the minimum, taller than it
+  options.minWidth = 300, options.minHeight = 400;
+  writePng("icon.png", 16, 16, Rgb{200, 40, 40});
+  options.icon = dir / "icon.png";
+  {
+    Window window(options);
+    EXPECT_TRUE(console.lines.empty()) << console.lines.front();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window.sdlWindow(), &w, &h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 900);
+    SDL_SetWindowSize(window.sdlWindow(), 150, 200);
+    SDL_GetWindowSize(window.sdlWindow(), &w, &h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 400);
+  }
+  options.icon = dir / "no-such-icon.png";
+  const Window without(options);
+  ASSERT_EQ(console.lines.size(), 1u);
+  EXPECT_EQ(console.lines[0].rfind("window icon " + options.icon.string() + " cannot be loaded: ", 0), 0u)
+      << console.lines[0];
+}
 
 TEST_F(SdlWindow, DeliversMouseWheelKeysAndQuitInContentUnits) {
   WindowOptions options;

@@ -1,9 +1,12 @@
 #include "engine/sdl/window.h"
 
+#include <SDL2/SDL_image.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 namespace riff::engine::sdl {
 
@@ -38,14 +41,31 @@ bool shortcutHeld(Uint16 modifiers) {
 #endif
 }
 
+bool invisibleDriverNotAsked(const std::string& driver, const char* asked) {
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  if (!same(driver, "offscreen") && !same(driver, "dummy")) return false;
+  std::string_view names = asked != nullptr ? asked : "";
+  while (!names.empty()) {
+    const std::size_t comma = std::min(names.find(','), names.size());
+    if (same(names.substr(0, comma), driver)) return false;
+    names.remove_prefix(std::min(comma + 1, names.size()));
+  }
+  return true;
+}
+
 Window::Window(const WindowOptions& options)
     : background_(options.background), wheelStep_(options.wheelStep) {
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("SDL video could not start: ") + SDL_GetError());
   }
-  const int w = options.width >= 1 ? options.width : WindowOptions{}.width;
-  const int h = options.height >= 1 ? options.height : WindowOptions{}.height;
+  const int w = std::max(options.width >= 1 ? options.width : WindowOptions{}.width, options.minWidth);
+  const int h = std::max(options.height >= 1 ? options.height : WindowOptions{}.height, options.minHeight);
   const int x = options.position ? options.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = options.position ? options.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   window_ =
@@ -64,6 +84,19 @@ Window::Window(const WindowOptions& options)
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     throw std::runtime_error("cannot create a renderer for the window: " + why);
+  }
+  // After the renderer, whose OpenGL may make the window anew without these.
+  if (options.minWidth > 0 || options.minHeight > 0) {
+    SDL_SetWindowMinimumSize(window_, std::max(1, options.minWidth), std::max(1, options.minHeight));
+  }
+  if (!options.icon.empty()) {
+    if (SDL_Surface* icon = IMG_Load(options.icon.c_str())) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    } else {
+      options.console.get().line("window icon " + options.icon.string() +
+                                 " cannot be loaded: " + IMG_GetError());
+    }
   }
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {

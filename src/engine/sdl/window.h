@@ -53,16 +53,28 @@ std::string keyName(SDL_Keycode key);
 // Whether SDL's key modifiers hold the shortcut modifier: Ctrl, or Command on macOS.
 bool shortcutHeld(Uint16 modifiers);
 
+// Whether SDL's video runs on a driver that shows nothing on any screen ("offscreen", "dummy",
+// in any case) although `asked`, the value of SDL_VIDEODRIVER (a comma-separated list of
+// names; null when unset), does not name it: SDL falls back to such a driver when no display
+// can be opened, and a window there is never seen.
+bool invisibleDriverNotAsked(const std::string& driver, const char* asked);
+
 // How the window opens.
 struct WindowOptions {
   std::string title = "riffgen";
-  int width = 360, height = 640;      // in screen points; sizes below 1 become the defaults
+  int width = 360, height = 640;  // in screen points; sizes below 1 become the defaults
+  // The smallest size the window opens at or can be given, in screen points; 0 for none. A
+  // larger width or height asked for above wins over it.
+  int minWidth = 0, minHeight = 0;
   std::optional<SDL_Point> position;  // the top-left corner in screen points; centred when none
   std::filesystem::path resources;    // where images are found
   std::filesystem::path font;         // the system font when empty
-  Colour background = kWhite;         // behind the content and in the letterbox bars
-  bool software = false;              // skip the accelerated renderer
-  float wheelStep = 40;               // content units scrolled per wheel notch
+  // An image file (PNG) for the window's icon in its title bar and the task switcher; none when
+  // empty. One that cannot be loaded gets a console line, and the window opens without it.
+  std::filesystem::path icon;
+  Colour background = kWhite;                          // behind the content and in the letterbox bars
+  bool software = false;                               // skip the accelerated renderer
+  float wheelStep = 40;                                // content units scrolled per wheel notch
   std::reference_wrapper<Console> console = sdlLog();  // where problems are reported
 };
 
