@@ -11,6 +11,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,11 @@ int runApp(int argc, char** argv) {
   appServices.clipboard = &clipboard;
   // The splash, the start screen, then on Start the app's main code.
   riff::app::Launcher launcher({appServices, store, capture}, appOptions);
+  try {
+    launcher.screenshotFolder = riff::engine::userDocumentsFolder();
+  } catch (const std::runtime_error& e) {  // no home folder: they stay with the saved state
+    console.line(std::string("screenshots: ") + e.what() + "; they go to " + folders.documents.string());
+  }
   launcher.launch();
 
   window.setHandlers({[&stage](const riff::engine::TouchEvent& e) { stage.handle(e); },

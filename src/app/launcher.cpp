@@ -1,5 +1,6 @@
 #include "app/launcher.h"
 
+#include <system_error>
 #include <utility>
 
 #include "app/screenshot.h"
@@ -18,7 +19,10 @@ std::tm systemLocalTime() {
 }  // namespace
 
 Launcher::Launcher(LaunchServices services, Options options)
-    : localTime(systemLocalTime), services_(services), options_(std::move(options)) {}
+    : localTime(systemLocalTime),
+      screenshotFolder(services.app.folders.documents),
+      services_(services),
+      options_(std::move(options)) {}
 
 Launcher::~Launcher() {
   services_.app.timers.cancel(splashTimer_);
@@ -105,7 +109,10 @@ void Launcher::takeScreenshot() {
   };
   const std::optional<std::string> png = services_.capture.capturePng();
   if (!png) return failed("the screen could not be captured");
-  const NewFile saved = saveAsNewPng(services_.app.folders.documents, screenshotName(localTime()), *png);
+  std::error_code ec;
+  std::filesystem::create_directories(screenshotFolder, ec);
+  if (ec) return failed("cannot create the folder " + screenshotFolder.string() + ": " + ec.message());
+  const NewFile saved = saveAsNewPng(screenshotFolder, screenshotName(localTime()), *png);
   if (saved.path.empty()) return failed(saved.error);
   services_.app.console.line("screenshot: saved " + saved.path.string());
   services_.app.dialogs.alert("Success", "Screen shot saved", {"OK"}, {});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -52,14 +53,17 @@ class Launcher {
   // The app once Start has run its main code; null before.
   App* app() const { return app_.get(); }
 
-  // Saves a picture of the screen as a new PNG file in the documents folder, named by
-  // screenshotName() of localTime() (with a counter when the name is taken), and shows the alert
-  // "Success" / "Screen shot saved" / "OK". When the picture or the file fails, a console line
-  // and an alert say so instead.
+  // Saves a picture of the screen as a new PNG file in screenshotFolder (made when missing),
+  // named by screenshotName() of localTime() (with a counter when the name is taken), and shows
+  // the alert "Success" / "Screen shot saved" / "OK". When the picture, the folder or the file
+  // fails, a console line and an alert say so instead.
   void takeScreenshot();
 
   // The local time that names screenshots: the system's by default.
   std::function<std::tm()> localTime;
+  // Where screenshots go: the app's documents folder by default; the user's documents folder
+  // on the desktop.
+  std::filesystem::path screenshotFolder;
 
  private:
   void showStartScreen();

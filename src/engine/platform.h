@@ -125,8 +125,8 @@ struct Folders {
                          const std::optional<std::filesystem::path>& documents = std::nullopt);
 };
 
-// The user's own documents folder on the desktop (where shared riffs are published when no
-// storage is configured): $XDG_DOCUMENTS_DIR when it is absolute, else the last
+// The user's own documents folder on the desktop (where screenshots go, and shared riffs are
+// published when no storage is configured): $XDG_DOCUMENTS_DIR when it is absolute, else the last
 // XDG_DOCUMENTS_DIR line of user-dirs.dirs in $XDG_CONFIG_HOME (else ~/.config) whose value is
 // absolute or "$HOME" and a path under it, else ~/Documents. Only looked up, never created.
 // Throws std::runtime_error when a home folder is needed and there is none.

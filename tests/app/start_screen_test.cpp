@@ -323,20 +323,27 @@ TEST_F(Launch, TheKeySSavesNewScreenshotsOnEveryScreenAndNeverReplacesOne) {
 }
 
 TEST_F(Launch, AScreenshotThatCannotBeTakenOrWrittenSaysSoAndLeavesNoFile) {
-  platform.folders.documents = dir / "no such folder";
+  // A missing folder is made; one under a file cannot be.
+  ASSERT_TRUE(writeWholeFile(dir / "a file", ""));
   startScreen();
+  launcher->screenshotFolder = dir / "a file" / "screenshots";
   platform.capture.picture = nullptr;
   EXPECT_TRUE(key("s"));
   platform.capture.picture = [] { return std::optional<std::string>("picture"); };
   EXPECT_TRUE(key("s"));
+  launcher->screenshotFolder = dir / "made" / "screenshots";
+  EXPECT_TRUE(key("s"));
 
-  EXPECT_FALSE(std::filesystem::exists(platform.folders.documents));
-  ASSERT_EQ(platform.dialogs.alerts.size(), 2u);
-  for (const auto& alert : platform.dialogs.alerts) EXPECT_EQ(alert.title, "Screen shot failed");
+  EXPECT_EQ(readWholeFile(dir / "a file"), "");
+  EXPECT_EQ(readWholeFile(dir / "made" / "screenshots" / "screenshot20243973.png"), "picture");
+  ASSERT_EQ(platform.dialogs.alerts.size(), 3u);
+  for (int i : {0, 1}) EXPECT_EQ(platform.dialogs.alerts[i].title, "Screen shot failed");
+  EXPECT_EQ(platform.dialogs.alerts[2].title, "Success");
   EXPECT_NE(platform.dialogs.alerts[0].message.find("captured"), std::string::npos);
-  EXPECT_NE(platform.dialogs.alerts[1].message.find("no such folder"), std::string::npos);
+  EXPECT_EQ(platform.dialogs.alerts[1].message,
+            "cannot create the folder " + (dir / "a file" / "screenshots").string() + ": Not a directory");
   ASSERT_GE(console.lines.size(), 2u);
-  EXPECT_EQ(console.lines.back(), "screenshot: " + platform.dialogs.alerts[1].message);
+  EXPECT_EQ(console.lines[console.lines.size() - 2], "screenshot: " + platform.dialogs.alerts[1].message);
 }
 
 TEST(ScreenshotName, RunsTheYearMonthHourMinuteAndSecondTogetherWithoutLeadingZeros) {

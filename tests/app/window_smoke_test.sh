@@ -2,8 +2,8 @@
 # riffgen-app in a real X window (its own Xvfb), driven with keys as a person would: the splash,
 # the start screen and "j", Create (Return) draws a riff in black, Play (Space) lights one number
 # of it red and the light moves on, Stop (Space) puts it back to black, "s" saves a screenshot
-# and shows an alert whose OK is clicked, and a TERM closes the app cleanly, its playback file
-# removed. The window has the desktop entry's class (StartupWMClass), an icon and a minimum
+# into the user's documents folder (as user-dirs.dirs names it) and shows an alert whose OK is
+# clicked, and a TERM closes the app cleanly, its playback file removed. The window has the desktop entry's class (StartupWMClass), an icon and a minimum
 # size (xprop). The checks read captures of the window taken by ImageMagick's import. Exits 77
 # (skipped) when no X server can start here.
 #
@@ -156,6 +156,10 @@ echo "Xvfb on $DISPLAY"
 
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOME=$work/home
 export XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_RUNTIME_DIR=$work/home
+unset XDG_DOCUMENTS_DIR
+# The user's documents folder, as the desktop's user-dirs.dirs names it.
+papers=$work/home/Papers
+mkdir -p "$XDG_CONFIG_HOME" && echo 'XDG_DOCUMENTS_DIR="$HOME/Papers"' >"$XDG_CONFIG_HOME/user-dirs.dirs" || exit 1
 unset WAYLAND_DISPLAY
 # No session bus: the app is kept off a desktop's own (SDL asks it to hold the screen saver).
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
@@ -275,7 +279,7 @@ while [ -z "$alert" ] && [ $SECONDS -lt $deadline ]; do
 done
 [ -n "$alert" ] || fail "\"s\" showed no alert named Success"
 saved='' count=0
-for file in "$work"/documents/screenshot*.png; do
+for file in "$papers"/screenshot*.png; do
   name=${file##*/}
   if [[ $name =~ ^screenshot[0-9]+\.png$ ]]; then
     saved=$name
@@ -283,9 +287,10 @@ for file in "$work"/documents/screenshot*.png; do
   fi
 done
 [ $count -eq 1 ] ||
-  fail "not one screenshot<digits>.png in the documents: $(cd "$work/documents" && echo *)"
-eval "$("$python" -I "$work/look.py" look "$work/documents/$saved")"
-last=$work/documents/$saved
+  fail "not one screenshot<digits>.png in the documents folder $papers: $(cd "$papers" && echo *)"
+! ls "$work/documents" | grep -q screenshot || fail "a screenshot in the saved state's folder: $(ls "$work/documents")"
+eval "$("$python" -I "$work/look.py" look "$papers/$saved")"
+last=$papers/$saved
 [ "$screen" = main ] || fail "the app's screenshot shows $screen ($last)"
 one_number "the app's screenshot"
 
