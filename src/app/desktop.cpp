@@ -39,8 +39,6 @@ constexpr int kFailure = 1;
 constexpr int kBadArgument = 2;
 
 constexpr const char* kWindowClass = "riffgen";
-// The smallest window that keeps every control whole: three quarters of the content area.
-constexpr int kMinWindowWidth = 240, kMinWindowHeight = 360;
 // The icon in the resource folder: the desktop entry's, rendered by the build.
 constexpr const char* kIconFile = "riffgen.png";
 
@@ -208,8 +206,8 @@ int runApp(int argc, char** argv) {
   options.font = font.get().path;  // when none was found, the window looks again and says why
   options.background = riff::app::kBackground;
   options.icon = resources / kIconFile;
-  options.minWidth = kMinWindowWidth;
-  options.minHeight = kMinWindowHeight;
+  options.minWidth = riff::app::kMinWindowSize.width;
+  options.minHeight = riff::app::kMinWindowSize.height;
   options.console = console;
   // The window opens where it was when the app last closed, and as large, unless that place is
   // off every display now.

@@ -193,9 +193,9 @@ said=$(xprop -id "$window" WM_CLASS)
 [ "$said" = "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ] || fail "the window's class is not $wm_class: $said"
 said=$(xprop -id "$window" _NET_WM_ICON | head -n 1)
 [[ $said == *"Icon (128 x 128)"* ]] || fail "the window has no 128x128 icon: $said"
-# The minimum is the app's smallest window (src/app/desktop.cpp).
+# The minimum is the app's smallest window, kMinWindowSize of src/app/window_settings.h.
 said=$(xprop -id "$window" WM_NORMAL_HINTS)
-[[ $said == *"program specified minimum size: 240 by 360"* ]] || fail "the window's minimum is not 240 x 360: $said"
+[[ $said == *"program specified minimum size: 320 by 480"* ]] || fail "the window's minimum is not 320 x 480: $said"
 
 shot=0
 screen=none red=0 red_box=0,0,0,0 red_parts=0 black=0
