@@ -1,9 +1,13 @@
 #include "cli/play.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -20,11 +24,26 @@ namespace riff::cli {
 
 namespace fs = std::filesystem;
 
-std::atomic<bool> interrupted{false};
-
 int playingTempo(int tempo, int speed) {
   return std::max(1, static_cast<int>(std::lround(tempo * speed / 100.0)));
 }
+
+std::vector<std::int16_t> countInClicks(int tempo) {
+  const int beat = kSampleRate * 60 / tempo;
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(beat) * kBeatsPerBar, 0);
+  const int click = std::min(beat, kSampleRate / 50);  // 20 ms
+  for (int b = 0; b < kBeatsPerBar; ++b) {
+    const double hz = b == 0 ? 1760.0 : 1320.0;
+    for (int i = 0; i < click; ++i) {
+      const double fade = 1.0 - static_cast<double>(i) / click;
+      samples[static_cast<std::size_t>(b * beat + i)] =
+          static_cast<std::int16_t>(12000 * fade * std::sin(2 * 3.14159265358979 * hz * i / kSampleRate));
+    }
+  }
+  return samples;
+}
+
+double countInMs(int tempo) { return kBeatsPerBar * 60000.0 / tempo; }
 
 std::vector<LightStep> lightSchedule(const Riff& riff, int tempo, int loops, double leadMs) {
   std::vector<LightStep> steps;
@@ -54,6 +73,68 @@ std::array<std::string, kTabLines> litTab(const std::array<std::string, kTabLine
   return lines;
 }
 
+std::vector<TabRow> wrapTab(const std::array<std::string, kTabLines>& tab, const std::vector<int>& columns,
+                            int width) {
+  const int length = static_cast<int>(tab[0].size());
+  if (width <= 0) width = std::max(length, 1);
+  // Bar lines stand on every string line; the first string's line has nothing else like them.
+  std::vector<int> bars;
+  for (int i = 0; i < length; ++i)
+    if (tab[0][static_cast<std::size_t>(i)] == '|') bars.push_back(i);
+  std::vector<TabRow> rows;
+  int from = 0;
+  while (from < length) {
+    if (length - from <= width) {
+      rows.push_back({from, length});
+      break;
+    }
+    int to = 0;
+    for (const int bar : bars)
+      if (bar > from && bar + 1 - from <= width) to = bar + 1;
+    if (to > 0) {
+      rows.push_back({from, to});
+      from = to - 1;  // the bar line that closes this row opens the next
+      continue;
+    }
+    for (const int column : columns)
+      if (column >= from + 2 && column - from <= width) to = column;
+    if (to == 0) to = from + width;
+    rows.push_back({from, to});
+    from = to;
+  }
+  return rows;
+}
+
+std::vector<std::string> tabScreen(const std::array<std::string, kTabLines>& tab,
+                                   const std::vector<int>& columns, TerminalSize size, int event) {
+  const std::vector<TabRow> rows = wrapTab(tab, columns, size.columns);
+  const int count = static_cast<int>(rows.size());
+  const int lit = event >= 0 && static_cast<std::size_t>(event) < columns.size()
+                      ? columns[static_cast<std::size_t>(event)]
+                      : -1;
+  // Rows of seven lines and the blank between them, above the line the cursor rests on.
+  const int perPage = size.rows > 0 ? std::clamp(size.rows / (kTabLines + 1), 1, count) : count;
+  int first = 0;
+  for (int r = 0; r < count && lit >= 0; ++r) {
+    if (rows[static_cast<std::size_t>(r)].from <= lit && lit < rows[static_cast<std::size_t>(r)].to) {
+      first = r / perPage * perPage;
+      break;
+    }
+  }
+  std::vector<std::string> lines;
+  for (int r = first; r < std::min(count, first + perPage); ++r) {
+    const TabRow row = rows[static_cast<std::size_t>(r)];
+    if (r > first) lines.emplace_back();
+    std::array<std::string, kTabLines> piece;
+    for (std::size_t l = 0; l < piece.size(); ++l)
+      piece[l] =
+          tab[l].substr(static_cast<std::size_t>(row.from), static_cast<std::size_t>(row.to - row.from));
+    if (lit >= row.from && lit + 2 <= row.to) piece = litTab(piece, {lit - row.from}, 0);
+    lines.insert(lines.end(), piece.begin(), piece.end());
+  }
+  return lines;
+}
+
 namespace {
 
 // Segments recorded at another tempo than the set's: the same names, played slower by the
@@ -77,57 +158,203 @@ class SlowedSegments final : public SegmentSource {
   std::map<std::string, std::string> made_;
 };
 
-// A bar of clicks at `tempo`: a short high click on the first beat, lower ones after.
-std::string countInBar(int tempo) {
-  const int beat = kSampleRate * 60 / tempo;
-  std::string data(static_cast<std::size_t>(beat) * 4 * 2, '\0');
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(beat) * 4, 0);
-  const int click = kSampleRate / 50;  // 20 ms
-  for (int b = 0; b < 4; ++b) {
-    const double hz = b == 0 ? 1760.0 : 1320.0;
-    for (int i = 0; i < click; ++i) {
-      const double fade = 1.0 - static_cast<double>(i) / click;
-      samples[static_cast<std::size_t>(b * beat + i)] =
-          static_cast<std::int16_t>(12000 * fade * std::sin(2 * 3.14159265358979 * hz * i / kSampleRate));
+// Characters a line takes on the screen: its escape sequences take none.
+int visibleWidth(const std::string& line) {
+  int width = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+      i += 2;
+      while (i < line.size() && (line[i] < '@' || line[i] > '~')) ++i;
+      continue;
     }
+    ++width;
   }
-  return segmentBytes(samples);
+  return width;
 }
 
-void onInterrupt(int) { interrupted = true; }
-
-// The terminal: the tab redrawn in place; restored however the play ends.
+// The tab on the terminal: drawn once, then redrawn in place over itself; restored however the
+// play ends. Elsewhere (a file, a pipe) it is written once as it is.
 class TabDisplay {
  public:
-  TabDisplay(std::ostream& out, bool terminal, std::array<std::string, kTabLines> tab,
-             std::vector<int> columns)
-      : out_(out), terminal_(terminal), tab_(std::move(tab)), columns_(std::move(columns)) {
-    for (const std::string& line : tab_) out_ << line << '\n';
-    if (terminal_) out_ << kHideCursor;
-    out_ << std::flush;
+  TabDisplay(std::ostream& out, std::optional<TerminalSize> terminal, const Riff& riff)
+      : out_(out), terminal_(terminal), tab_(asciiTab(riff)), columns_(asciiTabColumns(riff)) {
+    if (!terminal_) {
+      for (const std::string& line : tab_) out_ << line << '\n';
+      out_ << std::flush;
+      return;
+    }
+    out_ << kHideCursor;
+    draw(-1, 0);
   }
   ~TabDisplay() {
     if (!terminal_) return;
     show(-1);
     out_ << kRestoreTerminal << std::flush;
   }
+  TabDisplay(const TabDisplay&) = delete;
+  TabDisplay& operator=(const TabDisplay&) = delete;
+
   void show(int event) {
+    if (terminal_) draw(event, rowsAt(terminal_->columns));
+  }
+
+  // Lays the tab out again for the new size, over what was drawn for the old one.
+  void resize(TerminalSize size) {
     if (!terminal_) return;
-    out_ << "\x1b[" << kTabLines << "A";
-    for (const std::string& line : litTab(tab_, columns_, event)) out_ << '\r' << line << "\x1b[K\n";
-    out_ << std::flush;
+    const int up = rowsAt(size.columns);
+    terminal_ = size;
+    draw(lit_, up);
   }
 
  private:
+  // The rows the lines drawn last take at a width: a terminal that narrows rewraps each line
+  // longer than its new width (one that cuts them instead leaves a few rows above the tab
+  // cleared too).
+  int rowsAt(int columns) const {
+    int rows = 0;
+    for (const int width : widths_)
+      rows += columns > 0 && width > columns ? (width + columns - 1) / columns : 1;
+    return rows;
+  }
+
+  // Every line is cleared before it is written, so a line as wide as the terminal keeps its last
+  // character; whatever the last drawing had below the new one is cleared after it.
+  void draw(int event, int up) {
+    if (up > 0) out_ << "\x1b[" << up << 'A';
+    widths_.clear();
+    for (const std::string& line : tabScreen(tab_, columns_, *terminal_, event)) {
+      out_ << "\r\x1b[K" << line << '\n';
+      widths_.push_back(visibleWidth(line));
+    }
+    out_ << "\r\x1b[J" << std::flush;
+    lit_ = event;
+  }
+
   std::ostream& out_;
-  bool terminal_;
+  std::optional<TerminalSize> terminal_;
   std::array<std::string, kTabLines> tab_;
   std::vector<int> columns_;
+  std::vector<int> widths_;  // of the lines drawn last, on the screen
+  int lit_ = -1;
 };
+
+// What the signal handlers leave for playback to read. Handlers are given no state of their
+// own, so this is the one place they write to.
+std::atomic<int> stopSignalSeen{0};
+std::atomic<bool> resizeSeen{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void onStop(int signal) { stopSignalSeen = signal; }
+void onResize(int) { resizeSeen = true; }
+
+// The handlers for the run of play(): Ctrl+C, SIGTERM and SIGHUP stop it (a signal the caller
+// ignores, as under nohup, stays ignored), SIGWINCH lays the tab out again. Installed before
+// anything is written, so that the temporary folder is removed whichever signal comes when;
+// SDL, started later, leaves handlers that are not the default in place.
+class PlaySignals {
+ public:
+  PlaySignals() {
+    stopSignalSeen = 0;
+    resizeSeen = false;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      ::sigaction(kSignals[i], nullptr, &previous_[i]);
+      if (kSignals[i] != SIGWINCH && previous_[i].sa_handler == SIG_IGN) continue;
+      struct sigaction action {};
+      action.sa_handler = kSignals[i] == SIGWINCH ? onResize : onStop;
+      action.sa_flags = SA_RESTART;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(kSignals[i], &action, nullptr);
+      installed_[i] = true;
+    }
+  }
+  ~PlaySignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      if (installed_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+  PlaySignals(const PlaySignals&) = delete;
+  PlaySignals& operator=(const PlaySignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+  std::array<struct sigaction, std::size(kSignals)> previous_{};
+  std::array<bool, std::size(kSignals)> installed_{};
+};
+
+std::optional<TerminalSize> terminalSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return TerminalSize{};
+  return TerminalSize{size.ws_col, size.ws_row};
+}
+
+// The real clock, sleeps, signals and terminal.
+class SystemHost final : public PlayerHost {
+ public:
+  double nowMs() override {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void pause(double ms) override {
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+  }
+  int stopSignal() override { return stopSignalSeen; }
+  std::optional<TerminalSize> resized() override {
+    if (!resizeSeen.exchange(false)) return std::nullopt;
+    return terminalSize();
+  }
+};
+
+// ALSA's library writes its own lines to standard error when it finds no device, before SDL
+// can report anything. SDL loads it at run time; loaded here first (and kept loaded), its error
+// handler is set to one that writes nothing, and SDL's load gets the same library. The one line
+// about the missing device is ours. Without the library there is nothing to quiet.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetErrorHandler = int (*)(ErrorHandler);
+  if (void* set = ::dlsym(alsa, "snd_lib_error_set_handler"))
+    reinterpret_cast<SetErrorHandler>(set)(quietAlsaError);
+}
 
 }  // namespace
 
+int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio, PlayerHost& host,
+                std::optional<TerminalSize> terminal, std::ostream& out) {
+  const bool forever = playback.loops == 0;
+  TabDisplay display(out, terminal, riff);
+  for (int play = 0; forever || play < playback.loops; ++play) {
+    // One play: the clicks (the first time), then the riff's two passes.
+    const double lead = play == 0 && playback.click != 0 ? countInMs(playback.tempo) : 0;
+    const std::vector<LightStep> steps = lightSchedule(riff, playback.tempo, 1, lead);
+    const double start = host.nowMs();
+    audio.play(lead > 0 ? playback.click : playback.riff, lead > 0 ? 0 : 1, 0);
+    bool riffStarted = lead == 0;
+    for (const LightStep& step : steps) {
+      while (true) {
+        if (const int signal = host.stopSignal()) {
+          audio.stopAll();
+          return 128 + signal;
+        }
+        if (const std::optional<TerminalSize> size = host.resized()) display.resize(*size);
+        const double now = host.nowMs() - start;
+        if (!riffStarted && now >= lead) {
+          audio.play(playback.riff, 1, 0);
+          riffStarted = true;
+        }
+        if (now >= step.ms) break;
+        host.pause(std::min(2.0, step.ms - now));
+      }
+      display.show(step.event);
+    }
+  }
+  return 0;
+}
+
 int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostream& out, std::ostream& err) {
+  // First, and so last to go: a signal at any point ends the run through the cleanup below.
+  const PlaySignals signals;
   const int tempo = playingTempo(riff.tempo, options.speed);
   // The riff as a WAV file (two passes), and a bar of clicks, in a folder of this run's own.
   std::string pattern = (fs::temp_directory_path() / "riffgen-play-XXXXXX").string();
@@ -157,11 +384,14 @@ int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostre
     SlowedSegments slowed(options.speed, *soundFont, readSetGain(options.samples).value_or(kDefaultSetGain));
     written = exportWav(riff, set.header(), slowed, riffFile);
   }
-  if (!written || (options.countIn && !writeWholeFile(clickFile, set.header() + countInBar(tempo)))) {
+  if (!written ||
+      (options.countIn && !writeWholeFile(clickFile, set.header() + segmentBytes(countInClicks(tempo))))) {
     err << "riffgen: cannot write the sound to " << cleanup.folder.string() << '\n';
     return 1;
   }
+  if (const int signal = stopSignalSeen) return 128 + signal;
 
+  quietAlsa();
   engine::sdl::SdlAudio audio(2, nullConsole());
   if (!audio.ok()) {
     err << "riffgen: no sound device: " << audio.error() << '\n';
@@ -173,56 +403,9 @@ int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostre
     err << "riffgen: the sound device cannot play " << riffFile.string() << '\n';
     return 1;
   }
-
-  interrupted = false;
-  struct sigaction action {
-  }, previous{};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, &previous);
-  struct RestoreSignal {
-    struct sigaction previous;
-    ~RestoreSignal() { ::sigaction(SIGINT, &previous, nullptr); }
-  } restoreSignal{previous};
-
-  const double barMs = options.countIn ? 4 * 60000.0 / tempo : 0;
-  const bool forever = options.loops == 0;
-  TabDisplay display(out, terminal, asciiTab(riff), asciiTabColumns(riff));
-  using Clock = std::chrono::steady_clock;
-  int play = 0;
-  while (forever || play < options.loops) {
-    // One play: the clicks (the first time), then the riff's two passes.
-    const std::vector<LightStep> steps = lightSchedule(riff, tempo, 1, play == 0 ? barMs : 0);
-    const Clock::time_point start = Clock::now();
-    if (play == 0 && click != 0) {
-      audio.play(click, 0, 0);
-    } else {
-      audio.play(sound, 1, 0);
-    }
-    bool riffStarted = !(play == 0 && click != 0);
-    for (const LightStep& step : steps) {
-      const Clock::time_point due = start + std::chrono::microseconds(static_cast<long long>(step.ms * 1000));
-      while (Clock::now() < due) {
-        if (interrupted) {
-          audio.stopAll();
-          return 130;
-        }
-        if (!riffStarted &&
-            Clock::now() >= start + std::chrono::microseconds(static_cast<long long>(barMs * 1000))) {
-          audio.play(sound, 1, 0);
-          riffStarted = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-      if (!riffStarted) {
-        audio.play(sound, 1, 0);
-        riffStarted = true;
-      }
-      display.show(step.event);
-    }
-    ++play;
-  }
-  return 0;
+  SystemHost host;
+  return runPlayback(riff, {sound, click, tempo, options.loops}, audio, host,
+                     terminal ? terminalSize() : std::nullopt, out);
 }
 
 }  // namespace riff::cli

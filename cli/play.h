@@ -2,13 +2,14 @@
 #pragma once
 
 #include <array>
-#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/platform.h"
 #include "generator/ascii_tab.h"
 #include "generator/riff.h"
 #include "instrument/segment.h"
@@ -23,8 +24,14 @@ struct PlayOptions {
   std::optional<std::filesystem::path> soundFont;
 };
 
-// The tempo a riff is played at, at `speed` percent: whole beats a minute, rounded.
+// The tempo a riff is played at, at `speed` percent: whole beats a minute, rounded to the
+// nearest (a half away from zero), never below 1.
 int playingTempo(int tempo, int speed);
+
+// The count-in: one bar (kBeatsPerBar beats) at `tempo`, a short click at the start of every
+// beat, the first one higher. Its samples, and how long it lasts.
+std::vector<std::int16_t> countInClicks(int tempo);
+double countInMs(int tempo);
 
 // One moment of the light: from `ms` after the sound starts, event `event` is lit (-1: none).
 struct LightStep {
@@ -40,17 +47,73 @@ std::vector<LightStep> lightSchedule(const Riff& riff, int tempo, int loops, dou
 std::array<std::string, kTabLines> litTab(const std::array<std::string, kTabLines>& tab,
                                           const std::vector<int>& columns, int event);
 
+// A row of the tab on a narrow terminal: the characters [from, to) of each of its lines.
+struct TabRow {
+  int from;
+  int to;
+  bool operator==(const TabRow&) const = default;
+};
+
+// The tab cut into rows no wider than `width` (0 or less: no limit). A row holds as many whole
+// bars as fit, from bar line to bar line (the next row starts with the same bar line); where
+// not even one bar fits, it ends before the last event that starts within the width, so no
+// event's cells are split; where not even that fits, it is cut at the width.
+std::vector<TabRow> wrapTab(const std::array<std::string, kTabLines>& tab, const std::vector<int>& columns,
+                            int width);
+
+// A terminal's size in characters; 0 for a side that is not known.
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+};
+
+// The lines that show the tab on a terminal of `size`, event `event` lit: the rows of
+// wrapTab, one blank line between them. When they would not fit above the screen's last line,
+// as many rows as fit (at least one), the page of them that holds the lit event (the first
+// page when nothing is lit).
+std::vector<std::string> tabScreen(const std::array<std::string, kTabLines>& tab,
+                                   const std::vector<int>& columns, TerminalSize size, int event);
+
 // Terminal sequences the light writes: lines redrawn in place, the cursor hidden while it plays.
 inline constexpr const char* kHideCursor = "\x1b[?25l";
 inline constexpr const char* kRestoreTerminal = "\x1b[0m\x1b[?25h";
 
-// Set by the SIGINT handler that play() installs while it plays.
-extern std::atomic<bool> interrupted;
+// What playback runs on: the time, the pauses between looks at it, the signals that stop it
+// and the terminal's size changes. play() gives it the real ones; a test a virtual one.
+class PlayerHost {
+ public:
+  virtual ~PlayerHost() = default;
+  // Milliseconds since any fixed start.
+  virtual double nowMs() = 0;
+  // Waits about `ms` (a short pause; it may return early when a signal came).
+  virtual void pause(double ms) = 0;
+  // The signal that asked playback to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+  virtual int stopSignal() = 0;
+  // The terminal's new size, once after each change; nothing otherwise.
+  virtual std::optional<TerminalSize> resized() = 0;
+};
+
+// The loaded sounds playback starts and how.
+struct Playback {
+  engine::Audio::Sound riff = 0;   // the riff's two passes
+  engine::Audio::Sound click = 0;  // a count-in bar before the first play, or 0 for none
+  int tempo = 120;                 // as played (playingTempo)
+  int loops = 1;                   // plays of the two passes; 0: until stopped
+};
+
+// Plays the sounds on `audio` and lights the tab on `out` in time: the click first (when
+// given), the riff at the end of its bar, then again after each play. On a terminal (a size
+// given) the tab is laid out to its width, redrawn in place at every step and laid out again
+// after a resize; elsewhere it is written once, plain. Returns 0 after the last play with
+// nothing lit, or 128 + the signal when stopped (the sound stopped at once); either way the
+// terminal's attributes and cursor are restored last.
+int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio, PlayerHost& host,
+                std::optional<TerminalSize> terminal, std::ostream& out);
 
 // Plays the riff as the options say, lighting the tab on `out` when it is a terminal. Returns
-// 0 at the end, 130 when interrupted (Ctrl+C: the sound stopped at once and the terminal
-// restored), 1 with one line on `err` when there is no sound device or the riff cannot be
-// rendered.
+// 0 at the end, 128 + the signal when Ctrl+C, SIGTERM or SIGHUP stopped it (the sound stopped
+// at once and the terminal restored), 1 with one line on `err` when there is no sound device
+// or the riff cannot be rendered. Its temporary folder is removed on every one of these exits.
 int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostream& out, std::ostream& err);
 
 }  // namespace riff::cli

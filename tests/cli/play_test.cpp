@@ -1,15 +1,22 @@
-// riffgen play: the light's schedule on a virtual clock, the lit tab, and a real run on a
-// terminal that Ctrl+C stops with the terminal restored.
+// riffgen play: the light's schedule, the count-in, the tab laid out for a terminal's width,
+// playback on a virtual clock, and real runs on a pseudo-terminal: stopped by signals, resized,
+// and without a sound device.
 #include "cli/play.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -80,21 +87,416 @@ TEST(PlayLight, TheLitEventsCellsAreInReverseVideoOnEveryLine) {
   EXPECT_EQ(litTab(tab, columns, -1), tab);
 }
 
-// Runs riffgen play on a pseudo-terminal with SDL's silent audio driver.
+TEST(PlayTempo, TheSpeedScalesTheTempoRoundedToTheNearestWholeBeat) {
+  const struct {
+    int tempo, speed, played;
+  } cases[] = {
+      {120, 99, 119},                                              // 118.8
+      {180, 51, 92},                                               // 91.8
+      {120, 67, 80},                                               // 80.4
+      {150, 51, 77},                                               // 76.5: a half goes up
+      {180, 70, 126}, {120, 50, 60}, {180, 100, 180}, {1, 50, 1},  // never below one beat a minute
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(playingTempo(c.tempo, c.speed), c.played) << c.tempo << " at " << c.speed << " %";
+}
+
+// Where each click of a count-in starts: a sample after at least 10 ms of silence.
+std::vector<std::size_t> clickStarts(const std::vector<std::int16_t>& samples) {
+  std::vector<std::size_t> starts;
+  std::size_t silent = kSampleRate;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] != 0 && silent >= kSampleRate / 100) starts.push_back(i);
+    silent = samples[i] == 0 ? silent + 1 : 0;
+  }
+  return starts;
+}
+
+TEST(PlayCountIn, IsOneBarOfFourBeatsWithAClickOnEach) {
+  const struct {
+    int tempo;
+    double barMs;
+  } cases[] = {{120, 2000}, {180, 1333.33}, {84, 2857.14}, {60, 4000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tempo);
+    EXPECT_NEAR(countInMs(c.tempo), c.barMs, 0.01);
+    const std::vector<std::int16_t> samples = countInClicks(c.tempo);
+    EXPECT_NEAR(static_cast<double>(samples.size()) * 1000.0 / kSampleRate, c.barMs, 0.1);
+    const std::size_t beat = static_cast<std::size_t>(kSampleRate * 60 / c.tempo);
+    const std::vector<std::size_t> starts = clickStarts(samples);
+    ASSERT_EQ(starts.size(), 4u);
+    for (std::size_t b = 0; b < starts.size(); ++b) {
+      EXPECT_GE(starts[b], b * beat) << b;
+      EXPECT_LE(starts[b], b * beat + 5) << b;
+    }
+  }
+}
+
+Riff quarters(int bars, int tempo) {
+  return riffOf(std::vector<NoteEvent>(static_cast<std::size_t>(bars * kBeatsPerBar), NoteEvent{64, 100}),
+                tempo);
+}
+
+TEST(PlayWrap, RowsHoldWholeBarsNoWiderThanTheTerminal) {
+  // Four bars of quarter notes: a bar line, then 32 characters a bar; 133 characters in all.
+  const Riff r = quarters(4, 120);
+  const auto tab = asciiTab(r);
+  const std::vector<int> columns = asciiTabColumns(r);
+  ASSERT_EQ(tab[0].size(), 133u);
+  const struct {
+    int width;
+    std::vector<TabRow> rows;
+  } cases[] = {
+      {0, {{0, 133}}},
+      {133, {{0, 133}}},
+      {200, {{0, 133}}},
+      {132, {{0, 100}, {99, 133}}},
+      {100, {{0, 100}, {99, 133}}},
+      {80, {{0, 67}, {66, 133}}},
+      {67, {{0, 67}, {66, 133}}},
+      {60, {{0, 34}, {33, 67}, {66, 100}, {99, 133}}},
+      {34, {{0, 34}, {33, 67}, {66, 100}, {99, 133}}},
+      // Narrower than a bar: cut before an event, so that no number is split.
+      {20, {{0, 17}, {17, 34}, {33, 50}, {50, 67}, {66, 83}, {83, 100}, {99, 116}, {116, 133}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(wrapTab(tab, columns, c.width), c.rows);
+  }
+  // Far narrower than a bar: rows follow each other (sharing a bar line that closes one), no
+  // row is a bar line alone, and every event's cells stand whole in one row.
+  for (const int width : {5, 12, 20}) {
+    SCOPED_TRACE(width);
+    const std::vector<TabRow> rows = wrapTab(tab, columns, width);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().from, 0);
+    EXPECT_EQ(rows.back().to, 133);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_LE(rows[i].to - rows[i].from, width) << i;
+      EXPECT_FALSE(rows[i].to - rows[i].from == 1 && tab[0][static_cast<std::size_t>(rows[i].from)] == '|')
+          << i;
+      if (i > 0) {
+        const bool sharesBarLine = tab[0][static_cast<std::size_t>(rows[i - 1].to - 1)] == '|';
+        EXPECT_EQ(rows[i].from, rows[i - 1].to - (sharesBarLine ? 1 : 0)) << i;
+      }
+    }
+    for (const int column : columns) {
+      EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                              [&](const TabRow& row) { return row.from <= column && column + 2 <= row.to; }),
+                1)
+          << "the event at " << column;
+    }
+  }
+  // A generated riff, whose bars are as wide as their figures make them: every row fits, rows
+  // of whole bars begin and end on a bar line, and every event's cells stand whole in one row.
+  Random rng(3);
+  Generator g(rng);
+  const Riff riff = g.createNotes(Sliders{}, 1);
+  const auto real = asciiTab(riff);
+  const std::vector<int> realColumns = asciiTabColumns(riff);
+  for (const int width : {40, 60, 80, 100}) {
+    SCOPED_TRACE(width);
+    const std::vector<TabRow> rows = wrapTab(real, realColumns, width);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().from, 0);
+    EXPECT_EQ(rows.back().to, static_cast<int>(real[0].size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_LE(rows[i].to - rows[i].from, width) << i;
+      EXPECT_EQ(real[0][static_cast<std::size_t>(rows[i].from)], '|') << i;
+      EXPECT_EQ(real[0][static_cast<std::size_t>(rows[i].to - 1)], '|') << i;
+      if (i > 0) {
+        EXPECT_EQ(rows[i].from, rows[i - 1].to - 1) << i;
+      }
+    }
+    for (const int column : realColumns) {
+      EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                              [&](const TabRow& row) { return row.from <= column && column + 2 <= row.to; }),
+                1)
+          << "the event at " << column;
+    }
+  }
+}
+
+TEST(PlayWrap, TheScreenShowsTheRowsThatFitAndThePageOfTheLitEvent) {
+  const Riff r = quarters(4, 120);
+  const auto tab = asciiTab(r);
+  const std::vector<int> columns = asciiTabColumns(r);
+  auto piece = [&](int line, int from, int to) {
+    return tab[static_cast<std::size_t>(line)].substr(static_cast<std::size_t>(from),
+                                                      static_cast<std::size_t>(to - from));
+  };
+  // At 80 columns: two rows of two bars, a blank line between.
+  const std::vector<std::string> plain = tabScreen(tab, columns, {80, 30}, -1);
+  ASSERT_EQ(plain.size(), 15u);
+  for (int l = 0; l < kTabLines; ++l) {
+    EXPECT_EQ(plain[static_cast<std::size_t>(l)], piece(l, 0, 67));
+    EXPECT_EQ(plain[static_cast<std::size_t>(l + 8)], piece(l, 66, 133));
+  }
+  EXPECT_EQ(plain[7], "");
+  // Event 5 (the second bar's second beat) is lit in the first row; event 13 in the second,
+  // at its column less the row's start.
+  const struct {
+    int event;
+    std::size_t line;
+    int at;
+  } lit[] = {{5, 0, columns[5]}, {13, 8, columns[13] - 66}};
+  for (const auto& c : lit) {
+    SCOPED_TRACE(c.event);
+    const std::vector<std::string> lines = tabScreen(tab, columns, {80, 30}, c.event);
+    ASSERT_EQ(lines.size(), 15u);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      const bool inRow = l >= c.line && l < c.line + kTabLines;
+      EXPECT_EQ(lines[l].find("\x1b[7m") != std::string::npos, inRow) << l;
+      if (inRow) {
+        EXPECT_EQ(lines[l].find("\x1b[7m"), static_cast<std::size_t>(c.at)) << l;
+      }
+    }
+  }
+  // At 40 columns, a bar a row: 31 lines. On 20 rows two rows fit above the last line, on 12
+  // one; the page shown is the one that holds the lit event (the first when nothing is lit).
+  const struct {
+    TerminalSize size;
+    int event;
+    std::size_t lines;
+    int firstBar;
+  } pages[] = {
+      {{40, 0}, 15, 31, 0}, {{40, 32}, 15, 31, 0}, {{40, 31}, 15, 7, 3},  {{40, 20}, -1, 15, 0},
+      {{40, 20}, 7, 15, 0}, {{40, 20}, 8, 15, 2},  {{40, 20}, 15, 15, 2}, {{40, 12}, 5, 7, 1},
+      {{40, 3}, 15, 7, 3},  // too low for a row: one all the same
+  };
+  for (const auto& c : pages) {
+    SCOPED_TRACE(testing::Message() << c.size.rows << " rows, event " << c.event);
+    const std::vector<std::string> lines = tabScreen(tab, columns, c.size, c.event);
+    ASSERT_EQ(lines.size(), c.lines);
+    const std::string first = lines[0].substr(0, lines[0].find('\x1b'));
+    EXPECT_EQ(first, piece(0, 33 * c.firstBar, 33 * c.firstBar + 34).substr(0, first.size()));
+  }
+}
+
+// Sound that writes down when each call came, on the virtual clock of the host below.
+struct TimedAudio final : engine::Audio {
+  explicit TimedAudio(const double& now) : now_(now) {}
+  Sound load(const std::filesystem::path&) override { return 0; }
+  void play(Sound sound, int channel, int loops) override {
+    calls.push_back({now_, "play " + std::to_string(sound) + " on " + std::to_string(channel) + " loops " +
+                               std::to_string(loops)});
+  }
+  void setVolume(int, float) override {}
+  void stopAll() override { calls.push_back({now_, "stop all"}); }
+  void release(Sound) override {}
+  struct Call {
+    double ms;
+    std::string what;
+  };
+  std::vector<Call> calls;
+  const double& now_;
+};
+
+// Time that moves only when playback pauses; a signal and a resize at given times.
+struct VirtualHost final : PlayerHost {
+  double now = 0;
+  double signalAt = -1;
+  int signal = 0;
+  double resizeAt = -1;
+  TerminalSize newSize;
+  const std::ostringstream* out = nullptr;  // where playback draws, to note how far it was at the resize
+  std::size_t outputAtResize = 0;
+  double nowMs() override { return now; }
+  void pause(double ms) override {
+    EXPECT_GT(ms, 0);
+    EXPECT_LE(ms, 2);  // short, so that a signal is seen at once
+    now += ms;
+  }
+  int stopSignal() override { return signalAt >= 0 && now >= signalAt ? signal : 0; }
+  std::optional<TerminalSize> resized() override {
+    if (resizeAt < 0 || now < resizeAt) return std::nullopt;
+    resizeAt = -1;
+    if (out != nullptr) outputAtResize = out->str().size();
+    return newSize;
+  }
+};
+
+// The frames of a terminal run: each ends by clearing what is below it.
+std::vector<std::string> framesOf(const std::string& output) {
+  std::vector<std::string> frames;
+  std::size_t from = 0;
+  for (std::size_t end; (end = output.find("\r\x1b[J", from)) != std::string::npos; from = end + 4)
+    frames.push_back(output.substr(from, end - from));
+  return frames;
+}
+
+// The characters a frame shows on each line, escape sequences left out.
+std::vector<std::string> shownLines(const std::string& frame) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    if (frame[i] == '\x1b' && i + 1 < frame.size() && frame[i + 1] == '[') {
+      i += 2;
+      while (i < frame.size() && (frame[i] < '@' || frame[i] > '~')) ++i;
+    } else if (frame[i] == '\n') {
+      lines.emplace_back();
+    } else if (frame[i] != '\r') {
+      lines.back() += frame[i];
+    }
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+TEST(PlayRun, TheRiffStartsAfterAFourBeatCountInAndEachPlayAfterTheLast) {
+  // Four beats of events, so two passes last eight beats.
+  const Riff r = riffOf({{64, 100}, {66, 100}, {67, 100}, {69, 100}}, 120);
+  const struct {
+    int tempo, loops;
+    bool countIn;
+    std::vector<std::pair<double, std::string>> calls;
+    double endMs;
+  } cases[] = {
+      {120, 1, true, {{0, "play 2 on 0 loops 0"}, {2000, "play 1 on 1 loops 0"}}, 6000},
+      {180, 1, true, {{0, "play 2 on 0 loops 0"}, {1333.3, "play 1 on 1 loops 0"}}, 4000},
+      {120,
+       2,
+       true,
+       {{0, "play 2 on 0 loops 0"}, {2000, "play 1 on 1 loops 0"}, {6000, "play 1 on 1 loops 0"}},
+       10000},
+      {120, 2, false, {{0, "play 1 on 1 loops 0"}, {4000, "play 1 on 1 loops 0"}}, 8000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tempo << " bpm, " << c.loops << " plays, count-in " << c.countIn);
+    VirtualHost host;
+    TimedAudio audio(host.now);
+    std::ostringstream out;
+    EXPECT_EQ(runPlayback(r, {1, c.countIn ? 2 : 0, c.tempo, c.loops}, audio, host, std::nullopt, out), 0);
+    ASSERT_EQ(audio.calls.size(), c.calls.size());
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+      EXPECT_NEAR(audio.calls[i].ms, c.calls[i].first, 0.1) << i;
+      EXPECT_EQ(audio.calls[i].what, c.calls[i].second) << i;
+    }
+    EXPECT_NEAR(host.now, c.endMs, 0.1);
+  }
+}
+
+TEST(PlayRun, ANormalEndAndASignalLeaveNothingLitAndTheTerminalRestored) {
+  const Riff r = quarters(4, 120);
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{0, 0}, {SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    VirtualHost host;
+    host.signal = c.signal;
+    host.signalAt = c.signal != 0 ? 3000 : -1;
+    TimedAudio audio(host.now);
+    std::ostringstream out;
+    EXPECT_EQ(runPlayback(r, {1, 0, 120, 1}, audio, host, TerminalSize{80, 30}, out), c.status);
+    if (c.signal != 0) {
+      // The sound stops at once, before anything more is drawn than the light going out.
+      ASSERT_FALSE(audio.calls.empty());
+      EXPECT_EQ(audio.calls.back().what, "stop all");
+      EXPECT_LE(audio.calls.back().ms, 3002);
+    } else {
+      EXPECT_NEAR(host.now, 16000, 0.1);  // sixteen beats at 120, twice
+    }
+    const std::string output = out.str();
+    ASSERT_TRUE(output.starts_with(kHideCursor));
+    ASSERT_TRUE(output.ends_with(kRestoreTerminal));
+    const std::vector<std::string> frames = framesOf(output);
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_GT(std::count_if(frames.begin(), frames.end(),
+                            [](const std::string& f) { return f.find("\x1b[7m") != std::string::npos; }),
+              0);
+    EXPECT_EQ(frames.back().find("\x1b[7m"), std::string::npos) << "lit at the end";
+    EXPECT_EQ(shownLines(frames.back()), tabScreen(asciiTab(r), asciiTabColumns(r), {80, 30}, -1));
+  }
+  // Not a terminal: the tab as it is, once, and not one escape sequence.
+  VirtualHost host;
+  TimedAudio audio(host.now);
+  std::ostringstream out;
+  EXPECT_EQ(runPlayback(r, {1, 0, 120, 1}, audio, host, std::nullopt, out), 0);
+  std::string expected;
+  for (const std::string& line : asciiTab(r)) expected += line + '\n';
+  EXPECT_EQ(out.str(), expected);
+}
+
+TEST(PlayRun, AResizeLaysTheTabOutAgainOverTheOldOne) {
+  const Riff r = quarters(4, 120);
+  const struct {
+    TerminalSize from, to;
+    std::string up;  // the rows the old drawing takes at the new width, rewrapped
+  } cases[] = {
+      {{80, 30}, {60, 40}, "\x1b[29A"},   // 14 lines of 67 take two rows each, the blank one
+      {{60, 40}, {80, 30}, "\x1b[31A"},   // wider: each line stays on its row
+      {{133, 30}, {40, 40}, "\x1b[28A"},  // 133 characters on four rows
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to.columns);
+    VirtualHost host;
+    host.resizeAt = 1000;
+    host.newSize = c.to;
+    TimedAudio audio(host.now);
+    std::ostringstream out;
+    host.out = &out;
+    EXPECT_EQ(runPlayback(r, {1, 0, 120, 1}, audio, host, c.from, out), 0);
+    const std::string output = out.str();
+    ASSERT_GT(host.outputAtResize, 0u);
+    const std::vector<std::string> before = framesOf(output.substr(0, host.outputAtResize));
+    const std::vector<std::string> after = framesOf(output.substr(host.outputAtResize));
+    ASSERT_FALSE(before.empty());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_TRUE(after[0].starts_with(c.up))
+        << "the first frame after the resize goes up to the old one's top";
+    for (const auto& [frames, size] : {std::pair{before, c.from}, std::pair{after, c.to}}) {
+      for (const std::string& frame : frames) {
+        const std::vector<std::string> lines = shownLines(frame);
+        EXPECT_LE(lines.size(), static_cast<std::size_t>(size.rows - 1));
+        for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(size.columns));
+      }
+    }
+    EXPECT_EQ(shownLines(after.back()), tabScreen(asciiTab(r), asciiTabColumns(r), c.to, -1));
+  }
+}
+
+// Runs riffgen play on a pseudo-terminal of 80 by 30 with SDL's silent audio driver and its own
+// temporary folder; sends `signal` after `signalAfterMs` (none when negative), and makes the
+// terminal `resizeTo` columns wide after `resizeAfterMs`.
 struct TerminalRun {
   int status = -1;
   std::string output;
+  std::size_t outputAtResize = 0;
   double seconds = 0;
+  std::vector<std::string> tempWhilePlaying;  // the temporary folder's entries before the signal
+  std::vector<std::string> tempAfter;         // and after the end
 };
 
-TerminalRun runOnTerminal(const std::vector<std::string>& args, int interruptAfterMs,
-                          const char* audioDriver = "dummy") {
+struct TerminalScript {
+  int signal = SIGINT;
+  int signalAfterMs = -1;
+  int resizeTo = 0;
+  int resizeAfterMs = -1;
+  std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"};
+};
+
+std::vector<std::string> entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  return names;
+}
+
+TerminalRun runOnTerminal(const std::vector<std::string>& args, const TerminalScript& script) {
   TerminalRun run;
+  std::string tempPattern = (std::filesystem::temp_directory_path() / "play-test-XXXXXX").string();
+  if (::mkdtemp(tempPattern.data()) == nullptr) return run;
+  const std::filesystem::path temp = tempPattern;
   int master = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 30;
   const auto started = std::chrono::steady_clock::now();
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
-    ::setenv("SDL_AUDIODRIVER", audioDriver, 1);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    for (const std::string& e : script.environment) ::putenv(::strdup(e.c_str()));
     std::vector<char*> argv;
     std::string program = RIFFGEN_BINARY;
     argv.push_back(program.data());
@@ -105,7 +507,7 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, int interruptAft
     ::_exit(127);
   }
   if (pid < 0) return run;
-  bool sent = false;
+  bool sent = false, resized = false;
   while (true) {
     pollfd p{master, POLLIN, 0};
     if (::poll(&p, 1, 20) > 0) {
@@ -116,8 +518,15 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, int interruptAft
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    if (!sent && interruptAfterMs >= 0 && ms > interruptAfterMs) {
-      ::kill(pid, SIGINT);
+    if (!resized && script.resizeAfterMs >= 0 && ms > script.resizeAfterMs) {
+      size.ws_col = static_cast<unsigned short>(script.resizeTo);
+      ::ioctl(master, TIOCSWINSZ, &size);  // the terminal sends the program SIGWINCH
+      run.outputAtResize = run.output.size();
+      resized = true;
+    }
+    if (!sent && script.signalAfterMs >= 0 && ms > script.signalAfterMs) {
+      run.tempWhilePlaying = entries(temp);
+      ::kill(pid, script.signal);
       sent = true;
     }
     if (ms > 60000) {
@@ -130,27 +539,88 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, int interruptAft
   ::close(master);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  run.tempAfter = entries(temp);
+  std::filesystem::remove_all(temp);
   return run;
 }
 
-TEST(PlayOnATerminal, CtrlCStopsAtOnceAndRestoresTheTerminal) {
-  const TerminalRun run = runOnTerminal({"play", "--seed", "3", "--samples", RIFF_TEST_SAMPLES}, 1500);
-  EXPECT_EQ(run.status, 130) << run.output;
-  EXPECT_LT(run.seconds, 5);  // the riff lasts 16 s at 120, twice
-  EXPECT_NE(run.output.find(kHideCursor), std::string::npos);
-  EXPECT_NE(run.output.find("\x1b[7m"), std::string::npos);  // something was lit
-  // The last thing written puts the terminal back: attributes reset, the cursor shown.
-  const std::string restore = kRestoreTerminal;
-  ASSERT_GE(run.output.size(), restore.size());
-  EXPECT_EQ(run.output.substr(run.output.size() - restore.size()), restore);
+TEST(PlayOnATerminal, EachStopSignalStopsAtOnceRestoresTheTerminalAndLeavesNoFolder) {
+  const struct { int signal, status; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    TerminalScript script;
+    script.signal = c.signal;
+    script.signalAfterMs = 1500;
+    const TerminalRun run = runOnTerminal({"play", "--seed", "3", "--samples", RIFF_TEST_SAMPLES}, script);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_LT(run.seconds, 5);  // the riff lasts 16 s at 120, twice
+    EXPECT_NE(run.output.find(kHideCursor), std::string::npos);
+    EXPECT_NE(run.output.find("\x1b[7m"), std::string::npos);  // something was lit
+    // The last thing written puts the terminal back: attributes reset, the cursor shown.
+    const std::string restore = kRestoreTerminal;
+    ASSERT_GE(run.output.size(), restore.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - restore.size()), restore);
+    // The run's folder of sound files was there while it played, and is gone.
+    ASSERT_EQ(run.tempWhilePlaying.size(), 1u);
+    EXPECT_TRUE(run.tempWhilePlaying[0].starts_with("riffgen-play-")) << run.tempWhilePlaying[0];
+    EXPECT_TRUE(run.tempAfter.empty()) << run.tempAfter[0];
+  }
 }
 
-TEST(PlayOnATerminal, NoSoundDeviceIsOneLineAndStatusOne) {
+TEST(PlayOnATerminal, TheTabFitsTheTerminalsWidthAndFollowsAResize) {
+  TerminalScript script;
+  script.resizeTo = 60;
+  script.resizeAfterMs = 1000;
+  script.signalAfterMs = 2500;
+  // A riff code, so that nothing but the tab is printed.
   const TerminalRun run =
-      runOnTerminal({"play", "--seed", "3", "--samples", RIFF_TEST_SAMPLES}, -1, "no-such-driver");
-  EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("riffgen: no sound device: "), std::string::npos) << run.output;
-  EXPECT_LT(run.seconds, 10);
+      runOnTerminal({"play", "rg1-KAvSEoCRq2oCQlASh0UlKSpCj5ISgJGragRyIRaNSFJUpStJUpSVIQB5bfsT", "--samples",
+                     RIFF_TEST_SAMPLES},
+                    script);
+  EXPECT_EQ(run.status, 130) << run.output;
+  ASSERT_GT(run.outputAtResize, 0u);
+  const std::vector<std::string> before = framesOf(run.output.substr(0, run.outputAtResize));
+  const std::vector<std::string> after = framesOf(run.output.substr(run.outputAtResize));
+  ASSERT_GE(before.size(), 2u);
+  ASSERT_GE(after.size(), 2u);
+  std::size_t widest = 0;
+  for (const std::string& frame : before) {
+    for (const std::string& line : shownLines(frame)) {
+      EXPECT_LE(line.size(), 80u) << line;
+      widest = std::max(widest, line.size());
+    }
+  }
+  EXPECT_GT(widest, 60u);  // two bars a row at 80
+  for (const std::string& line : shownLines(after.back())) EXPECT_LE(line.size(), 60u) << line;
+}
+
+TEST(PlayOnATerminal, NoSoundDeviceIsOurOneLineAndStatusOne) {
+  // An ALSA configuration that defines no device: ALSA's library would say so in lines of its
+  // own before ours.
+  std::string folder = (std::filesystem::temp_directory_path() / "play-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::filesystem::path config = std::filesystem::path(folder) / "empty-alsa.conf";
+  std::ofstream(config).put('\n');
+  const std::vector<std::string> environments[] = {
+      {"SDL_AUDIODRIVER=no-such-driver"},
+      {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + config.string()},
+  };
+  for (const auto& environment : environments) {
+    SCOPED_TRACE(environment[0]);
+    TerminalScript script;
+    script.environment = environment;
+    const TerminalRun run =
+        runOnTerminal({"play", "rg1-KAvSEoCRq2oCQlASh0UlKSpCj5ISgJGragRyIRaNSFJUpStJUpSVIQB5bfsT",
+                       "--samples", RIFF_TEST_SAMPLES},
+                      script);
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::vector<std::string> lines = shownLines(run.output);
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_TRUE(lines[0].starts_with("riffgen: no sound device: ")) << lines[0];
+    EXPECT_LT(run.seconds, 10);
+    EXPECT_TRUE(run.tempAfter.empty());
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
