@@ -473,6 +473,7 @@ struct TerminalScript {
   int signalAfterMs = -1;
   int resizeTo = 0;
   int resizeAfterMs = -1;
+  bool signalOnceTheFolderIsMade = false;  // instead of after a time: while the sound is made
   std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"};
 };
 
@@ -485,9 +486,12 @@ std::vector<std::string> entries(const std::filesystem::path& folder) {
 
 TerminalRun runOnTerminal(const std::vector<std::string>& args, const TerminalScript& script) {
   TerminalRun run;
-  std::string tempPattern = (std::filesystem::temp_directory_path() / "play-test-XXXXXX").string();
-  if (::mkdtemp(tempPattern.data()) == nullptr) return run;
-  const std::filesystem::path temp = tempPattern;
+  std::string folder = (std::filesystem::temp_directory_path() / "play-test-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return run;
+  const std::filesystem::path temp = std::filesystem::path(folder) / "tmp",
+                              home = std::filesystem::path(folder) / "home";
+  std::filesystem::create_directory(temp);
+  std::filesystem::create_directory(home);
   int master = -1;
   winsize size{};
   size.ws_col = 80;
@@ -496,6 +500,8 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const TerminalSc
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
     ::setenv("TMPDIR", temp.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CACHE_HOME");
     for (const std::string& e : script.environment) ::putenv(::strdup(e.c_str()));
     std::vector<char*> argv;
     std::string program = RIFFGEN_BINARY;
@@ -524,7 +530,10 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const TerminalSc
       run.outputAtResize = run.output.size();
       resized = true;
     }
-    if (!sent && script.signalAfterMs >= 0 && ms > script.signalAfterMs) {
+    const bool due = script.signalOnceTheFolderIsMade
+                         ? !entries(temp).empty()
+                         : script.signalAfterMs >= 0 && ms > script.signalAfterMs;
+    if (!sent && due) {
       run.tempWhilePlaying = entries(temp);
       ::kill(pid, script.signal);
       sent = true;
@@ -540,7 +549,7 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const TerminalSc
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   run.tempAfter = entries(temp);
-  std::filesystem::remove_all(temp);
+  std::filesystem::remove_all(folder);
   return run;
 }
 
@@ -565,6 +574,19 @@ TEST(PlayOnATerminal, EachStopSignalStopsAtOnceRestoresTheTerminalAndLeavesNoFol
     EXPECT_TRUE(run.tempWhilePlaying[0].starts_with("riffgen-play-")) << run.tempWhilePlaying[0];
     EXPECT_TRUE(run.tempAfter.empty()) << run.tempAfter[0];
   }
+}
+
+TEST(PlayOnATerminal, ASignalWhileTheSlowerRiffIsRecordedEndsTheRunAndLeavesNoFolder) {
+  // At 70 % the instrument records the riff anew, a few tenths of a second at least.
+  TerminalScript script;
+  script.signal = SIGTERM;
+  script.signalOnceTheFolderIsMade = true;
+  const TerminalRun run = runOnTerminal({"play", "--seed", "3", "--speed", "70", "--samples",
+                                         RIFF_TEST_SAMPLES, "--soundfont", RIFF_TEST_SOUNDFONT},
+                                        script);
+  EXPECT_EQ(run.status, 143) << run.output;
+  ASSERT_EQ(run.tempWhilePlaying.size(), 1u);
+  EXPECT_TRUE(run.tempAfter.empty()) << run.tempAfter[0];
 }
 
 TEST(PlayOnATerminal, TheTabFitsTheTerminalsWidthAndFollowsAResize) {
