@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the banners of the other-apps list from its configuration: advert1.svg to advert12.svg,
 259 x 32, each the entry's label in white beside a small gold plectrum, on a transparent ground
-(the list's button faces show through). tools/render_images.sh renders them to PNG.
+(the list's button faces show through). The arrow of an entry that opens a page is not part of
+the banner: the app lays advertarrow.svg over the entries that open something on its platform. tools/render_images.sh renders them to PNG.
 
     tools/make_banners.py CONFIG OUT_DIR
 
@@ -16,7 +17,7 @@ COUNT = 12
 WIDTH, HEIGHT = 259, 32
 FIELDS = ("label", "google", "amazon", "apple", "web")
 MAX_LABEL = 32  # characters; longer labels would not fit even at the smallest size
-TEXT_LEFT, TEXT_RIGHT = 36, 236  # the label's room, between the plectrum and the arrow
+TEXT_LEFT, TEXT_RIGHT = 36, 236  # the label's room, between the plectrum and the arrow's place
 # DejaVu Sans Bold's mean advance is about 0.68 of the font size for mixed text; the size
 # shrinks from 13 so that the label fits its room.
 MEAN_ADVANCE = 0.68
@@ -74,8 +75,6 @@ def banner(label):
         'fill="#ffd25a"/>\n'
         '  <text x="%d" y="%.1f" font-family="DejaVu Sans" font-weight="bold" font-size="%.1f" '
         'fill="#ffffff">%s</text>\n'
-        '  <path d="M243 10L249 16L243 22" fill="none" stroke="#9a9a9a" stroke-width="2" '
-        'stroke-linecap="round" stroke-linejoin="round"/>\n'
         '</svg>\n' % (WIDTH, HEIGHT, WIDTH, HEIGHT, TEXT_LEFT, 16 + size * 0.36, size, escape(label)))
 
 

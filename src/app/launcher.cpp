@@ -90,6 +90,10 @@ void Launcher::startMainCode() {
 }
 
 bool Launcher::onKey(const engine::KeyEvent& event) {
+  // The back key acts on its release, as the app's does.
+  if ((event.keyName == "escape" || event.keyName == "back") && startScreen_) {
+    return event.phase == engine::KeyEvent::KeyPhase::up && startScreen_->backKey();
+  }
   if (event.phase != engine::KeyEvent::KeyPhase::down) return false;
   if (event.keyName == "s") {
     takeScreenshot();

@@ -1,5 +1,6 @@
 // The launch of the app: the splash (except on Android), the start screen, and on Start the
-// main code. Also the key that saves a screenshot on every screen.
+// main code. Also the key that saves a screenshot on every screen, and the start screen's keys:
+// "j" for Start and the back key (Escape) that leaves its galleries and other-apps list.
 #pragma once
 
 #include <ctime>

@@ -61,6 +61,13 @@ OtherApps loadOtherApps(const std::filesystem::path& file, Console& console) {
   return apps;
 }
 
+bool opensSomething(const OtherApp& app, const std::string& storeTarget) {
+  if (storeTarget == "apple") return !app.apple.empty();
+  if (storeTarget == "google") return !app.google.empty();
+  if (storeTarget == "amazon") return !app.amazon.empty();
+  return !app.web.empty();
+}
+
 // ---- Layout
 
 namespace {
@@ -72,6 +79,8 @@ constexpr float kUpdateWidth = 260, kUpdateHeight = 65;
 constexpr float kPageWidth = 277, kPageHeight = 402;
 constexpr float kAdvertWidth = 259, kAdvertHeight = 32;
 constexpr float kAdvertBackWidth = 152, kAdvertBackHeight = 54;
+// The arrow of an entry that opens something: its size, and its centre right of the entry's.
+constexpr float kArrowWidth = 12, kArrowHeight = 16, kArrowX = 116.5f;
 constexpr float kNoticeWidth = 252, kNoticeHeight = 13;
 // The other-apps column: its first row's centre below the top, and the distance between rows.
 constexpr float kFirstAdvertY = 25, kAdvertRowGap = 33;
@@ -98,6 +107,11 @@ StartScreen::StartScreen(engine::Stage& stage, const VisibleArea& area, OtherApp
     Image& banner = entry->view().add<Image>("startscreen/advert" + std::to_string(i + 1) + ".png",
                                              kAdvertWidth, kAdvertHeight);
     banner.name = "banner";
+    if (opensSomething(apps_[i], store_.target())) {
+      Image& arrow = entry->view().add<Image>("startscreen/advertarrow.png", kArrowWidth, kArrowHeight);
+      arrow.name = "arrow";
+      arrow.x = kArrowX;
+    }
     entry->onRelease = [this, n = i + 1] { advertbuttonpressed(n); };
     entry->view().visible = false;
     entry->view().name = "advert" + std::to_string(i + 1);
@@ -224,6 +238,8 @@ void StartScreen::forwardButtonRelease() {
 }
 
 void StartScreen::exitGallery() {
+  pageHolder_->clear();
+  page_ = nullptr;
   buttons_.pageTap->view().visible = false;
   showMenu(true);
   notice_->visible = true;
@@ -238,6 +254,18 @@ void StartScreen::updateButtonRelease() {
 void StartScreen::advertBackButtonRelease() {
   showAdverts(false);
   showMenu(true);
+}
+
+bool StartScreen::backKey() {
+  if (buttons_.pageTap->view().visible) {
+    exitGallery();
+    return true;
+  }
+  if (buttons_.advertBack->view().visible) {
+    advertBackButtonRelease();
+    return true;
+  }
+  return false;
 }
 
 void StartScreen::advertbuttonpressed(std::size_t entry) {

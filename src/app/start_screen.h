@@ -32,6 +32,11 @@ struct OtherApp {
 inline constexpr std::size_t kOtherAppCount = 12;
 using OtherApps = std::array<OtherApp, kOtherAppCount>;
 
+// Whether a tap on the entry shows anything in the store the build is made for (`storeTarget`,
+// as Store::target() names it): its Apple identifier for "apple", its package for "google" and
+// "amazon", else (the desktop) its web page. An entry that does not has no arrow.
+bool opensSomething(const OtherApp& app, const std::string& storeTarget);
+
 // Where the list is kept, in the resource folder.
 inline constexpr const char* kOtherAppsFile = "startscreen/other_apps.json";
 
@@ -46,7 +51,7 @@ struct Gallery {
   const char* prefix;
   int pages;
 };
-inline constexpr Gallery kHelpGallery{"help", 2};
+inline constexpr Gallery kHelpGallery{"help", 3};
 inline constexpr Gallery kLegalGallery{"legal", 6};
 
 // The screen's objects, in a group at the front of the stage's root. Destroying it removes them
@@ -75,13 +80,17 @@ class StartScreen {
   void forwardButtonRelease();
   // An other-apps entry, numbered from 1: shows its page in the store; the list stays open.
   void advertbuttonpressed(std::size_t entry);
+  // The back key (Escape on the desktop): closes the gallery or the other-apps list that is
+  // open and shows the buttons again, as their last tap and Back do. Returns whether it did;
+  // on the buttons it does nothing.
+  bool backKey();
 
   // Start, from the button or the key "j": hides everything and calls onStart, once. Nothing of
   // the screen is used after onStart.
   void startButtonReleaseCode();
   // Opens a gallery at its first page in place of the buttons.
   void runGallery(int pages, const std::string& prefix);
-  // Closes the gallery and shows the buttons again.
+  // Closes the gallery (its page goes) and shows the buttons again.
   void exitGallery();
 
   // For the launcher and the tests.

@@ -446,7 +446,7 @@ TEST_F(LaunchRelayout, TheSplashTheStartScreenAndTheAppFollowTheWindowInTurn) {
   EXPECT_TRUE(s.buttons().pageTap->shown());
   tap(*s.buttons().pageTap);
   EXPECT_EQ(s.pageCounter(), 2);
-  tap(*s.buttons().pageTap);
+  for (int n = 2; n <= kHelpGallery.pages; ++n) tap(*s.buttons().pageTap);
   EXPECT_EQ(s.page(), nullptr);
   // The other apps' list likewise.
   tap(*s.buttons().update);

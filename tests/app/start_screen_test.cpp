@@ -179,7 +179,7 @@ TEST_F(Launch, GalleriesGoForwardPageByPageAndTheirLastTapReturns) {
     const char* prefix;
     int pages;
   };
-  for (const Case& c : {Case{s.buttons().help, "help", 2}, Case{s.buttons().legal, "legal", 6}}) {
+  for (const Case& c : {Case{s.buttons().help, "help", 3}, Case{s.buttons().legal, "legal", 6}}) {
     SCOPED_TRACE(c.prefix);
     tap(c.button);
     for (int n = 1; n <= c.pages; ++n) {
@@ -203,13 +203,23 @@ TEST_F(Launch, GalleriesGoForwardPageByPageAndTheirLastTapReturns) {
   EXPECT_EQ(launcher->app(), nullptr);
 }
 
+// The child of an other-apps entry of that name (its "banner", its "arrow"); null when none.
+const engine::Image* entryImage(const engine::Button* entry, const std::string& name) {
+  for (const auto& child : entry->view().children())
+    if (child->name == name) return static_cast<const engine::Image*>(child.get());
+  return nullptr;
+}
+
 TEST_F(Launch, TheOtherAppsListOpensTheStoreForEachEntryAndGoesBack) {
   struct Case {
     const char* target;
     const char* package;
+    const char* arrows;  // entry by entry: ">" an arrow, "." none
   };
+  // On the desktop only the odd test entries have a web page; every one has its packages.
   for (const Case& c :
-       {Case{"", "test.google.app"}, Case{"google", "test.google.app"}, Case{"amazon", "test.amazon.app"}}) {
+       {Case{"", "test.google.app", ">.>.>.>.>.>."}, Case{"google", "test.google.app", ">>>>>>>>>>>>"},
+        Case{"amazon", "test.amazon.app", ">>>>>>>>>>>>"}}) {
     SCOPED_TRACE(c.target);
     launcher.reset();
     stage.root().clear();
@@ -223,9 +233,15 @@ TEST_F(Launch, TheOtherAppsListOpensTheStoreForEachEntryAndGoesBack) {
     for (std::size_t i = 0; i < kOtherAppCount; ++i) {
       const engine::Button* entry = s.buttons().adverts[i];
       EXPECT_TRUE(entry->shown());
-      EXPECT_EQ(entry->view().children().back()->name, "banner");
-      EXPECT_EQ(static_cast<const engine::Image&>(*entry->view().children().back()).path,
-                "startscreen/advert" + std::to_string(i + 1) + ".png");
+      const engine::Image* banner = entryImage(entry, "banner");
+      ASSERT_NE(banner, nullptr);
+      EXPECT_EQ(banner->path, "startscreen/advert" + std::to_string(i + 1) + ".png");
+      const engine::Image* arrow = entryImage(entry, "arrow");
+      EXPECT_EQ(arrow != nullptr, c.arrows[i] == '>') << "entry " << i + 1;
+      if (arrow != nullptr) {
+        EXPECT_EQ(arrow->path, "startscreen/advertarrow.png");
+        EXPECT_TRUE(engine::shownInTree(*arrow));
+      }
     }
     tap(s.buttons().adverts[2]);
     tap(s.buttons().adverts[11]);
@@ -243,6 +259,34 @@ TEST_F(Launch, TheOtherAppsListOpensTheStoreForEachEntryAndGoesBack) {
     EXPECT_FALSE(s.buttons().advertBack->shown());
     for (const engine::Button* entry : s.buttons().adverts) EXPECT_FALSE(entry->shown());
   }
+}
+
+TEST_F(Launch, AnEntryHasAnArrowOnlyWhereItsPlatformHasAPageOfIt) {
+  struct Case {
+    const char* target;
+    OtherApp app;
+    bool arrow;
+  };
+  const Case cases[] = {
+      {"", {"A", "g", "a", "1", "https://example.org"}, true},
+      {"", {"A", "g", "a", "1", ""}, false},  // store entries but no web page on the desktop
+      {"google", {"A", "g", "", "", ""}, true},
+      {"google", {"A", "", "a", "1", "https://example.org"}, false},
+      {"amazon", {"A", "", "a", "", ""}, true},
+      {"amazon", {"A", "g", "", "1", "https://example.org"}, false},
+      {"apple", {"A", "", "", "1", ""}, true},
+      {"apple", {"A", "g", "a", "", "https://example.org"}, false},
+      {"google", {"A", "", "", "", ""}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(opensSomething(c.app, c.target), c.arrow)
+        << c.target << " " << c.app.google << c.app.amazon << c.app.apple << c.app.web;
+  }
+  // The list the app ships names no other app yet: no entry has an arrow.
+  platform.folders.resources = RIFF_TEST_RESOURCES;
+  StartScreen& s = startScreen();
+  for (const engine::Button* entry : s.buttons().adverts) EXPECT_EQ(entryImage(entry, "arrow"), nullptr);
+  EXPECT_TRUE(console.lines.empty()) << console.lines.front();
 }
 
 TEST_F(Launch, OnTheDesktopAnEntryOpensItsWebPageOrLogsOneLine) {
@@ -285,6 +329,53 @@ TEST_F(Launch, TheKeyJStartsFromAnywhereOnTheStartScreenAndNothingAfterwards) {
     const App* app = launcher->app();
     EXPECT_FALSE(key("j"));
     EXPECT_EQ(launcher->app(), app);
+  }
+}
+
+TEST_F(Launch, TheBackKeyLeavesTheGalleriesAndTheOtherAppsListForTheButtons) {
+  struct Way {
+    const char* what;
+    std::function<void(StartScreen&)> open;
+  };
+  const Way ways[] = {
+      {"help, first page", [this](StartScreen& s) { tap(s.buttons().help); }},
+      {"help, last page",
+       [this](StartScreen& s) {
+         tap(s.buttons().help);
+         tap(s.buttons().pageTap);
+       }},
+      {"legal, fourth page",
+       [this](StartScreen& s) {
+         tap(s.buttons().legal);
+         for (int n = 1; n < 4; ++n) tap(s.buttons().pageTap);
+       }},
+      {"more apps", [this](StartScreen& s) { tap(s.buttons().update); }},
+  };
+  for (const char* name : {"escape", "back"}) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(name) + " on " + way.what);
+      launcher.reset();
+      stage.root().clear();
+      StartScreen& s = startScreen();
+      way.open(s);
+      ASSERT_TRUE(menuHidden(s));
+      EXPECT_FALSE(key(name));  // it acts on its release
+      EXPECT_TRUE(menuHidden(s));
+      EXPECT_TRUE(key(name, KeyEvent::KeyPhase::up));
+      EXPECT_TRUE(menuShown(s));
+      EXPECT_TRUE(s.notice().visible);
+      EXPECT_EQ(s.page(), nullptr);
+      EXPECT_FALSE(s.buttons().pageTap->shown());
+      EXPECT_FALSE(s.buttons().advertBack->shown());
+      for (const engine::Button* entry : s.buttons().adverts) EXPECT_FALSE(entry->shown());
+      // On the buttons it does nothing; the gallery opens again at its first page.
+      EXPECT_FALSE(key(name, KeyEvent::KeyPhase::up));
+      EXPECT_TRUE(menuShown(s));
+      EXPECT_EQ(launcher->app(), nullptr);
+      tap(s.buttons().help);
+      ASSERT_NE(s.page(), nullptr);
+      EXPECT_EQ(s.page()->path, "startscreen/helpgallery1.png");
+    }
   }
 }
 

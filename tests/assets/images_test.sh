@@ -56,7 +56,7 @@ UI_EXPECTED = {
     "midiwarning": (247, 121),
     "semiquaver": (10, 22), "quaver": (8, 14), "crotchet": (8, 22),
 }
-HELP_PAGES, LEGAL_PAGES = 2, 6
+HELP_PAGES, LEGAL_PAGES = 3, 6
 PAGES = ["helpgallery%d" % n for n in range(1, HELP_PAGES + 1)] + \
         ["legalgallery%d" % n for n in range(1, LEGAL_PAGES + 1)]
 STARTSCREEN_EXPECTED = dict({
@@ -65,7 +65,7 @@ STARTSCREEN_EXPECTED = dict({
     "helpgallerywidgetblank": (99, 99), "helpgallerywidget": (99, 99),
     "update": (260, 65), "updateblank": (260, 65), "updategrey": (260, 65),
     "blankbutton": (277, 402),
-    "advert": (259, 32), "advertover": (259, 32),
+    "advert": (259, 32), "advertover": (259, 32), "advertarrow": (12, 16),
     "advertback": (152, 54), "advertbackblank": (152, 54), "advertbackgrey": (152, 54),
     "notice": (252, 13),
 }, **{page: (277, 402) for page in PAGES})
