@@ -52,9 +52,13 @@ AsciiEntry blank() {
 // Cells of a pitch at a place; for a power chord also the fifth one string higher.
 AsciiEntry fretted(Place at, bool powerChord, std::array<char, 2> annotation) {
   AsciiEntry e = blank();
-  if (powerChord && at.string == 1) at = Place{2, at.fret + 5};  // keep the fifth on the board
-  e[at.string - 1] = fretCell(at.fret);
-  if (powerChord) e[at.string - 2] = fretCell(at.fret + 2);
+  if (powerChord) {
+    const PowerChordFrets chord = powerChordFrets({at.string, at.fret});
+    e[chord.root.string - 1] = fretCell(chord.root.fret);
+    e[chord.fifth.string - 1] = fretCell(chord.fifth.fret);
+  } else {
+    e[at.string - 1] = fretCell(at.fret);
+  }
   e[kAnnotation] = annotation;
   return e;
 }

@@ -51,6 +51,31 @@ inline constexpr int kStrings = 6;
 inline constexpr Code kOpenStrings[kStrings] = {76, 71, 67, 62, 57, 52};
 constexpr Code openString(int string) { return kOpenStrings[string - 1]; }
 
+// A place on the fingerboard: a string, 1 (highest) to 6, and a fret.
+struct Fretting {
+  int string;
+  int fret;
+  bool operator==(const Fretting&) const = default;
+};
+
+// The fifth above a power chord's root, in semitones.
+inline constexpr int kFifth = 7;
+
+// Where the two notes of a power chord are played, given where its root is placed: the root,
+// moved to string 2 five frets up when it is placed on the top string (the fifth needs a string
+// above it), and the fifth on the string above the root, at the fret that sounds a fifth over it:
+// two frets up across a fourth, three across the major third from the G string to the B.
+struct PowerChordFrets {
+  Fretting root, fifth;
+};
+constexpr PowerChordFrets powerChordFrets(Fretting root) {
+  if (root.string == 1) root = {2, root.fret + 5};
+  const int fifthPitch = openString(root.string) + root.fret + kFifth;
+  return {root, {root.string - 1, fifthPitch - openString(root.string - 1)}};
+}
+static_assert(powerChordFrets({3, 6}).fifth == Fretting{2, 9}, "G-string root: the fifth three frets up");
+static_assert(powerChordFrets({6, 5}).fifth == Fretting{5, 7}, "low-string root: the fifth two frets up");
+
 // The natural harmonics riffs use: 300 + the pitch fretted where the harmonic is touched. Each
 // sounds `partialRise` semitones above its open string.
 struct NaturalHarmonic {

@@ -41,7 +41,6 @@ constexpr int kBendSteps = 8;
 constexpr int kBendRangeSemitones = 2;
 
 constexpr int kSoundingDrop = 12;  // guitar is written an octave above its sound
-constexpr int kFifth = 7;
 
 // At one tick, events go in this order: a track's opening events, then note offs, then pitch
 // bends (back to centre after a note, or its start), then note ons.

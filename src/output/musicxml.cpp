@@ -17,8 +17,7 @@ constexpr int kDivisions = kMusicXmlDivisions;
 constexpr int kMeasureDivisions = kBeatsPerBar * kDivisions;
 static_assert(kDivisions % 12 == 0, "sixteenths, sextuplets and both triplets fall on whole divisions");
 
-constexpr int kSoundingDrop = 12;  // guitar is written an octave above its sound
-constexpr int kFifth = 7;
+constexpr int kSoundingDrop = 12;         // guitar is written an octave above its sound
 constexpr int kStaffVoice[] = {0, 1, 5};  // by staff number
 
 // How a riff duration is notated: its type and, for a tuplet, how many of them stand in the
@@ -58,11 +57,6 @@ bool isBeamable(const NoteValue& v) { return std::string_view(v.type) != "quarte
 
 // The division an event starts on, `offset` hundredths into its beat group.
 int divisionsInto(int offset) { return (offset * kDivisions + 50) / 100; }
-
-struct Fretting {
-  int string;
-  int fret;
-};
 
 // One note or rest as both staves write it.
 struct Written {
@@ -106,17 +100,18 @@ Slot slotOf(Code code, const LayoutTable& table) {
     w.harmonic = true;
     w.notehead = "diamond";
   } else if (entry->fret >= 0) {
-    Fretting root{entry->string, entry->fret};
-    if (isPowerChord(code) && root.string == 1) root = {2, root.fret + 5};  // keep the fifth on the board
+    const Fretting placed{entry->string, entry->fret};
+    const std::optional<PowerChordFrets> chord =
+        isPowerChord(code) ? std::optional(powerChordFrets(placed)) : std::nullopt;
+    const Fretting root = chord ? chord->root : placed;
     w.at = root;
     w.key = openString(root.string) + root.fret - kSoundingDrop;
     w.bend = isBend(code);
-    if (isPowerChord(code)) {
+    if (chord) {
       Written fifth = w;
       fifth.chord = true;
       fifth.key = w.key + kFifth;
-      // The fifth one string higher: two frets up, three across the major third between G and B.
-      fifth.at = Fretting{root.string - 1, fifth.key + kSoundingDrop - openString(root.string - 1)};
+      fifth.at = chord->fifth;
       slot.fifth = fifth;
     }
   }

@@ -47,6 +47,7 @@ TEST(AsciiTable, HoldsExactlyItsCodesAndStillDrawsOthersLegibly) {
   EXPECT_EQ(cellsOf(88), "12|--|--|--|--|--|  |");
   EXPECT_EQ(cellsOf(185), "9-|--|--|--|--|--|b |");
   EXPECT_EQ(cellsOf(285), "16|14|--|--|--|--|  |");
+  EXPECT_EQ(cellsOf(273), "--|9-|6-|--|--|--|  |");  // a G-string root: its fifth three frets up on B
   EXPECT_EQ(cellsOf(999), "?-|--|--|--|--|--|? |");
 }
 
