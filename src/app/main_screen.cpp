@@ -1,5 +1,7 @@
 #include "app/main_screen.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace riff::app {
@@ -18,6 +20,41 @@ constexpr float kBottomBarHeight = 60;
 constexpr float kIconAboveBottom = 38;
 constexpr float kLabelAboveBottom = 14;
 constexpr float kLabelSize = 14;
+constexpr float kPageTextSize = 20;
+
+// The visible area of the app's default window, 360 by 640 pixels, in content units: the
+// content area's width, and the height that window's scale of 1.125 leaves.
+constexpr float kContentWidthUnits = VisibleArea{}.width;
+constexpr float kDefaultVisibleWidth = kContentWidthUnits;
+constexpr float kDefaultVisibleHeight = 640.0f * kContentWidthUnits / 360.0f;
+constexpr float kLargestTextScale = 3;
+// The bars keep their height: their words grow only as far as they still fit.
+constexpr float kLargestBarTextScale = 1.6f, kLargestPageTextScale = 1.4f;
+// One bar of the tab at its smallest, at text scale 1: the width of the default window's tab.
+constexpr float kBarWidthAtScale1 = kContentWidthUnits - 10;
+
+// How much larger than in the default window text and the tab are drawn in a visible area: the
+// square root of the ratio of the two areas, so that a window larger either way gives larger
+// text, and never smaller than in the default window.
+float textScale(const VisibleArea& area) {
+  const float ratio = area.width * area.height / (kDefaultVisibleWidth * kDefaultVisibleHeight);
+  return std::clamp(std::sqrt(ratio), 1.0f, kLargestTextScale);
+}
+
+// The tab for a visible area of width W at text scale u: as many bars side by side (1, 2 or 4)
+// as stay at least as wide as one bar of the default window's tab at that scale, and the tab's
+// sizes grown by u, or less where a bar is narrower than that.
+TabStyle tabStyleFor(float width, float u) {
+  TabStyle base;
+  base.width = width;
+  int bars = kBars;
+  while (bars > 1 && base.usableWidth() / static_cast<float>(bars) < kBarWidthAtScale1 * u) bars /= 2;
+  const float scale = std::min(u, base.usableWidth() / static_cast<float>(bars) / kBarWidthAtScale1);
+  TabStyle style = base.scaled(std::max(scale, 1.0f));
+  style.width = width;
+  style.barsPerRow = bars;
+  return style;
+}
 
 Rect& bar(Group& group, float centreX, float centreY, float width, float height) {
   Rect& r = group.add<Rect>(width, height);
@@ -102,8 +139,10 @@ void MainScreen::build() {
 
   const float iconY = bottom - kIconAboveBottom, labelY = bottom - kLabelAboveBottom;
   const auto quarter = [&](int k) { return left + W * static_cast<float>(2 * k + 1) / 8; };
+  const float u = textScale(area);
+  const float barText = std::min({u, W / kDefaultVisibleWidth, kLargestBarTextScale});
   const auto label = [&](const char* text, float x) -> Text& {
-    Text& t = bottomBar_->add<Text>(text, kLabelSize);
+    Text& t = bottomBar_->add<Text>(text, kLabelSize * std::max(barText, 1.0f));
     t.x = x;
     t.y = labelY;
     t.colour = engine::kWhite;
@@ -152,7 +191,7 @@ void MainScreen::build() {
   buildPage(*favoritesPage_, strings.favorites, taps_.favoritesBack, taps_.favoritesCancel, taps_.favoritesOk,
             &MainScreen::onFavoritesBack, &MainScreen::onFavoritesCancel, &MainScreen::onFavoritesOk);
 
-  tabStyle_.width = W;
+  tabStyle_ = tabStyleFor(W, u);
 }
 
 MainScreen::~MainScreen() {
@@ -177,7 +216,6 @@ void MainScreen::buildPage(Group& page, const char* title, Button*& back, Button
                            std::function<void()> MainScreen::*backHandler,
                            std::function<void()> MainScreen::*cancelHandler,
                            std::function<void()> MainScreen::*okHandler) {
-  constexpr float kPageTextSize = 20;
   const float W = area_.width, left = area_.left, top = area_.top + area_.safeTop;
   const float bottom = area_.top + area_.height;
   Rect& background = page.add<Rect>(W, area_.height);
@@ -188,8 +226,10 @@ void MainScreen::buildPage(Group& page, const char* title, Button*& back, Button
   bar(page, left + W / 2, barY, W, kTopBarHeight).name = "top bar";
   bar(page, left + W / 2, bottomY, W, kBottomBarHeight).name = "bottom bar";
   icon(page, "UI/backbutton.png", 11, 21, left + 0.05f * W, barY);
+  const float pageText =
+      std::max(std::min({textScale(area_), W / kDefaultVisibleWidth, kLargestPageTextScale}), 1.0f);
   const auto word = [&](const char* text, float x, float y) {
-    Text& t = page.add<Text>(text, kPageTextSize);
+    Text& t = page.add<Text>(text, kPageTextSize * pageText);
     t.x = x;
     t.y = y;
     t.colour = engine::kWhite;

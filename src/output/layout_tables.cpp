@@ -37,9 +37,10 @@ const LayoutTables& LayoutTables::get() {
       }
       table.set(kRest, {restString, -1, "R"});
       table.set(kMuted, {mutedString, -1, "X"});
-      // A harmonic is marked on its string with the fret where it is touched.
+      // A harmonic is marked on its string with the fret where it is touched, in narrow angle
+      // brackets that leave room for a neighbour a sixteenth away.
       for (const NaturalHarmonic& h : kHarmonics)
-        table.set(h.code, {h.string, -1, "<" + std::to_string(h.fret) + ">"});
+        table.set(h.code, {h.string, -1, "\u2039" + std::to_string(h.fret) + "\u203A"});
     };
     fill(t.noteLayoutTable, kNoteRuns, 3, 6);
     fill(t.harmonyBassLayoutTable, kHarmonyBassRuns, 3, 6);

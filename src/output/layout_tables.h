@@ -12,7 +12,7 @@
 namespace riff {
 
 // String 1 is the highest (drawn as a stave's top line), 6 the lowest. A fret is drawn as its
-// digits; a mark ("R" for a rest, "X" for a muted note, "<3>" for a harmonic) as it stands.
+// digits; a mark ("R" for a rest, "X" for a muted note, "‹3›" for a harmonic) as it stands.
 struct LayoutEntry {
   int string;
   int fret;          // -1 when the entry is a mark

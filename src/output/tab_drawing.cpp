@@ -1,5 +1,7 @@
 #include "output/tab_drawing.h"
 
+#include <algorithm>
+
 #include "generator/riff_shape.h"
 #include "output/layout_tables.h"
 
@@ -7,12 +9,25 @@ namespace riff {
 
 namespace {
 
-constexpr int kStaves = 4;
+constexpr int kStaves = kBars;  // one stave of six lines a bar
 
+int rowOf(const TabStyle& style, int stave) { return (stave - 1) / style.barsPerRow; }
 float staveTop(const TabStyle& style, int stave) {
-  return style.startY + static_cast<float>(stave - 1) * style.staveGap;
+  return style.startY + static_cast<float>(rowOf(style, stave)) * style.staveGap;
 }
 float bottomLine(const TabStyle& style, int stave) { return staveTop(style, stave) + 5 * style.lineGap; }
+float barLeft(const TabStyle& style, int stave) {
+  return style.sidePadding + static_cast<float>((stave - 1) % style.barsPerRow) * style.barWidth();
+}
+float barRight(const TabStyle& style, int stave) { return barLeft(style, stave) + style.barWidth(); }
+// The x of a beat position p (100 at the start of a bar, 500 at its end) in a bar.
+float positionX(const TabStyle& style, int stave, int position) {
+  const float inner = style.barWidth() - 2 * style.barInset;
+  return barLeft(style, stave) + style.barInset + static_cast<float>(position - 100) / kBarLength * inner;
+}
+float stringY(const TabStyle& style, int stave, int string) {
+  return staveTop(style, stave) + static_cast<float>(string - 1) * style.lineGap;
+}
 
 engine::Line& line(engine::Group& view, float x1, float y1, float x2, float y2, float width,
                    engine::Colour colour) {
@@ -45,42 +60,137 @@ engine::Text& text(engine::Group& view, const std::string& value, float x, float
   t.x = x;
   t.y = y;
   t.colour = colour;
-  t.anchorX = 0.15f;
+  t.anchorX = 0.5f;
   t.anchorY = 0.5f;
   return t;
 }
 
+// Advance widths of DejaVu Sans, in ems.
+float advanceOf(char c) {
+  switch (c) {
+    case '<':
+    case '>': return 0.838f;
+    case ' ': return 0.318f;
+    case '/': return 0.337f;
+    case '?': return 0.531f;
+    case 'X': return 0.685f;
+    case 'h': return 0.634f;
+    default: return 0.636f;  // the digits, 'p' and 'R'
+  }
+}
+
+// One number or mark to be drawn: where it stands and how wide it is at the full size.
+struct Number {
+  int key;  // its key in TabObjects::tabText
+  int event;
+  int stave, string;
+  float x, y;
+  std::string value;
+  float width;
+  float fit = 1;  // the fraction of the full size it fits its room at
+};
+
+// Shrinks the numbers that would run into a neighbour on their string, or over a bar line, just
+// enough to keep style.numberGap from them. The two numbers of a power chord take one size.
+void fitNumbers(std::vector<Number>& numbers, const TabStyle& style) {
+  std::map<std::pair<int, int>, std::vector<Number*>> byString;  // (stave, string): left to right
+  for (Number& n : numbers) {
+    if (!n.value.empty()) byString[{n.stave, n.string}].push_back(&n);
+  }
+  const auto shrinkTo = [](Number& n, float room, float halfWidths) {
+    if (halfWidths > 0 && room < halfWidths) n.fit = std::min(n.fit, std::max(room, 0.0f) / halfWidths);
+  };
+  for (auto& [where, row] : byString) {
+    const int stave = where.first;
+    Number& first = *row.front();
+    Number& last = *row.back();
+    shrinkTo(first, first.x - barLeft(style, stave) - style.numberGap, first.width / 2);
+    shrinkTo(last, barRight(style, stave) - last.x - style.numberGap, last.width / 2);
+    for (std::size_t k = 1; k < row.size(); ++k) {
+      Number& a = *row[k - 1];
+      Number& b = *row[k];
+      const float room = b.x - a.x - style.numberGap, halfWidths = (a.width + b.width) / 2;
+      shrinkTo(a, room, halfWidths);
+      shrinkTo(b, room, halfWidths);
+    }
+  }
+  std::map<int, float> byEvent;
+  for (const Number& n : numbers) {
+    const auto [at, added] = byEvent.emplace(n.event, n.fit);
+    if (!added) at->second = std::min(at->second, n.fit);
+  }
+  for (Number& n : numbers) n.fit = byEvent[n.event];
+}
+
 }  // namespace
+
+TabStyle TabStyle::scaled(float factor) const {
+  TabStyle s = *this;
+  for (float* length :
+       {&s.sidePadding, &s.startY,          &s.lineGap,       &s.staveGap,          &s.barInset,
+        &s.strokeWidth, &s.fontSize,        &s.labelFontSize, &s.bendLabelFontSize, &s.labelOffset,
+        &s.numberGap,   &s.lineClearance,   &s.stemYStart,    &s.stemYEnd,          &s.stemStrokeWidth,
+        &s.beamYOffset, &s.beamStrokeWidth, &s.secondBeamGap, &s.tripletLabelShift, &s.sextupletLabelShift,
+        &s.restScale,   &s.scrollReach}) {
+    *length *= factor;
+  }
+  return s;
+}
+
+float tabTextWidth(const std::string& text, float size) {
+  float ems = 0;
+  for (std::size_t k = 0; k < text.size();) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (c < 0x80) {
+      ems += advanceOf(static_cast<char>(c));
+      ++k;
+      continue;
+    }
+    // A character of several bytes: its code point, for the few the tab draws.
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char32_t point = c & (0x3F >> (length - 1));
+    for (std::size_t m = 1; m < length && k + m < text.size(); ++m)
+      point = (point << 6) | (static_cast<unsigned char>(text[k + m]) & 0x3F);
+    k += length;
+    switch (point) {
+      case 0x2039:  // the harmonic's narrow angle brackets
+      case 0x203A: ems += 0.4f; break;
+      case 0x2014: ems += 1.0f; break;  // the triplet label's dash
+      default: ems += 0.838f; break;    // the bend's arrow
+    }
+  }
+  return ems * size;
+}
 
 void drawTabstaves(engine::Group& view, const TabStyle& style, TabObjects& objects) {
   objects.horizontalLines = {};
   objects.verticalLines = {};
-  const float left = style.sidePadding;
-  const float right = style.sidePadding + style.usableWidth();
   for (int k = 1; k <= kStaves; ++k) {
     const float top = staveTop(style, k);
+    const float left = barLeft(style, k), right = barRight(style, k);
     objects.verticalLines[k - 1][0] =
         &line(view, left, top, left, top + 5 * style.lineGap, style.strokeWidth, style.lineColour);
     objects.verticalLines[k - 1][1] =
         &line(view, right, top, right, top + 5 * style.lineGap, style.strokeWidth, style.lineColour);
     for (int j = 0; j < kStrings; ++j) {
       const float y = top + static_cast<float>(j) * style.lineGap;
-      objects.horizontalLines[k - 1][j] =
-          &line(view, left, y, style.width - style.sidePadding, y, style.strokeWidth, style.lineColour);
+      objects.horizontalLines[k - 1][j] = &line(view, left, y, right, y, style.strokeWidth, style.lineColour);
     }
   }
   // Scrollable content reaches below the last stave, so its stems can be scrolled into view.
-  const float below = staveTop(style, kStaves + 1);
-  engine::Line& reach = line(view, 0, below + 150, 100, below + 200, 1, engine::Colour{0, 0, 0, 0});
+  const float below = style.startY + static_cast<float>(rowOf(style, kStaves) + 1) * style.staveGap;
+  engine::Line& reach = line(view, 0, below + 0.75f * style.scrollReach, 100, below + style.scrollReach, 1,
+                             engine::Colour{0, 0, 0, 0});
   reach.visible = false;
   reach.name = "scroll extent";
 }
 
 void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
   objects.tabText.clear();
+  objects.numberGap.clear();
+  objects.bendLabel.clear();
   objects.rest.clear();
   const LayoutTable& table = layoutTableFor(riff);
-  const float w = style.usableWidth();
   const auto& events = riff.events;
   const RiffBeats beats = riffBeats(events);
   static const LayoutEntry kUnknown{1, -1, "?"};
@@ -89,12 +199,17 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
     return e != nullptr ? *e : kUnknown;
   };
 
-  // Value and string of each event.
+  // Value and place of each event; a power chord's root where the chord is played.
   std::vector<std::pair<std::string, int>> placed;
   placed.reserve(events.size());
   for (const NoteEvent& e : events) {
     const LayoutEntry entry = entryOf(e.note);
-    placed.emplace_back(entry.mark == "R" ? std::string() : entry.value(), entry.string);
+    if (isPowerChord(e.note) && entry.fret >= 0) {
+      const Fretting root = powerChordFrets({entry.string, entry.fret}).root;
+      placed.emplace_back(std::to_string(root.fret), root.string);
+    } else {
+      placed.emplace_back(entry.mark == "R" ? std::string() : entry.value(), entry.string);
+    }
   }
   // A hammer figure shows the hammer-on and the pull-off on the picked note's string.
   for (const BeatGroup& beat : beats.all()) {
@@ -107,31 +222,72 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
     placed[k + 1] = {std::to_string(first.fret + hammerRise(figure)) + " p", first.string};
   }
 
+  // Every number at its beat position, then each fitted to its room.
+  std::vector<Number> numbers;
+  std::vector<std::size_t> mainNumber(events.size());  // each event's own number in `numbers`
   forEachPlaced(riff, [&](int i, int stave, int position) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
-    const float x = style.sidePadding + 0.026f * w + static_cast<float>(position - 100) / 400.0f * w;
+    mainNumber[k] = numbers.size();
+    const float x = positionX(style, stave, position);
     const auto& [value, string] = placed[k];
-    const float y = style.startY + static_cast<float>(string - 1) * style.lineGap +
-                    static_cast<float>(stave - 1) * style.staveGap;
-    objects.tabText[i] = &text(view, value, x, y, style.fontSize, style.fontColour);
+    numbers.push_back(
+        {i, i, stave, string, x, stringY(style, stave, string), value, tabTextWidth(value, style.fontSize)});
     const Code code = events[k].note;
-    if (isPowerChord(code)) {
-      const LayoutEntry entry = entryOf(code);
-      if (entry.fret >= 0) {
-        objects.tabText[TabObjects::kUpperNumber + i] = &text(
-            view, std::to_string(entry.fret + 2), x, y - style.lineGap, style.fontSize, style.fontColour);
-      }
-    }
-    if (value.empty()) {
-      const Hundredths d = events[k].sleep;
-      engine::Image& symbol = d == kSixteenth ? view.add<engine::Image>("UI/semiquaver.png", 10.0f, 22.0f)
-                              : d == kEighth  ? view.add<engine::Image>("UI/quaver.png", 8.0f, 14.0f)
-                                              : view.add<engine::Image>("UI/crotchet.png", 8.0f, 22.0f);
-      symbol.x = x + 3;
-      symbol.y = y + 5;
-      objects.rest[i] = &symbol;
+    const LayoutEntry entry = entryOf(code);
+    if (isPowerChord(code) && entry.fret >= 0) {
+      const Fretting fifth = powerChordFrets({entry.string, entry.fret}).fifth;
+      const std::string upper = std::to_string(fifth.fret);
+      numbers.push_back({TabObjects::kUpperNumber + i, i, stave, fifth.string, x,
+                         stringY(style, stave, fifth.string), upper, tabTextWidth(upper, style.fontSize)});
     }
   });
+  fitNumbers(numbers, style);
+
+  for (const Number& n : numbers) {
+    const float size = style.fontSize * n.fit;
+    if (!n.value.empty()) {
+      // The paper behind the number interrupts its string line.
+      engine::Rect& gap =
+          view.add<engine::Rect>(n.width * n.fit + 2 * style.lineClearance, 3 * style.strokeWidth);
+      gap.x = n.x;
+      gap.y = n.y;
+      gap.fill = style.paperColour;
+      gap.name = "gap";
+      objects.numberGap[n.key] = &gap;
+    }
+    objects.tabText[n.key] = &text(view, n.value, n.x, n.y, size, style.fontColour);
+    if (n.key != n.event) continue;
+    const std::size_t k = static_cast<std::size_t>(n.event - 1);
+    if (n.value.empty()) {
+      const Hundredths d = events[k].sleep;
+      const float r = style.restScale;
+      engine::Image& symbol = d == kSixteenth ? view.add<engine::Image>("UI/semiquaver.png", 10 * r, 22 * r)
+                              : d == kEighth  ? view.add<engine::Image>("UI/quaver.png", 8 * r, 14 * r)
+                                              : view.add<engine::Image>("UI/crotchet.png", 8 * r, 22 * r);
+      symbol.x = n.x + r;
+      symbol.y = n.y + 5 * r;
+      objects.rest[n.event] = &symbol;
+    }
+    if (isBend(events[k].note)) {
+      // The bend's label rises from the number's upper right, between its string and the one
+      // above, as large as the room before the next number on either of them allows (down to
+      // half size), or before the bar line.
+      const float left = n.x + n.width * n.fit / 2 + style.lineClearance;
+      float right = barRight(style, n.stave) - style.numberGap;
+      for (std::size_t m = mainNumber[k] + 1; m < numbers.size() && numbers[m].stave == n.stave; ++m) {
+        const Number& next = numbers[m];
+        if (next.value.empty() || (next.string != n.string && next.string != n.string - 1)) continue;
+        right = next.x - next.width * next.fit / 2 - style.numberGap;  // the first in its way
+        break;
+      }
+      const float full = tabTextWidth(kBendLabel, style.bendLabelFontSize);
+      const float labelSize = style.bendLabelFontSize * std::clamp((right - left) / full, 0.5f, 1.0f);
+      engine::Text& label =
+          text(view, kBendLabel, left, n.y - style.lineGap / 2, labelSize, style.fontColour);
+      label.anchorX = 0;
+      objects.bendLabel[n.event] = &label;
+    }
+  }
 }
 
 void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
@@ -139,7 +295,7 @@ void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& styl
   forEachPlaced(riff, [&](int i, int stave, int) {
     const auto found = objects.tabText.find(i);
     if (found == objects.tabText.end()) return;
-    const float x = found->second->x + style.stemXOffset;
+    const float x = found->second->x;
     const float bottom = bottomLine(style, stave);
     objects.rhythmVerticalLines[i] = &line(view, x, bottom + style.stemYStart, x, bottom + style.stemYEnd,
                                            style.stemStrokeWidth, style.fontColour);
@@ -166,16 +322,11 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
     int secondFrom = 0, secondTo = 0;
     std::string label;
     float labelX = stem(i)->x1;
-    float labelSize = style.labelFontSize;
-    if (isBend(events[beat.first].note)) {
-      label = kBendLabel;
-      labelSize = style.bendLabelFontSize;
-    }
+    const float labelSize = style.labelFontSize;
     if (beat.isClosingTriplet()) {
       mainTo = 0;
       label = kTripletLabel;
-      labelX = stem(i)->x1 + 10;
-      labelSize = style.labelFontSize;
+      labelX = stem(i)->x1 + style.tripletLabelShift;
     }
     if (d == kEighth && duration(i + 1) == kEighth) mainTo = i + 1;
     if (d == kEighth && duration(i + 1) == kSixteenth) {
@@ -201,8 +352,7 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
       secondTo = i + 5;
       if (stem(i + 3) != nullptr) {
         label = "6";
-        labelX = stem(i + 3)->x1 - 7;
-        labelSize = style.labelFontSize;
+        labelX = stem(i + 3)->x1 - style.sextupletLabelShift;
       }
     }
     const float beamY = stem(i)->y1 + style.beamYOffset;
@@ -212,8 +362,8 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
     }
     if (secondFrom > 0 && stem(secondFrom) != nullptr && stem(secondTo) != nullptr) {
       objects.rhythmHorizontalLines[TabObjects::kSecondBeam + i] =
-          &line(view, stem(secondFrom)->x1, beamY - 5, stem(secondTo)->x1, beamY - 5, style.beamStrokeWidth,
-                style.fontColour);
+          &line(view, stem(secondFrom)->x1, beamY - style.secondBeamGap, stem(secondTo)->x1,
+                beamY - style.secondBeamGap, style.beamStrokeWidth, style.fontColour);
     }
     if (!label.empty()) {
       engine::Text& t = view.add<engine::Text>(label, labelSize);

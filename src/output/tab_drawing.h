@@ -18,20 +18,33 @@ struct TabStyle {
   float sidePadding = 5;
   float startY = 10;  // top line of the first stave
   float lineGap = 10;
-  float staveGap = 95;
+  float staveGap = 95;  // from one row of staves to the next
+  int barsPerRow = 1;   // 1, 2 or 4 bars side by side in a row
+  float barInset = 10;  // the first and last beat positions stand this far inside the bar lines
   float strokeWidth = 1;
   float fontSize = 11;
   float labelFontSize = 8;
   // The bend label's fraction needs the size of the numbers to read at one pixel to the unit.
   float bendLabelFontSize = 11;
   float labelOffset = 7;  // labels stand this far below the main beam
-  float stemXOffset = 2, stemYStart = 10, stemYEnd = 25, stemStrokeWidth = 1;
-  float beamYOffset = 15, beamStrokeWidth = 4;
+  // Neighbouring numbers on one string, and a number and a bar line, keep at least this apart;
+  // a number too wide for its room is drawn smaller.
+  float numberGap = 2;
+  float lineClearance = 1.5;  // the string line is cleared this far either side of a number
+  float stemYStart = 10, stemYEnd = 25, stemStrokeWidth = 1;
+  float beamYOffset = 15, beamStrokeWidth = 4, secondBeamGap = 5;
+  float tripletLabelShift = 10, sextupletLabelShift = 7;
+  float restScale = 1;      // the rest symbols' size, as a multiple of their images' 1x size
+  float scrollReach = 200;  // the view scrolls this far below the top of the row after the last
   engine::Colour lineColour = engine::Colour::grey(0.7f);
   engine::Colour fontColour = engine::kBlack;
   engine::Colour highlightColour = engine::kRed;
+  engine::Colour paperColour = engine::kWhite;  // what the gaps behind the numbers show
 
   float usableWidth() const { return width - 2 * sidePadding; }
+  float barWidth() const { return usableWidth() / static_cast<float>(barsPerRow); }
+  // This style with every length but the width multiplied by `factor`.
+  TabStyle scaled(float factor) const;
 };
 
 // The drawn objects by role and event number (from 1), as playback and the tests find them.
@@ -39,26 +52,33 @@ struct TabObjects {
   static constexpr int kUpperNumber = 5000;  // tabText[5000 + i]: the fifth of a power chord
   static constexpr int kSecondBeam = 5000;   // rhythmHorizontalLines[5000 + i]: a second beam
 
-  std::array<std::array<engine::Line*, 6>, 4> horizontalLines{};  // stave, line (string - 1)
-  std::array<std::array<engine::Line*, 2>, 4> verticalLines{};    // stave, left and right bar line
+  std::array<std::array<engine::Line*, 6>, 4> horizontalLines{};  // bar, line (string - 1)
+  std::array<std::array<engine::Line*, 2>, 4> verticalLines{};    // bar, left and right bar line
   std::map<int, engine::Text*> tabText;
+  std::map<int, engine::Rect*> numberGap;  // by the key of tabText: the paper behind a number
+  std::map<int, engine::Text*> bendLabel;  // beside a bent note's number
   std::map<int, engine::Image*> rest;
   std::map<int, engine::Line*> rhythmVerticalLines;
   std::map<int, engine::Line*> rhythmHorizontalLines;
   std::map<int, engine::Text*> rhythmTripletNumber;
 };
 
+// The width of a number or mark drawn at a font size, from the advance widths of the sans-serif
+// font the app draws with (DejaVu Sans); other characters count as wide as a digit.
+float tabTextWidth(const std::string& text, float size);
+
 // The four empty staves, and an invisible line that lets the view scroll past the last one.
 void drawTabstaves(engine::Group& view, const TabStyle& style, TabObjects& objects);
 
-// Numbers, marks, power chords' upper numbers and rest symbols, placed with the riff's layout
-// table. A code that table lacks is drawn as "?" on the top string.
+// Numbers, marks, power chords' upper numbers, bend labels and rest symbols, placed with the
+// riff's layout table, each number centred on its beat position over a gap in its string line.
+// A code that table lacks is drawn as "?" on the top string.
 void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
 
-// One stem under every event, rests included.
+// One stem under every event, rests included, under the centre of its number.
 void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
 
-// Beams grouping each beat's events, and the labels.
+// Beams grouping each beat's events, and the sextuplet and triplet labels.
 void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
 
 // All four, in order.

@@ -253,8 +253,8 @@ TEST_F(PagePicture, FavouritesShowRoundedRowsTheirPressedColoursAndTheSelectionB
 }
 
 // The bend label as a user sees it at the default window, 360 x 640 pixels (1.125 pixels to the
-// unit), on a riff whose first four beats are bends: its figures stand as tall as the tab's fret
-// numbers, and its arrow beside them.
+// unit), on a riff whose first four beats are bends: beside each number at its upper right,
+// inside the stave, its figures as tall as the tab's fret numbers and its arrow beside them.
 TEST(BendPicture, TheBendLabelReadsAsClearlyAsTheFretNumbersAtTheDefaultWindow) {
   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
   Riff riff;
@@ -301,16 +301,85 @@ TEST(BendPicture, TheBendLabelReadsAsClearlyAsTheFretNumbersAtTheDefaultWindow) 
   const TabObjects& tab = screen.tab();
   for (int i = 1; i <= 4; ++i) {
     SCOPED_TRACE("bend " + std::to_string(i));
-    const engine::Text& label = *tab.rhythmTripletNumber.at(i);
+    const engine::Text& label = *tab.bendLabel.at(i);
     ASSERT_EQ(label.text, kBendLabel);
     const engine::Point at = engine::positionInRoot(label);
-    // Below the stem's end (7 units up), clear of the next beat's label.
-    const Ink bend = inkIn(at.x - 20, at.y - 6, 40, 13);
+    // By its number: from its right, between its string line and the one above.
+    const Ink bend = inkIn(at.x - 1, at.y - 5, 32, 10);
     const engine::Point number = engine::positionInRoot(*tab.tabText.at(i));
-    const Ink fret = inkIn(number.x - 3, number.y - 6, 12, 12);
+    const Ink fret = inkIn(number.x - 5, number.y - 5, 10, 10);
     ASSERT_GT(fret.height(), 0);
-    EXPECT_GE(bend.height(), fret.height());
+    EXPECT_GE(bend.height() + 1, fret.height());
     EXPECT_GE(bend.width(), 3 * fret.width());
+    EXPECT_GT(bend.left, fret.right);
+    EXPECT_LT(bend.top, fret.top);
+    const float barLine = engine::positionInRoot(*tab.verticalLines[0][0]).x + tab.verticalLines[0][0]->x1;
+    EXPECT_GT(bend.left, static_cast<int>(box.offsetX + barLine * box.scale));
+  }
+}
+
+// The tab's fret numbers as a user sees them in windows of several shapes: as tall as before in
+// the default window, larger in a wide one and in a larger one, with their string line cleared
+// either side of them and drawn on beyond.
+TEST(TabDigitsPicture, GrowWithTheWindowOverAGapInTheirStringLine) {
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  Riff riff;
+  riff.events = {{57, 100}};
+  while (riff.events.size() < 16) riff.events.push_back({52, 100});
+  struct Case {
+    int width, height;
+    int leastRows, mostRows;  // the pixel rows the number "5" spans
+  };
+  const Case cases[] = {{360, 640, 8, 10}, {1200, 450, 13, 16}, {720, 1280, 17, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const engine::sdl::Letterbox box = engine::sdl::computeLetterbox(c.width, c.height);
+    engine::Stage stage;
+    Strings strings;
+    MainScreen screen(stage, {box.visibleX, box.visibleY, box.visibleWidth, box.visibleHeight, 0}, false,
+                      strings);
+    screen.drawRiff(riff);
+    RecordingConsole console;
+    engine::sdl::OffscreenOptions options;
+    options.console = console;
+    const engine::sdl::SurfacePtr picture = engine::sdl::renderToSurface(
+        stage.root(), c.width, c.height, RIFF_TEST_RESOURCES, kBackground, options);
+    ASSERT_TRUE(picture);
+    const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
+        SDL_ConvertSurfaceFormat(picture.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+    ASSERT_TRUE(rgba);
+    const auto level = [&](int x, int y) {
+      const auto* p = static_cast<const unsigned char*>(rgba->pixels) + y * rgba->pitch + x * 4;
+      return (p[0] + p[1] + p[2]) / 3;
+    };
+    const engine::Text& number = *screen.tab().tabText.at(1);
+    ASSERT_EQ(number.text, "5");
+    const engine::Point at = engine::positionInRoot(number);
+    const int cx = static_cast<int>(box.offsetX + at.x * box.scale);
+    const int cy = static_cast<int>(box.offsetY + at.y * box.scale);
+    const int reach = static_cast<int>(0.7f * number.size * box.scale);  // less than the stem's distance
+    int top = -1, bottom = -1, left = cx, right = cx;
+    for (int y = cy - reach; y <= cy + reach; ++y) {
+      for (int x = cx - reach; x <= cx + reach; ++x) {
+        if (level(x, y) >= 128) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GE(top, 0);
+    EXPECT_GE(bottom - top + 1, c.leastRows);
+    EXPECT_LE(bottom - top + 1, c.mostRows);
+    // Along the string line: paper just beside the number, the grey line further out.
+    const int line = static_cast<int>(box.offsetY + at.y * box.scale + 0.5f);
+    const int clear = static_cast<int>(screen.tabStyle().lineClearance * box.scale / 2);
+    const int further = static_cast<int>(4 * screen.tabStyle().lineClearance * box.scale);
+    for (int row : {line - 1, line}) {
+      EXPECT_GT(level(right + 1 + clear, row), 240) << row;
+      EXPECT_GT(level(left - 1 - clear, row), 240) << row;
+    }
+    EXPECT_LT(std::min(level(right + further, line), level(right + further, line - 1)), 230);
   }
 }
 

@@ -174,7 +174,8 @@ TEST_F(Relayout, TheMainScreenFollowsTheVisibleAreaWithItsRiffItsLooksAndItsOver
     EXPECT_FLOAT_EQ(s.tabStyle().width, a.width);
     // The riff drawn anew across the new width, scrolled as it was.
     EXPECT_EQ(numbers(), before);
-    EXPECT_NEAR(s.tab().horizontalLines[0][0]->x2, a.width - 5, kNear);
+    EXPECT_NEAR(s.tab().horizontalLines[s.tabStyle().barsPerRow - 1][0]->x2,
+                a.width - s.tabStyle().sidePadding, kNear);
     EXPECT_GT(s.tabView().maxScroll(), 0);
     EXPECT_FLOAT_EQ(s.tabView().scrollY(), std::min(30.f, s.tabView().maxScroll()));
     EXPECT_EQ(s.looks(), looks);
@@ -212,6 +213,48 @@ TEST_F(Relayout, TheMainScreenFollowsTheVisibleAreaWithItsRiffItsLooksAndItsOver
     EXPECT_EQ(app->notes().createCounter, 2);
     EXPECT_FALSE(app->screen().blockerShown());
     EXPECT_TRUE(app->screen().taps().create->enabled);
+  }
+}
+
+TEST_F(Relayout, TextAndTheTabGrowWithTheVisibleAreaAndTheWholeRiffStaysInView) {
+  struct Case {
+    const char* name;
+    int pixelWidth, pixelHeight;
+    float leastScale, mostScale;  // of the tab's numbers and the bars' words against the default's
+    int barsPerRow;
+  };
+  const Case cases[] = {
+      {"the default window", 360, 640, 1, 1, 1},
+      {"twice the default window: the letterbox alone doubles it", 720, 1280, 1, 1, 1},
+      {"a wide low window", 1200, 450, 1.5f, 2.5f, 2},
+      {"a square window", 600, 600, 1.05f, 1.3f, 1},
+      {"a tall narrow window: no wider than a bar", 360, 1400, 1, 1, 1},
+  };
+  launch();
+  tap(app->screen().taps().create);
+  settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->setVisibleArea(areaOf({c.name, c.pixelWidth, c.pixelHeight, 0}));
+    MainScreen& s = app->screen();
+    const TabStyle& style = s.tabStyle();
+    EXPECT_GE(style.fontSize, 11 * c.leastScale - kNear);
+    EXPECT_LE(style.fontSize, 11 * c.mostScale + kNear);
+    EXPECT_EQ(style.barsPerRow, c.barsPerRow);
+    const engine::Text* create = nullptr;
+    for (const auto& child : app->screen().bottomBarGroup().children()) {
+      if (const auto* t = dynamic_cast<const engine::Text*>(child.get()); t != nullptr && t->text == "Create")
+        create = t;
+    }
+    ASSERT_NE(create, nullptr);
+    EXPECT_GE(create->size, 14 * std::min(c.leastScale, 1.6f) - kNear);
+    // The numbers of every bar, their stems and beams inside the view without scrolling, where
+    // the default window's tab fits too.
+    float lowest = 0;
+    for (const auto& [i, stem] : s.tab().rhythmVerticalLines) lowest = std::max(lowest, stem->y2);
+    if (c.barsPerRow > 1) {
+      EXPECT_LE(lowest + style.beamStrokeWidth, s.tabView().area().height);
+    }
   }
 }
 
@@ -327,7 +370,8 @@ TEST_F(Relayout, APlaybackUnderWayGoesOnWithItsSoundAndItsLightOnTheNewTab) {
     EXPECT_TRUE(app->status().isPlaying);
     EXPECT_TRUE(app->playback().pending());
     EXPECT_EQ(platform.audio.lines.size(), soundCalls);  // nothing stopped or started again
-    EXPECT_NEAR(app->screen().tab().horizontalLines[0][0]->x2, a.width - 5, kNear);  // drawn anew
+    EXPECT_NEAR(app->screen().tab().horizontalLines[app->screen().tabStyle().barsPerRow - 1][0]->x2,
+                a.width - app->screen().tabStyle().sidePadding, kNear);  // drawn anew
     EXPECT_EQ(lit(), std::vector<int>{1});
     EXPECT_TRUE(imageShown("UI/stopicon.png"));
     EXPECT_TRUE(textShown("Stop"));

@@ -1,5 +1,8 @@
 #include "output/tab_drawing.h"
 
+#include <algorithm>
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace riff {
@@ -27,8 +30,8 @@ std::unique_ptr<Drawn> draw(const Riff& riff) {
   return d;
 }
 
-constexpr float kW = 310;  // usable width of a 320-wide view
-float beatX(int beat) { return 5 + 0.026f * kW + static_cast<float>(beat - 1) / 4 * kW; }
+constexpr float kInner = 310 - 2 * 10;  // a 320-wide view's bar between its first and last positions
+float beatX(int beat) { return 5 + 10 + static_cast<float>(beat - 1) / 4 * kInner; }
 float stringY(int string, int stave = 1) {
   return 10 + static_cast<float>(string - 1) * 10 + static_cast<float>(stave - 1) * 95;
 }
@@ -53,13 +56,13 @@ TEST(TabNumbers, SitOnTheirStringsAtTheirBeats) {
   EXPECT_FLOAT_EQ(t.at(1)->y, stringY(6));
   EXPECT_EQ(t.at(2)->text, "2");  // 64: string 4 fret 2
   EXPECT_FLOAT_EQ(t.at(2)->y, stringY(4));
-  EXPECT_FLOAT_EQ(t.at(2)->x, beatX(1) + kW / 8);
-  EXPECT_FLOAT_EQ(t.at(2)->anchorX, 0.15f);
+  EXPECT_FLOAT_EQ(t.at(2)->x, beatX(1) + kInner / 8);
+  EXPECT_FLOAT_EQ(t.at(2)->anchorX, 0.5f);  // centred on its beat position
   // A rest: an empty number on its string and a quarter-rest symbol beside it.
   EXPECT_EQ(t.at(3)->text, "");
   ASSERT_TRUE(d->objects.rest.contains(3));
   EXPECT_EQ(d->objects.rest.at(3)->path, "UI/crotchet.png");
-  EXPECT_FLOAT_EQ(d->objects.rest.at(3)->x, beatX(2) + 3);
+  EXPECT_FLOAT_EQ(d->objects.rest.at(3)->x, beatX(2) + 1);
   EXPECT_FLOAT_EQ(d->objects.rest.at(3)->y, stringY(3) + 5);
   // A power chord with base fret 5 on string 6 shows 5 there and 7 on string 5 at the same x.
   EXPECT_EQ(t.at(6)->text, "5");
@@ -70,6 +73,208 @@ TEST(TabNumbers, SitOnTheirStringsAtTheirBeats) {
   // Numbers 1 to n without a gap.
   const int n = static_cast<int>(riffOf({}).events.size());
   for (int i = 1; i <= n; ++i) EXPECT_TRUE(t.contains(i)) << i;
+}
+
+TEST(TabNumbers, APowerChordShowsItsFifthWhereItIsPlayed) {
+  struct Case {
+    const char* name;
+    std::vector<NoteEvent> events;  // the chord is the last one
+    int rootString;
+    std::string root;
+    int fifthString;
+    std::string fifth;
+  };
+  const Case cases[] = {
+      {"on the low E string: two frets up on A", {{257, 100}}, 6, "5", 5, "7"},
+      {"on the D string: two frets up on G", {{267, 100}}, 4, "5", 3, "7"},
+      {"on the G string: three frets up on B, across the major third", {{273, 100}}, 3, "6", 2, "9"},
+      {"on the top string: moved to B, its fifth on E", {{452, 100}, {280, 100}}, 2, "9", 1, "11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto d = draw(riffOf(c.events));
+    const int i = static_cast<int>(c.events.size());
+    const engine::Text& root = *d->objects.tabText.at(i);
+    const engine::Text& fifth = *d->objects.tabText.at(TabObjects::kUpperNumber + i);
+    EXPECT_EQ(root.text, c.root);
+    EXPECT_FLOAT_EQ(root.y, stringY(c.rootString));
+    EXPECT_EQ(fifth.text, c.fifth);
+    EXPECT_FLOAT_EQ(fifth.y, stringY(c.fifthString));
+    EXPECT_FLOAT_EQ(fifth.x, root.x);
+  }
+}
+
+// The left and right ends of a drawn number, as wide as its text at its size.
+std::pair<float, float> extent(const engine::Text& t) {
+  const float w = tabTextWidth(t.text, t.size);
+  return {t.x - w / 2, t.x + w / 2};
+}
+
+TEST(TabNumbers, KeepClearOfTheirNeighboursOnAStringAndOfTheBarLines) {
+  struct Case {
+    const char* name;
+    std::vector<NoteEvent> events;
+  };
+  const std::vector<NoteEvent> sextupletEnd = {{52, 100}, {52, 100}, {52, 100}, {64, 17},
+                                               {66, 17},  {67, 17},  {69, 17},  {71, 17}};
+  std::vector<NoteEvent> endingOn10 = sextupletEnd, endingOn3 = sextupletEnd;
+  endingOn10.push_back({72, 15});  // "10" on the D string, against the closing bar line
+  endingOn3.push_back({55, 15});   // "3" on the low string
+  const Case cases[] = {
+      {"a sextuplet ending in 10 on the closing bar line", endingOn10},
+      {"a sextuplet ending in 3", endingOn3},
+      {"harmonics a sixteenth apart, then a note", {{355, 25}, {355, 25}, {53, 25}, {52, 25}}},
+      {"two-digit frets a sextuplet apart", {{72, 17}, {71, 17}, {72, 17}, {71, 17}, {72, 17}, {71, 15}}},
+      {"hammer figures on two-digit frets", {{70, 25}, {72, 25}, {70, 50}}},
+      {"a wide mark against the opening bar line", {{kMuted, 100}, {366, 25}, {366, 25}, {366, 50}}},
+  };
+  const TabStyle style;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto d = draw(riffOf(c.events));
+    // Numbers by stave and line, in order along it.
+    std::map<std::pair<int, float>, std::vector<const engine::Text*>> lines;
+    for (const auto& [key, t] : d->objects.tabText) {
+      if (t->text.empty()) continue;
+      const int event = key % TabObjects::kUpperNumber;
+      const int stave = static_cast<int>(d->objects.rhythmVerticalLines.at(event)->y1 - 70) / 95 + 1;
+      lines[{stave, t->y}].push_back(t);
+    }
+    for (auto& [where, row] : lines) {
+      std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x < b->x; });
+      const float left = d->objects.verticalLines[where.first - 1][0]->x1;
+      const float right = d->objects.verticalLines[where.first - 1][1]->x1;
+      EXPECT_GE(extent(*row.front()).first, left + style.numberGap - 0.01f) << row.front()->text;
+      EXPECT_LE(extent(*row.back()).second, right - style.numberGap + 0.01f) << row.back()->text;
+      for (std::size_t k = 1; k < row.size(); ++k) {
+        EXPECT_GE(extent(*row[k]).first - extent(*row[k - 1]).second, style.numberGap - 0.01f)
+            << row[k - 1]->text << " then " << row[k]->text;
+      }
+    }
+  }
+  // Numbers with room to spare keep the full size.
+  const auto d = draw(riffOf({{64, 50}, {355, 50}, {72, 100}}));
+  for (int i : {1, 2, 3}) EXPECT_FLOAT_EQ(d->objects.tabText.at(i)->size, style.fontSize) << i;
+}
+
+TEST(TabNumbers, ClearTheirStringLineBehindThem) {
+  const auto d = draw(riffOf({{64, 50}, {355, 25}, {355, 25}, {257, 100}, {kRest, 100}}));
+  const TabStyle style;
+  for (const auto& [key, t] : d->objects.tabText) {
+    if (t->text.empty()) {
+      EXPECT_FALSE(d->objects.numberGap.contains(key)) << key;
+      continue;
+    }
+    SCOPED_TRACE(t->text);
+    const engine::Rect& gap = *d->objects.numberGap.at(key);
+    EXPECT_EQ(gap.fill, style.paperColour);
+    EXPECT_FLOAT_EQ(gap.x, t->x);
+    EXPECT_FLOAT_EQ(gap.y, t->y);              // on the number's string line ...
+    EXPECT_GT(gap.height, style.strokeWidth);  // ... across its whole stroke
+    EXPECT_FLOAT_EQ(gap.width, tabTextWidth(t->text, t->size) + 2 * style.lineClearance);
+  }
+  // Drawn over the lines and under the numbers.
+  const auto& kids = d->view.children();
+  const auto indexOf = [&](const engine::DisplayObject* o) {
+    return std::find_if(kids.begin(), kids.end(), [&](const auto& k) { return k.get() == o; }) - kids.begin();
+  };
+  EXPECT_GT(indexOf(d->objects.numberGap.at(1)), indexOf(d->objects.horizontalLines[3][5]));
+  EXPECT_LT(indexOf(d->objects.numberGap.at(1)), indexOf(d->objects.tabText.at(1)));
+}
+
+TEST(TabNumbers, ABendLabelStandsAtItsNumbersUpperRightInsideTheBar) {
+  // A bend opening the bar (a quarter), one on an eighth, one followed by a sixteenth on a lower
+  // string (which the label passes over), one closing the bar.
+  const auto d = draw(riffOf({{155, 100}, {160, 50}, {52, 50}, {160, 25}, {52, 25}, {61, 50}, {167, 100}}));
+  const TabStyle style;
+  for (int i : {1, 2, 4, 7}) {
+    SCOPED_TRACE(i);
+    const engine::Text& number = *d->objects.tabText.at(i);
+    const engine::Text& label = *d->objects.bendLabel.at(i);
+    EXPECT_EQ(label.text, kBendLabel);
+    EXPECT_FLOAT_EQ(label.anchorX, 0);
+    EXPECT_GT(label.x, extent(number).second);               // right of its number
+    EXPECT_FLOAT_EQ(label.y, number.y - style.lineGap / 2);  // between its string and the next up
+    const float end = label.x + tabTextWidth(label.text, label.size);
+    EXPECT_LE(end, d->objects.verticalLines[0][1]->x1 - style.numberGap + 0.01f);
+    // Clear of the numbers after it on its string and the one above.
+    for (int j = i + 1; j <= 7; ++j) {
+      const engine::Text& later = *d->objects.tabText.at(j);
+      if (later.y == number.y || later.y == number.y - style.lineGap) {
+        EXPECT_LE(end, extent(later).first + 0.01f) << j;
+      }
+    }
+  }
+  EXPECT_FLOAT_EQ(d->objects.bendLabel.at(1)->size, style.bendLabelFontSize);
+  EXPECT_FLOAT_EQ(d->objects.bendLabel.at(2)->size, style.bendLabelFontSize);  // an eighth has room
+  EXPECT_EQ(d->objects.bendLabel.size(), 4u);
+}
+
+TEST(TabStyle, BarsSideBySideAndEveryLengthScaled) {
+  Riff riff = riffOf({{64, 50},
+                      {355, 25},
+                      {355, 25},
+                      {155, 100},
+                      {257, 100},
+                      {52, 17},
+                      {54, 17},
+                      {55, 17},
+                      {57, 17},
+                      {59, 17},
+                      {60, 15}});
+  // Two bars a row across 640: bar 2 right of bar 1, bar 3 under bar 1.
+  TabStyle wide;
+  wide.width = 640;
+  wide.barsPerRow = 2;
+  engine::Group view;
+  TabObjects o;
+  drawTab(view, riff, wide, o);
+  EXPECT_FLOAT_EQ(o.verticalLines[0][1]->x1, 5 + 315);
+  EXPECT_FLOAT_EQ(o.verticalLines[1][0]->x1, 5 + 315);
+  EXPECT_FLOAT_EQ(o.horizontalLines[1][0]->y1, o.horizontalLines[0][0]->y1);
+  EXPECT_FLOAT_EQ(o.horizontalLines[2][0]->y1, 10 + 95);
+  EXPECT_FLOAT_EQ(o.horizontalLines[2][0]->x1, 5);
+  EXPECT_FLOAT_EQ(o.horizontalLines[3][5]->x2, 635);
+  // Each event's stem within its own bar.
+  int start = 0;
+  for (std::size_t k = 0; k < riff.events.size(); ++k) {
+    const int i = static_cast<int>(k) + 1, bar = start / kBarLength + 1;
+    start += riff.events[k].sleep;
+    const engine::Line* stem = o.rhythmVerticalLines.at(i);
+    EXPECT_GT(stem->x1, o.verticalLines[bar - 1][0]->x1) << i;
+    EXPECT_LT(stem->x1, o.verticalLines[bar - 1][1]->x1) << i;
+  }
+
+  // The style scaled by 2 across twice the width: every object twice as large and as far out.
+  TabStyle doubled = TabStyle{}.scaled(2);
+  doubled.width = 640;
+  engine::Group one, two;
+  TabObjects a, b;
+  drawTab(one, riff, TabStyle{}, a);
+  drawTab(two, riff, doubled, b);
+  ASSERT_EQ(one.children().size(), two.children().size());
+  for (std::size_t k = 0; k < one.children().size(); ++k) {
+    const engine::DisplayObject& x = *one.children()[k];
+    const engine::DisplayObject& y = *two.children()[k];
+    SCOPED_TRACE(k);
+    EXPECT_FLOAT_EQ(2 * x.x, y.x);
+    EXPECT_FLOAT_EQ(2 * x.y, y.y);
+    if (const auto* t = dynamic_cast<const engine::Text*>(&x)) {
+      EXPECT_FLOAT_EQ(2 * t->size, dynamic_cast<const engine::Text&>(y).size);
+    }
+    if (const auto* l = dynamic_cast<const engine::Line*>(&x); l != nullptr && l->visible) {
+      const auto& m = dynamic_cast<const engine::Line&>(y);
+      EXPECT_FLOAT_EQ(2 * l->x1, m.x1);
+      EXPECT_FLOAT_EQ(2 * l->y2, m.y2);
+      EXPECT_FLOAT_EQ(2 * l->strokeWidth, m.strokeWidth);
+    }
+    if (const auto* r = dynamic_cast<const engine::Rect*>(&x)) {
+      EXPECT_FLOAT_EQ(2 * r->width, dynamic_cast<const engine::Rect&>(y).width);
+    }
+    if (const auto* i = dynamic_cast<const engine::Image*>(&x)) {
+      EXPECT_FLOAT_EQ(2 * i->height, dynamic_cast<const engine::Image&>(y).height);
+    }
+  }
 }
 
 TEST(TabNumbers, RestSymbolsFollowTheDurationAndTheHarmonyBassTablePlacesThem) {
@@ -117,7 +322,7 @@ TEST(TabStems, HangUnderEveryEventIncludingRests) {
   for (const auto& [i, number] : d->objects.tabText) {
     const engine::Line* stem = d->objects.rhythmVerticalLines.at(i);
     const float bottom = 10 + 50 + static_cast<float>((i - 1) / 4) * 95;
-    EXPECT_FLOAT_EQ(stem->x1, number->x + 2);
+    EXPECT_FLOAT_EQ(stem->x1, number->x);
     EXPECT_FLOAT_EQ(stem->y1, bottom + 10) << i;
     EXPECT_FLOAT_EQ(stem->y2, bottom + 25) << i;
   }
@@ -156,10 +361,7 @@ TEST(TabBeams, GroupEachBeatAndLabelSextupletsTripletsAndBends) {
   EXPECT_FLOAT_EQ(beams.at(6)->y1, stems.at(6)->y2);  // the main beam runs along the stems' ends
   EXPECT_FLOAT_EQ(beams.at(6)->strokeWidth, 4);
   EXPECT_FALSE(beams.contains(10));
-  EXPECT_EQ(labels.at(10)->text, kBendLabel);
-  EXPECT_FLOAT_EQ(labels.at(10)->size, 11);  // as large as the numbers, the others at 8
-  EXPECT_FLOAT_EQ(labels.at(10)->x, stems.at(10)->x1);
-  EXPECT_FLOAT_EQ(labels.at(10)->y, stems.at(10)->y2 + 7);
+  EXPECT_FALSE(labels.contains(10));  // the bend's label stands by its number
   EXPECT_FLOAT_EQ(beams.at(11)->x2, stems.at(16)->x1);
   EXPECT_EQ(labels.at(11)->text, "6");
   EXPECT_FLOAT_EQ(labels.at(11)->size, 8);
