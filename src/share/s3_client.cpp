@@ -41,13 +41,17 @@ struct ListDeleter {
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
 
+// How long the transfer loop waits for the network before it looks at the cancel again.
+constexpr int kCancelCheckMs = 100;
+
 // What curl's callbacks see of one transfer.
 struct Transfer {
   std::string_view body;
   std::size_t sent = 0;
   std::string answer;
-  const Progress* progress = nullptr;
-  double reported = -1.0;
+  bool answerTooLarge = false;
+  ProgressReport* progress = nullptr;
+  const Cancel* cancel = nullptr;
   std::exception_ptr thrown;
 };
 
@@ -59,29 +63,72 @@ std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* us
   return n;
 }
 
+// Keeps the answer up to kMaxAnswerBytes; a longer one (a server that never stops sending)
+// ends the transfer rather than being read on.
 std::size_t keepAnswer(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  t.answer.append(data, std::min(n, kMaxAnswerBytes - std::min(kMaxAnswerBytes, t.answer.size())));
+  if (n > kMaxAnswerBytes - t.answer.size()) {
+    t.answerTooLarge = true;
+    return 0;
+  }
+  t.answer.append(data, n);
   return n;
-}
-
-void report(Transfer& t, double fraction) {
-  if (fraction <= t.reported) return;
-  t.reported = fraction;
-  (*t.progress)(fraction);
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow) {
   auto& t = *static_cast<Transfer*>(user);
-  if (upTotal <= 0) return 0;
+  if (t.cancel != nullptr && t.cancel->raised()) return 1;
+  if (t.progress == nullptr) return 0;
   try {
-    report(t, kSentShare * static_cast<double>(upNow) / static_cast<double>(upTotal));
+    t.progress->sent(upNow, upTotal);
   } catch (...) {
     t.thrown = std::current_exception();
     return 1;
   }
   return 0;
+}
+
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+
+// Runs the transfer on a multi handle of its own, waking at least every kCancelCheckMs to look
+// at the cancel, so that a server that sends nothing cannot hold a cancelled upload for
+// curl's own second between progress calls. Returns curl's result, CURLE_ABORTED_BY_CALLBACK for
+// a cancel.
+CURLcode runTransfer(CURL* easy, const Cancel* cancel) {
+  Multi multi(curl_multi_init());
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  bool ended = false;
+  while (!ended) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+        result = message->data.result;
+        ended = true;
+      }
+    }
+    if (ended) break;
+    if (cancel != nullptr && cancel->raised()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_poll(multi.get(), nullptr, 0, kCancelCheckMs, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi.get(), easy);
+  return result;
 }
 
 std::string_view codeOfCurlError(CURLcode code) {
@@ -166,6 +213,19 @@ void log(const PutOptions& options, LogLevel level, const std::string& line) {
 
 }  // namespace
 
+void ProgressReport::sent(long long now, long long total) {
+  if (total <= 0) return;
+  report(kSentShare * static_cast<double>(std::min(now, total)) / static_cast<double>(total));
+}
+
+void ProgressReport::stored() { report(1.0); }
+
+void ProgressReport::report(double fraction) {
+  if (!progress_ || fraction <= reported_) return;
+  reported_ = fraction;
+  progress_(fraction);
+}
+
 std::string sha256Hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -208,9 +268,15 @@ UploadResult perform(const StorageSettings& settings, const SignedRequest& reque
   }
   CURL* c = easy.get();
   char curlError[CURL_ERROR_SIZE] = {};
+  ProgressReport report(progress);
   Transfer transfer;
   transfer.body = request.body;
-  transfer.progress = &progress;
+  transfer.progress = progress ? &report : nullptr;
+  transfer.cancel = options.cancel.get();
+  if (transfer.cancel != nullptr && transfer.cancel->raised()) {
+    result.error = UploadError{"Cancelled", "the upload was cancelled", std::nullopt};
+    return result;
+  }
 
   List headers;
   for (const auto& h : request.headers) {
@@ -248,9 +314,10 @@ UploadResult perform(const StorageSettings& settings, const SignedRequest& reque
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedLimit);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(options.lowSpeedTime.count())));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(options.deadline.count())));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, keepAnswer);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  if (progress) {
+  if (transfer.progress != nullptr || transfer.cancel != nullptr) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -268,12 +335,17 @@ UploadResult perform(const StorageSettings& settings, const SignedRequest& reque
       request.method + " " + request.url + " (" + std::to_string(request.body.size()) + " bytes)");
   for (const auto& h : request.headers) log(options, LogLevel::debug, "> " + h);
 
-  const CURLcode code = curl_easy_perform(c);
+  const CURLcode code = runTransfer(c, transfer.cancel);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (transfer.thrown) std::rethrow_exception(transfer.thrown);
 
-  if (code != CURLE_OK) {
+  if (code == CURLE_ABORTED_BY_CALLBACK && transfer.cancel != nullptr && transfer.cancel->raised()) {
+    result.error = UploadError{"Cancelled", "the upload was cancelled", std::nullopt};
+  } else if (code == CURLE_WRITE_ERROR && transfer.answerTooLarge) {
+    result.error = UploadError{"AnswerTooLarge", "the server's answer is longer than 64 KiB",
+                               status > 0 ? std::optional<int>(static_cast<int>(status)) : std::nullopt};
+  } else if (code != CURLE_OK) {
     UploadError error{std::string(codeOfCurlError(code)),
                       curlError[0] != '\0' ? curlError : curl_easy_strerror(code), std::nullopt};
     if (status > 0) error.httpStatus = static_cast<int>(status);
@@ -287,7 +359,7 @@ UploadResult perform(const StorageSettings& settings, const SignedRequest& reque
     result.error = std::move(error);
   } else {
     log(options, LogLevel::debug, "< HTTP " + std::to_string(status));
-    if (progress) report(transfer, 1.0);
+    report.stored();
   }
   return result;
 }
@@ -314,8 +386,9 @@ std::string contentTypeFor(std::string_view objectName) {
   return "application/octet-stream";
 }
 
-UploadResult putObject(const StorageSettings& settings, const std::filesystem::path& file,
-                       std::string_view objectName, const PutOptions& options, const Progress& progress) {
+UploadResult putObjectBytes(const StorageSettings& settings, std::string_view bytes,
+                            std::string_view objectName, const PutOptions& options,
+                            const Progress& progress) {
   UploadResult result;
   result.address = objectAddress(settings, objectName);
   const auto fail = [&](UploadError error) {
@@ -338,16 +411,28 @@ UploadResult putObject(const StorageSettings& settings, const std::filesystem::p
                  "an object name is 1 to 1024 bytes without control characters, not beginning with \"/\" and "
                  "without \".\" or \"..\" parts",
                  std::nullopt});
-  const auto bytes = readWholeFile(file);
-  if (!bytes) return fail({"FileUnreadable", "cannot read " + file.string(), std::nullopt});
 
   detail::SignedRequest request{
-      "PUT", result.address, *bytes, detail::putHeaders(*bytes, objectName, options), {}};
+      "PUT", result.address, std::string(bytes), detail::putHeaders(bytes, objectName, options), {}};
   UploadResult sent = detail::perform(settings, request, options, progress);
   if (sent.error) return fail(std::move(*sent.error));
   detail::log(options, LogLevel::info,
-              "uploaded " + result.address + " (" + std::to_string(bytes->size()) + " bytes)");
+              "uploaded " + result.address + " (" + std::to_string(bytes.size()) + " bytes)");
   return result;
+}
+
+UploadResult putObject(const StorageSettings& settings, const std::filesystem::path& file,
+                       std::string_view objectName, const PutOptions& options, const Progress& progress) {
+  const auto bytes = readWholeFile(file);
+  if (!bytes) {
+    UploadResult result;
+    result.address = objectAddress(settings, objectName);
+    result.error = UploadError{"FileUnreadable", "cannot read " + file.string(), std::nullopt};
+    detail::log(options, LogLevel::info,
+                "upload to " + result.address + " failed: " + describe(*result.error));
+    return result;
+  }
+  return putObjectBytes(settings, *bytes, objectName, options, progress);
 }
 
 }  // namespace riff::share

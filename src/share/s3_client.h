@@ -2,9 +2,11 @@
 // shared mutable state: call it on a worker thread and queue its callbacks to the event thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,17 @@ enum class LogLevel { quiet, info, debug };
 // Receives the client's log lines (without a newline), on the thread that uploads.
 using LogSink = std::function<void(std::string_view line)>;
 
+// Raised from any thread (at quit, say) to end the uploads that watch it: an upload under way
+// ends within a tenth of a second as "Cancelled", and one that starts after the raise ends so at once.
+class Cancel {
+ public:
+  void raise() { raised_.store(true); }
+  bool raised() const { return raised_.load(); }
+
+ private:
+  std::atomic<bool> raised_{false};
+};
+
 // How an upload is made.
 struct PutOptions {
   // The x-amz-storage-class header; empty sends none (the bucket's default class).
@@ -29,6 +42,11 @@ struct PutOptions {
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::seconds lowSpeedTime{15};
   long lowSpeedLimit = 1;
+  // The longest a whole upload takes, however the server answers (slowly, or without end): it
+  // ends as "Timeout" then.
+  std::chrono::milliseconds deadline{60'000};
+  // Watched while the upload runs; none: the upload is never cancelled.
+  std::shared_ptr<const Cancel> cancel;
   LogLevel logLevel = LogLevel::quiet;
   LogSink log;
 };
@@ -37,7 +55,9 @@ struct PutOptions {
 // ("SignatureDoesNotMatch", "NoSuchBucket", "AccessDenied", ...), or one of the client's own:
 // "CouldNotConnect", "CouldNotResolveHost", "Timeout", "ConnectionLost" (the connection closed
 // mid-request), "TlsFailed", "TransferFailed" (another failure of the transfer), "HttpError" (an
-// HTTP error without an S3 error body), "FileUnreadable", "InvalidObjectName".
+// answer other than 2xx without an S3 error body; a redirect is never followed, so a 3xx answer
+// is an error too), "AnswerTooLarge" (an answer over 64 KiB, which no S3 answer to a put is),
+// "Cancelled", "FileUnreadable", "InvalidObjectName".
 struct UploadError {
   std::string code;
   std::string message;
@@ -61,11 +81,17 @@ struct UploadResult {
 // passed on to putObject's caller.
 using Progress = std::function<void(double fraction)>;
 
-// Stores the bytes of `file` (read whole: riffs and pages are small) as `objectName` in the
-// bucket at objectAddress(settings, objectName), with its Content-Type by extension, an
-// x-amz-content-sha256 of the body and the options' storage class, signed with Signature
-// Version 4. `settings` must be a configured load (loadStorageSettings checks them). No retry:
-// every failure ends in one error. TLS peers are verified.
+// Stores `bytes` as `objectName` in the bucket at objectAddress(settings, objectName), with its
+// Content-Type by extension, an x-amz-content-sha256 of the body and the options' storage class,
+// signed with Signature Version 4. `settings` must be a configured load (loadStorageSettings
+// checks them). Only a 2xx answer counts as stored. No retry: every failure ends in one error.
+// TLS peers are verified.
+UploadResult putObjectBytes(const StorageSettings& settings, std::string_view bytes,
+                            std::string_view objectName, const PutOptions& options = {},
+                            const Progress& progress = {});
+
+// putObjectBytes with the bytes of `file`, read whole (riffs and pages are small); an unreadable
+// file ends as "FileUnreadable".
 UploadResult putObject(const StorageSettings& settings, const std::filesystem::path& file,
                        std::string_view objectName, const PutOptions& options = {},
                        const Progress& progress = {});

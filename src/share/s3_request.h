@@ -39,6 +39,24 @@ std::vector<std::string> putHeaders(std::string_view body, std::string_view obje
 UploadResult perform(const StorageSettings& settings, const SignedRequest& request, const PutOptions& options,
                      const Progress& progress);
 
+// What the caller of an upload hears of its progress, from curl's counts of the body sent:
+// the share sent times 0.99 while the body goes, then 1 once the server has answered that the
+// object is stored; each fraction above the last one reported, never the same or a smaller one
+// again (curl repeats its counts while it waits).
+class ProgressReport {
+ public:
+  explicit ProgressReport(const Progress& progress) : progress_(progress) {}
+  // curl's count of the body's bytes sent so far, of `total` (0 while curl does not know yet).
+  void sent(long long now, long long total);
+  // The server has answered that the object is stored.
+  void stored();
+
+ private:
+  void report(double fraction);
+  const Progress& progress_;
+  double reported_ = -1.0;
+};
+
 // S3's error code and message from an XML error answer ("<Error><Code>..</Code><Message>..
 // </Message>..</Error>"), with XML's character references decoded; nothing when the body has no
 // code.

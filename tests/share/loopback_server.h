@@ -1,6 +1,7 @@
 // Small servers on 127.0.0.1 for the object-storage client's tests: one that records a request
-// and answers it, one that cuts the connection after a few bytes, one that accepts and never
-// answers, and a port that refuses connections.
+// and answers it, one that cuts the connection after a few bytes, hostile ones that answer
+// without end (a trickle, or a flood) or never, one that accepts and never reads, and a port
+// that refuses connections.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -53,10 +55,13 @@ class LoopbackSocket {
 
 // Serves connections one at a time on its own thread until it is destroyed. In `answer` mode
 // it reads a request (answering "Expect: 100-continue"), records it and sends `reply`; in `cut`
-// mode it reads a few bytes and closes the connection with the rest unread.
+// mode it reads a few bytes and closes the connection with the rest unread. The hostile modes
+// read and record the request as `answer` does, then: `trickle` sends a 200 answer's head and
+// one byte of its body every 50 ms, `flood` a 200 answer's head and a body as fast as it can,
+// `silent` nothing at all; each until the client goes or the server is destroyed.
 class LoopbackServer {
  public:
-  enum class Mode { answer, cut };
+  enum class Mode { answer, cut, trickle, flood, silent };
 
   LoopbackServer(Mode mode, std::string reply = {}) : socket_(true), mode_(mode), reply_(std::move(reply)) {
     thread_ = std::thread([this] { serve(); });
@@ -148,7 +153,28 @@ class LoopbackServer {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
     }
-    (void)!::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+    if (mode_ == Mode::answer) {
+      (void)!::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+      return;
+    }
+    if (mode_ != Mode::silent) {
+      const std::string head =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 1000000000\r\n\r\n";
+      if (::send(client, head.data(), head.size(), MSG_NOSIGNAL) < 0) return;
+    }
+    const std::string chunk(mode_ == Mode::flood ? 16384 : 1, 'x');
+    while (!stop_) {
+      // Wakes for the client's going (readable at its end of file), for room to send a flood, or
+      // every 50 ms; never blocks, so that the destructor's stop is seen.
+      pollfd p{client, static_cast<short>(mode_ == Mode::flood ? POLLIN | POLLOUT : POLLIN), 0};
+      if (::poll(&p, 1, 50) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN)) return;
+      }
+      if (mode_ == Mode::silent || (mode_ == Mode::flood && (p.revents & POLLOUT) == 0)) continue;
+      if (::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+        return;
+    }
   }
 
   LoopbackSocket socket_;

@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@ namespace riff::share {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::LoopbackServer;
 using test::LoopbackSocket;
 
@@ -140,7 +144,9 @@ TEST_F(S3ClientTest, UploadsArriveWithTheirBytesTypeAndStorageClass) {
     ASSERT_TRUE(result.ok()) << c.object << ": " << describe(*result.error);
     EXPECT_EQ(result.address, objectAddress(settings(), c.object));
     ASSERT_FALSE(fractions.empty()) << c.object;
-    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end())) << c.object;
+    // Rising: never the same or a smaller fraction again.
+    EXPECT_EQ(std::adjacent_find(fractions.begin(), fractions.end(), std::greater_equal<>()), fractions.end())
+        << c.object << ": " << ::testing::PrintToString(fractions);
     EXPECT_GE(fractions.front(), 0.0);
     EXPECT_EQ(fractions.back(), 1.0) << c.object;
 
@@ -215,6 +221,42 @@ TEST_F(S3ClientTest, FaultsEndInOneError) {
   EXPECT_EQ(proxy.requests().size(), 1u);
 }
 
+// Only a 2xx answer means stored. A redirect is an error with its status: S3 answers a bucket
+// in another region with 301, and a page opened then would not exist.
+TEST_F(LoopbackUploadTest, OnlyA2xxAnswerCountsAsStored) {
+  const std::string moved =
+      "<?xml version=\"1.0\"?><Error><Code>PermanentRedirect</Code><Message>The bucket you are attempting "
+      "to access must be addressed using the specified endpoint.</Message></Error>";
+  struct Case {
+    std::string reply;
+    std::optional<std::string> code;  // nothing: stored
+    std::optional<int> status;
+  };
+  const Case cases[] = {
+      {test::httpReply("200 OK"), std::nullopt, std::nullopt},
+      {test::httpReply("204 No Content"), std::nullopt, std::nullopt},
+      {test::httpReply("301 Moved Permanently", moved), "PermanentRedirect", 301},
+      {test::httpReply("307 Temporary Redirect"), "HttpError", 307},
+      {test::httpReply("304 Not Modified"), "HttpError", 304},
+      {test::httpReply("300 Multiple Choices"), "HttpError", 300},
+      {test::httpReply("404 Not Found"), "HttpError", 404},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply.substr(0, c.reply.find('\r')));
+    LoopbackServer server(LoopbackServer::Mode::answer, c.reply);
+    double last = 0;
+    const UploadResult result =
+        putObjectBytes(at(server.endpoint()), "MThd", "riff.mid", {}, [&](double f) { last = f; });
+    EXPECT_EQ(result.ok(), !c.code);
+    EXPECT_EQ(last == 1.0, !c.code) << last;
+    if (c.code && result.error) {
+      EXPECT_EQ(result.error->code, *c.code);
+      EXPECT_EQ(result.error->httpStatus, c.status);
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
+  }
+}
+
 TEST_F(LoopbackUploadTest, BadObjectNamesAndUnreadableFilesAreRefusedBeforeSending) {
   LoopbackServer server(LoopbackServer::Mode::answer, test::httpReply("200 OK"));
   const StorageSettings s = at(server.endpoint());
@@ -231,6 +273,129 @@ TEST_F(LoopbackUploadTest, BadObjectNamesAndUnreadableFilesAreRefusedBeforeSendi
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(describe(*missing.error), "FileUnreadable: cannot read " + (dir / "missing.mid").string());
   EXPECT_TRUE(server.requests().empty());
+
+  // The longest name S3 takes goes up.
+  const std::string longest = std::string(1020, 'a') + ".mid";
+  const UploadResult sent = putObject(s, riff, longest);
+  EXPECT_TRUE(sent.ok()) << describe(sent.error.value_or(UploadError{}));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_NE(server.requests()[0].find("PUT /riffs/" + longest + " HTTP/1.1"), std::string::npos);
+}
+
+// Runs an upload on a thread of its own; when it has not ended within `patience`, cancels it
+// (and says so) so that a broken deadline fails the test instead of hanging it.
+UploadResult putWithin(const StorageSettings& s, PutOptions options, std::chrono::seconds patience,
+                       bool& endedInTime) {
+  auto cancel = std::make_shared<Cancel>();
+  options.cancel = cancel;
+  std::promise<UploadResult> promise;
+  std::future<UploadResult> future = promise.get_future();
+  std::thread upload(
+      [&] { promise.set_value(putObjectBytes(s, std::string(4096, 'M'), "riff.mid", options)); });
+  endedInTime = future.wait_for(patience) == std::future_status::ready;
+  if (!endedInTime) cancel->raise();
+  upload.join();
+  return future.get();
+}
+
+// A server whose answer never ends cannot hold an upload: a trickle runs into the deadline (it
+// is fast enough for the low-speed limit), a flood into the size of an answer, one that never
+// answers into the deadline too.
+TEST_F(LoopbackUploadTest, AnswersWithoutEndAreCutOffByTheDeadlineOrTheirSize) {
+  struct Case {
+    LoopbackServer::Mode mode;
+    const char* what;
+    const char* code;
+  };
+  const Case cases[] = {
+      {LoopbackServer::Mode::trickle, "a trickle", "Timeout"},
+      {LoopbackServer::Mode::flood, "a flood", "AnswerTooLarge"},
+      {LoopbackServer::Mode::silent, "no answer", "Timeout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer server(c.mode);
+    PutOptions options;
+    options.deadline = std::chrono::seconds(1);
+    options.lowSpeedTime = std::chrono::seconds(60);
+    bool endedInTime = false;
+    const UploadResult result =
+        putWithin(at(server.endpoint()), options, std::chrono::seconds(20), endedInTime);
+    EXPECT_TRUE(endedInTime);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->code, c.code) << describe(*result.error);
+    EXPECT_EQ(server.requests().size(), 1u);
+  }
+}
+
+// A cancel, from another thread, ends an upload under way long before its deadline, whatever
+// the server is doing; an upload that begins after the cancel sends nothing.
+TEST_F(LoopbackUploadTest, ACancelEndsAnUploadUnderWayPromptly) {
+  for (const LoopbackServer::Mode mode : {LoopbackServer::Mode::silent, LoopbackServer::Mode::trickle}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    LoopbackServer server(mode);
+    auto cancel = std::make_shared<Cancel>();
+    PutOptions options;
+    options.cancel = cancel;  // the deadline and the low-speed limit as they are: a minute, 15 s
+    std::promise<UploadResult> promise;
+    std::future<UploadResult> future = promise.get_future();
+    std::thread upload(
+        [&] { promise.set_value(putObjectBytes(at(server.endpoint()), "MThd", "riff.mid", options)); });
+    // Under way: the server has the request.
+    for (int i = 0; i < 1000 && server.requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(server.requests().size(), 1u);
+    cancel->raise();
+    const bool ended = future.wait_for(10s) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the cancel did not end the upload";
+    upload.join();
+    const UploadResult result = future.get();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->code, "Cancelled");
+  }
+  LoopbackServer server(LoopbackServer::Mode::answer, test::httpReply("200 OK"));
+  PutOptions options;
+  auto cancel = std::make_shared<Cancel>();
+  cancel->raise();
+  options.cancel = cancel;
+  const UploadResult result = putObjectBytes(at(server.endpoint()), "MThd", "riff.mid", options);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error->code, "Cancelled");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// curl's counts of the body sent, as the caller of an upload hears them.
+TEST(ProgressReport, RisesStrictlyToOnlyOnceTheServerHasStoredTheObject) {
+  struct Call {
+    long long now, total;  // total < 0: the server's answer that the object is stored
+  };
+  struct Case {
+    const char* what;
+    std::vector<Call> calls;
+    std::vector<double> heard;
+  };
+  const Case cases[] = {
+      {"a whole upload", {{0, 0}, {0, 100}, {50, 100}, {100, 100}, {0, -1}}, {0.0, 0.495, 0.99, 1.0}},
+      {"repeated counts while curl waits",
+       {{0, 100}, {0, 100}, {100, 100}, {100, 100}, {100, 100}, {0, -1}},
+       {0.0, 0.99, 1.0}},
+      {"a count that goes back", {{80, 100}, {40, 100}, {100, 100}}, {0.792, 0.99}},
+      {"no answer yet: never 1", {{0, 4}, {4, 4}, {4, 4}}, {0.0, 0.99}},
+      {"an unknown total says nothing", {{10, 0}, {20, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> heard;
+    const Progress progress = [&](double f) { heard.push_back(f); };
+    detail::ProgressReport report(progress);
+    for (const Call& call : c.calls) {
+      if (call.total < 0)
+        report.stored();
+      else
+        report.sent(call.now, call.total);
+    }
+    ASSERT_EQ(heard.size(), c.heard.size()) << ::testing::PrintToString(heard);
+    for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_DOUBLE_EQ(heard[i], c.heard[i]) << i;
+  }
 }
 
 // A file descriptor's output (standard output or error) captured while an object lives.
