@@ -9,10 +9,15 @@
 
 namespace riff {
 
-std::uint32_t drawObjectNumber() {
+std::optional<std::uint32_t> objectNumberFromDraw(std::uint32_t draw) {
   // Rejection keeps the draw uniform: 2^32 is not a multiple of the range.
   constexpr std::uint64_t kDraws = std::uint64_t{1} << 32;
   constexpr std::uint64_t kUsable = kDraws - kDraws % kLargestObjectNumber;
+  if (draw >= kUsable) return std::nullopt;
+  return static_cast<std::uint32_t>(draw % kLargestObjectNumber + 1);
+}
+
+std::uint32_t drawObjectNumber() {
   while (true) {
     std::uint32_t value = 0;
     const ssize_t got = ::getrandom(&value, sizeof value, 0);
@@ -21,7 +26,7 @@ std::uint32_t drawObjectNumber() {
       throw std::system_error(got < 0 ? errno : EIO, std::generic_category(),
                               "no random bytes for the object number");
     }
-    if (value < kUsable) return value % kLargestObjectNumber + 1;
+    if (const auto number = objectNumberFromDraw(value)) return *number;
   }
 }
 

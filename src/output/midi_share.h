@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ inline constexpr std::uint32_t kLargestObjectNumber = 100'000'000;
 // random source: the page's address is meant to be private, so it must not be guessable from
 // the time of the share. Throws std::system_error when the system has no random bytes to give.
 std::uint32_t drawObjectNumber();
+
+// The object number a draw of 32 random bits gives, 1..kLargestObjectNumber; nothing for the
+// few draws past the last whole multiple of the range, which are drawn again so that every
+// number is as likely.
+std::optional<std::uint32_t> objectNumberFromDraw(std::uint32_t draw);
 
 // The object names of a share: "N.mid" and "N.html", N in decimal without leading zeros.
 std::string midiObject(std::uint32_t number);

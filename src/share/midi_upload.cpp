@@ -12,7 +12,14 @@ namespace riff::share {
 namespace fs = std::filesystem;
 
 BucketStore::BucketStore(StorageSettings settings, engine::Background& background, PutOptions options)
-    : settings_(std::move(settings)), background_(background), options_(std::move(options)) {}
+    : settings_(std::move(settings)),
+      background_(background),
+      options_(std::move(options)),
+      cancel_(std::make_shared<Cancel>()) {
+  options_.cancel = cancel_;
+}
+
+BucketStore::~BucketStore() { cancel_->raise(); }
 
 std::string BucketStore::publicAddress(const std::string& object) const {
   return objectAddress(settings_, object);
@@ -20,14 +27,20 @@ std::string BucketStore::publicAddress(const std::string& object) const {
 
 void BucketStore::putObject(const fs::path& folder, const std::string& file, const std::string& object,
                             const std::string& storageClass, Callback callback) {
-  // The worker holds copies of what it needs; the callback only ever runs on the event thread.
+  // The worker holds copies of what it needs, the file's bytes among them; the callback only
+  // ever runs on the event thread.
   PutOptions options = options_;
   options.storageClass = storageClass;
-  background_.start([settings = settings_, path = folder / file, object, options,
+  const fs::path path = folder / file;
+  background_.start([settings = settings_, bytes = readWholeFile(path), path, object, options,
                      callback = std::move(callback)](const engine::Background::Post& post) {
-    const UploadResult result = riff::share::putObject(settings, path, object, options, [&](double fraction) {
-      post([callback, fraction] { callback(UploadEvent{std::nullopt, fraction}); });
-    });
+    const UploadResult result =
+        bytes
+            ? putObjectBytes(settings, *bytes, object, options,
+                             [&](double fraction) {
+                               post([callback, fraction] { callback(UploadEvent{std::nullopt, fraction}); });
+                             })
+            : UploadResult{UploadError{"FileUnreadable", "cannot read " + path.string(), std::nullopt}, {}};
     if (result.error) {
       UploadEvent event;
       event.error = UploadEvent::Error{result.error->code, result.error->message, result.error->httpStatus};
@@ -47,18 +60,17 @@ std::string FolderStore::publicAddress(const std::string& object) const {
 
 void FolderStore::putObject(const fs::path& folder, const std::string& file, const std::string& object,
                             const std::string&, Callback callback) {
-  background_.start([source = folder / file, target = folder_ / object,
+  const fs::path source = folder / file;
+  background_.start([bytes = readWholeFile(source), source, target = folder_ / object,
                      callback = std::move(callback)](const engine::Background::Post& post) {
+    // A copy is made in one step: there is no progress to tell, only the end.
     UploadEvent event;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    const std::optional<std::string> bytes = readWholeFile(source);
     if (!bytes) {
       event.error = UploadEvent::Error{"FileUnreadable", "cannot read " + source.string(), std::nullopt};
     } else if (!writeWholeFile(target, *bytes)) {
       event.error = UploadEvent::Error{"CannotPublish", "cannot write " + target.string(), std::nullopt};
-    } else {
-      post([callback] { callback(UploadEvent{std::nullopt, 1.0}); });
     }
     post([callback, event] { callback(event); });
   });
@@ -81,14 +93,15 @@ std::unique_ptr<ObjectStore> storeFromSettings(const SettingsLoad& load, engine:
 
 namespace {
 
-// One share: its number, its completions, the page to open.
+// One share: the page to open, its completions, and what the console has heard.
 struct ShareState {
   std::string pageAddress;
   int completions = 0;
+  std::optional<std::string> firstFailure;  // the first upload's error code and status
 };
 
 std::string describe(const UploadEvent::Error& error) {
-  std::string line = "upload failed: " + error.code + ": " + error.message;
+  std::string line = error.code + ": " + error.message;
   if (error.httpStatus) line += " (HTTP " + std::to_string(*error.httpStatus) + ")";
   return line;
 }
@@ -121,22 +134,37 @@ void createAndUploadMidi(const Riff& riff, const ShareServices& services) {
   }
   auto state = std::make_shared<ShareState>();
   state->pageAddress = store.publicAddress(pageName);
-  const auto onEvent = [state, services](const UploadEvent& event) {
-    if (event.error) {
-      services.console.line(describe(*event.error));
-      services.showWarning();
-    } else if (event.progress) {
-      services.console.line("upload progress " +
-                            std::to_string(static_cast<int>(*event.progress * 100 + 0.5)) + "%");
-    } else {
-      services.console.line("object upload complete");
-      if (++state->completions == 2 && !services.browser.open(state->pageAddress)) {
-        services.console.line("share: cannot open " + state->pageAddress + " in the browser");
+  // Each object's events, told once each: a percent only when it rises.
+  const auto eventsOf = [state, services](const std::string& object) {
+    return [state, services, object, percent = -1](const UploadEvent& event) mutable {
+      if (event.error) {
+        // The same code and status: curl's messages differ only in their counts of time and bytes.
+        const std::string kind =
+            event.error->code + (event.error->httpStatus
+                                     ? " (HTTP " + std::to_string(*event.error->httpStatus) + ")"
+                                     : std::string());
+        if (state->firstFailure == kind) {
+          services.console.line(object + ": upload failed the same way (" + event.error->code + ")");
+        } else {
+          services.console.line(object + ": upload failed: " + describe(*event.error));
+          if (!state->firstFailure) state->firstFailure = kind;
+        }
+        services.showWarning();
+      } else if (event.progress) {
+        const int now = static_cast<int>(*event.progress * 100 + 0.5);
+        if (now <= percent || now >= 100) return;
+        percent = now;
+        services.console.line(object + ": upload progress " + std::to_string(now) + "%");
+      } else {
+        services.console.line(object + ": object upload complete");
+        if (++state->completions == 2 && !services.browser.open(state->pageAddress)) {
+          services.console.line("share: cannot open " + state->pageAddress + " in the browser");
+        }
       }
-    }
+    };
   };
-  store.putObject(services.temporary, "final.mid", midiName, "REDUCED_REDUNDANCY", onEvent);
-  store.putObject(services.temporary, "download.html", pageName, "REDUCED_REDUNDANCY", onEvent);
+  store.putObject(services.temporary, "final.mid", midiName, "REDUCED_REDUNDANCY", eventsOf(midiName));
+  store.putObject(services.temporary, "download.html", pageName, "REDUCED_REDUNDANCY", eventsOf(pageName));
 }
 
 }  // namespace riff::share

@@ -36,17 +36,24 @@ class ObjectStore {
   virtual std::string publicAddress(const std::string& object) const = 0;
   // Starts putting `folder`/`file` as `object`, with the storage class, and returns at once;
   // `callback` gets each event of the upload on the event thread, the last an error or the
-  // completion.
+  // completion. The file is read before this returns: a later write to it (the next share)
+  // changes nothing of this upload.
   virtual void putObject(const std::filesystem::path& folder, const std::string& file,
                          const std::string& object, const std::string& storageClass, Callback callback) = 0;
 };
 
-// A bucket of an S3-compatible store, the uploads on background workers.
+// A bucket of an S3-compatible store, the uploads on background workers, each with the
+// options' deadline (a minute). Uploads still under way when the store goes are cancelled: each
+// ends within a tenth of a second (as "Cancelled"), so that the background, and the app at
+// quit, never waits on a server.
 class BucketStore final : public ObjectStore {
  public:
-  // The background must outlive the store and every upload it starts. `options` gives the
-  // timeouts (the storage class comes with each put).
+  // The background must outlive the store. `options` gives the timeouts (the storage class comes
+  // with each put; its cancel is the store's own).
   BucketStore(StorageSettings settings, engine::Background& background, PutOptions options = {});
+  ~BucketStore() override;
+  BucketStore(const BucketStore&) = delete;
+  BucketStore& operator=(const BucketStore&) = delete;
   std::string publicAddress(const std::string& object) const override;
   void putObject(const std::filesystem::path& folder, const std::string& file, const std::string& object,
                  const std::string& storageClass, Callback callback) override;
@@ -55,6 +62,7 @@ class BucketStore final : public ObjectStore {
   StorageSettings settings_;
   engine::Background& background_;
   PutOptions options_;
+  std::shared_ptr<Cancel> cancel_;  // raised by the destructor; watched by every upload
 };
 
 // A folder of the user's documents standing in for a bucket when no storage is configured: the
@@ -91,9 +99,13 @@ struct ShareServices {
 };
 
 // Writes final.mid and download.html into the temporary folder, draws the object number and
-// starts both uploads; returns at once. Each error is logged and shows the warning; progress
-// is logged; after the second completion the page's address is opened in the browser. A file
-// that cannot be written fails the share as an upload would (logged, the warning shown).
+// starts both uploads; returns at once. Each error shows the warning; after the second
+// completion the page's address is opened in the browser. The console hears one account of each
+// object, each line led by its name ("N.mid: "): its progress as a whole percent when that
+// rises (below 100: the completion says the rest), then "object upload complete" or "upload
+// failed: CODE: MESSAGE (HTTP STATUS)", or "upload failed the same way (CODE)" when the other
+// object's upload failed with the same code and status. A file that cannot be written fails the share as an
+// upload would (logged, the warning shown).
 void createAndUploadMidi(const Riff& riff, const ShareServices& services);
 
 }  // namespace riff::share

@@ -71,9 +71,13 @@ TEST_F(ShareFlowTest, BothUploadsFailingShowTheWarningTwiceAndTheFirstTimerHides
   EXPECT_FALSE(warningShown());
   platform.advance(1000);  // the second timer hides what is already hidden
   EXPECT_FALSE(warningShown());
-  EXPECT_EQ(std::count(console.lines.begin(), console.lines.end(),
-                       "upload failed: AccessDenied: Access Denied (HTTP 403)"),
-            2);
+  // Said once: the second failure is the same as the first.
+  const auto endingIn = [&](const std::string& end) {
+    return std::count_if(console.lines.begin(), console.lines.end(),
+                         [&](const std::string& line) { return line.ends_with(end); });
+  };
+  EXPECT_EQ(endingIn(": upload failed: AccessDenied: Access Denied (HTTP 403)"), 1);
+  EXPECT_EQ(endingIn(": upload failed the same way (AccessDenied)"), 1);
   EXPECT_TRUE(platform.browser.opened.empty());
 }
 

@@ -288,7 +288,9 @@ TEST_F(RiffgenFiles, ShareReportsThePagesAddressOrOneLineForWhatWentWrong) {
   const Result refused = runWith({"--seed", "4", "--share"});
   EXPECT_EQ(refused.status, kFailure);
   EXPECT_EQ(lines(refused.out).size(), 8u);  // the riff's title and tab, and no address
-  EXPECT_NE(refused.err.find("riffgen: upload failed: CouldNotConnect: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(": upload failed: CouldNotConnect: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(": upload failed the same way (CouldNotConnect)"), std::string::npos)
+      << refused.err;
   EXPECT_EQ(refused.err.find("cli-test-secret-never-printed"), std::string::npos);
 }
 

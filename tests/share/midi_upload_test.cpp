@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,18 @@ TEST(ObjectNumber, IsDrawnFreshInItsRangeAndWrittenWithoutLeadingZeros) {
   // 2000 draws from a hundred million: a repeat would be a one-in-fifty event, two a sign of a
   // broken source.
   EXPECT_GE(seen.size(), 1999u);
+  // The draw's mapping at its edges: 1..N, never 0, with the draws past the last whole multiple
+  // of N (2^32 - 2^32 % N = 4200000000) drawn again.
+  const std::pair<std::uint32_t, std::optional<std::uint32_t>> edges[] = {
+      {0, 1u},
+      {1, 2u},
+      {kLargestObjectNumber - 1, kLargestObjectNumber},
+      {kLargestObjectNumber, 1u},
+      {4'199'999'999u, kLargestObjectNumber},
+      {4'200'000'000u, std::nullopt},
+      {0xFFFF'FFFFu, std::nullopt},
+  };
+  for (const auto& [draw, number] : edges) EXPECT_EQ(objectNumberFromDraw(draw), number) << draw;
   EXPECT_EQ(midiObject(7), "7.mid");
   EXPECT_EQ(pageObject(100000000), "100000000.html");
 }
@@ -121,23 +134,76 @@ class ShareTest : public riff::test::TempFolderTest {
   int warnings = 0;
 };
 
+// The page opens once, after the second completion; the console hears one account of each
+// object ("N" below stands for the share's number).
 TEST_F(ShareTest, BothObjectsGoUpUnderOneNumberAndThePageOpensOnceAfterTheSecondCompletion) {
   const UploadEvent done{},
-      failed{UploadEvent::Error{"NoSuchBucket", "The specified bucket does not exist", 404}, {}};
-  const UploadEvent halfway{std::nullopt, 0.5};
+      failed{UploadEvent::Error{"NoSuchBucket", "The specified bucket does not exist", 404}, {}},
+      denied{UploadEvent::Error{"AccessDenied", "Access Denied", 403}, {}};
+  const auto at = [](double fraction) { return UploadEvent{std::nullopt, fraction}; };
+  const std::string noBucket = "upload failed: NoSuchBucket: The specified bucket does not exist (HTTP 404)";
   // Which upload (0: the MIDI file, 1: the page) sends what, in order.
   struct Case {
     const char* what;
     std::vector<std::pair<int, UploadEvent>> events;
     bool opened;
     int warnings;
+    std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"the MIDI file first", {{0, halfway}, {0, done}, {1, done}}, true, 0},
-      {"the page first", {{1, halfway}, {1, done}, {0, halfway}, {0, done}}, true, 0},
-      {"the page fails", {{0, done}, {1, failed}}, false, 1},
-      {"the MIDI file fails after some progress", {{0, halfway}, {0, failed}, {1, done}}, false, 1},
-      {"both fail", {{1, failed}, {0, failed}}, false, 2},
+      {"the MIDI file first",
+       {{0, at(0.5)}, {0, done}, {1, done}},
+       true,
+       0,
+       {"N.mid: upload progress 50%", "N.mid: object upload complete", "N.html: object upload complete"}},
+      {"the page first",
+       {{1, at(0.5)}, {1, done}, {0, at(0.5)}, {0, done}},
+       true,
+       0,
+       {"N.html: upload progress 50%", "N.html: object upload complete", "N.mid: upload progress 50%",
+        "N.mid: object upload complete"}},
+      {"each percent once, and 100 left to the completion",
+       {{0, at(0)},
+        {0, at(0.004)},
+        {1, at(0.3)},
+        {0, at(0.5)},
+        {0, at(0.502)},
+        {0, at(0.99)},
+        {0, at(1.0)},
+        {0, done},
+        {1, at(1.0)},
+        {1, done}},
+       true,
+       0,
+       {"N.mid: upload progress 0%", "N.html: upload progress 30%", "N.mid: upload progress 50%",
+        "N.mid: upload progress 99%", "N.mid: object upload complete", "N.html: object upload complete"}},
+      {"the page fails",
+       {{0, done}, {1, failed}},
+       false,
+       1,
+       {"N.mid: object upload complete", "N.html: " + noBucket}},
+      {"the MIDI file fails after some progress",
+       {{0, at(0.5)}, {0, failed}, {1, done}},
+       false,
+       1,
+       {"N.mid: upload progress 50%", "N.mid: " + noBucket, "N.html: object upload complete"}},
+      {"both fail the same way",
+       {{1, failed}, {0, failed}},
+       false,
+       2,
+       {"N.html: " + noBucket, "N.mid: upload failed the same way (NoSuchBucket)"}},
+      {"both fail with one code, each its own status",
+       {{0, UploadEvent{UploadEvent::Error{"HttpError", "no S3 answer", 502}, {}}},
+        {1, UploadEvent{UploadEvent::Error{"HttpError", "no S3 answer", 503}, {}}}},
+       false,
+       2,
+       {"N.mid: upload failed: HttpError: no S3 answer (HTTP 502)",
+        "N.html: upload failed: HttpError: no S3 answer (HTTP 503)"}},
+      {"both fail, each its own way",
+       {{0, failed}, {1, denied}},
+       false,
+       2,
+       {"N.mid: " + noBucket, "N.html: upload failed: AccessDenied: Access Denied (HTTP 403)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,17 +239,9 @@ TEST_F(ShareTest, BothObjectsGoUpUnderOneNumberAndThePageOpensOnceAfterTheSecond
                                   ? std::vector<std::string>{"https://store.test/riffs/" + number + ".html"}
                                   : std::vector<std::string>{});
     EXPECT_EQ(warnings, c.warnings);
-    EXPECT_EQ(std::count(console.lines.begin(), console.lines.end(), "object upload complete"),
-              std::count_if(c.events.begin(), c.events.end(),
-                            [](const auto& e) { return !e.second.error && !e.second.progress; }));
-    EXPECT_EQ(std::count(console.lines.begin(), console.lines.end(), "upload progress 50%"),
-              std::count_if(c.events.begin(), c.events.end(),
-                            [](const auto& e) { return e.second.progress.has_value(); }));
-    if (c.warnings > 0) {
-      EXPECT_NE(std::find(console.lines.begin(), console.lines.end(),
-                          "upload failed: NoSuchBucket: The specified bucket does not exist (HTTP 404)"),
-                console.lines.end());
-    }
+    std::vector<std::string> lines = c.lines;
+    for (std::string& line : lines) line.replace(0, 1, number);
+    EXPECT_EQ(console.lines, lines);
   }
 }
 
@@ -223,6 +281,30 @@ TEST_F(ShareTest, WithoutStorageTheFilesArePublishedInAFolderAndThePageLinksTheL
   EXPECT_EQ(link.substr(0, link.size() - 4), pageAddress.substr(0, pageAddress.size() - 5));
   EXPECT_EQ(readWholeFile(link.substr(7)), readWholeFile(dir / "final.mid"));
   EXPECT_EQ(warnings, 0);
+  // A copy has no progress to tell: each object's completion, once.
+  const std::string number = fs::path(page).stem().string();
+  std::vector<std::string> lines = console.lines;
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{number + ".html: object upload complete",
+                                             number + ".mid: object upload complete"}));
+}
+
+// The upload's worker has the bytes the share wrote, not the file's name: a next share that
+// writes final.mid again before the worker runs changes nothing of the first.
+TEST_F(ShareTest, AnUploadSendsTheBytesOfItsShareWhateverTheFileHoldsLater) {
+  struct HeldBackground final : engine::Background {
+    void start(Work work) override { works.push_back(std::move(work)); }
+    std::vector<Work> works;
+  } held;
+  FolderStore folder(dir / "shares", held);
+  ShareServices s{folder, browser, console, dir, [this] { ++warnings; }};
+  const std::string first = "first riff", second = "second riff";
+  ASSERT_TRUE(writeWholeFile(dir / "upload.mid", first));
+  folder.putObject(dir, "upload.mid", "1.mid", "", [](const UploadEvent&) {});
+  ASSERT_TRUE(writeWholeFile(dir / "upload.mid", second));
+  ASSERT_EQ(held.works.size(), 1u);
+  held.works[0]([](const engine::Background::Callback& callback) { callback(); });
+  EXPECT_EQ(readWholeFile(dir / "shares" / "1.mid"), first);
 }
 
 // The share through a real bucket, as the app makes it: background workers, callbacks delivered
@@ -286,6 +368,32 @@ TEST_F(BucketShareTest, BothObjectsArriveAndTheOpenedPageLinksTheMidiObjectOfIts
   EXPECT_EQ(linkOf(*page), objectAddress(settings(), n + ".mid"));
 }
 
+// Uploads still under way when the store goes (at the app's quit) are cancelled: the
+// background's workers end long before the server or the minute's deadline would end them.
+TEST_F(ShareTest, UploadsUnderWayAreCancelledWhenTheStoreGoes) {
+  test::LoopbackServer silent(test::LoopbackServer::Mode::silent);
+  engine::ThreadBackground background;
+  {
+    BucketStore bucket({"AKIDLOOPBACK", "loopback-secret", "us-east-1", "riffs", silent.endpoint()},
+                       background);
+    ShareServices s{bucket, browser, console, dir, [this] { ++warnings; }};
+    createAndUploadMidi(riff(), s);
+    for (int i = 0; i < 1000 && silent.requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(silent.requests().size(), 1u) << "the upload never reached the server";
+    EXPECT_EQ(background.running(), 2u);
+  }
+  ASSERT_TRUE(background.waitUntilIdle(20s)) << "the uploads outlived their store";
+  while (background.deliver()) {
+  }
+  std::vector<std::string> failures;
+  for (const std::string& line : console.lines)
+    if (line.find("upload progress") == std::string::npos) failures.push_back(line.substr(line.find(':')));
+  std::sort(failures.begin(), failures.end());
+  EXPECT_EQ(failures, (std::vector<std::string>{": upload failed the same way (Cancelled)",
+                                                ": upload failed: Cancelled: the upload was cancelled"}));
+  EXPECT_TRUE(browser.opened.empty());
+}
+
 // Each fault ends each upload in one error: two warnings, no page.
 TEST_F(BucketShareTest, FaultsShowTheWarningForEachUploadAndNeverOpenThePage) {
   test::LoopbackSocket refusing(false);
@@ -318,11 +426,16 @@ TEST_F(BucketShareTest, FaultsShowTheWarningForEachUploadAndNeverOpenThePage) {
     share(c.settings);
     EXPECT_EQ(warnings, 2);
     EXPECT_TRUE(browser.opened.empty());
-    const auto failures =
-        std::count_if(console.lines.begin(), console.lines.end(), [&](const std::string& line) {
-          return line.starts_with(std::string("upload failed: ") + c.code + ": ");
-        });
-    EXPECT_EQ(failures, 2) << ::testing::PrintToString(console.lines);
+    // One line for each object; the second says "the same way" when its error is the first's.
+    const auto count = [&](const std::string& part) {
+      return std::count_if(console.lines.begin(), console.lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count(".mid: upload failed"), 1) << ::testing::PrintToString(console.lines);
+    EXPECT_EQ(count(".html: upload failed"), 1) << ::testing::PrintToString(console.lines);
+    EXPECT_EQ(count(std::string(": upload failed: ") + c.code + ": ") + count("upload failed the same way"),
+              2)
+        << ::testing::PrintToString(console.lines);
     for (const std::string& line : console.lines) EXPECT_EQ(line.find(c.settings.secret), std::string::npos);
   }
 }
