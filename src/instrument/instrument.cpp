@@ -468,6 +468,15 @@ std::optional<std::filesystem::path> defaultSoundFont() {
   return std::nullopt;
 }
 
+// FluidSynth keeps process-wide state behind its own locks, which ThreadSanitizer cannot see:
+// the log functions, and the cache of loaded SoundFont samples that every synthesiser's load
+// and unload goes through. Instruments are made and taken down under this lock, one at a time;
+// each records on its own thread in parallel.
+std::mutex& synthLifetimeLock() {
+  static std::mutex m;
+  return m;
+}
+
 struct Instrument::State {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
@@ -478,6 +487,7 @@ struct Instrument::State {
   AmpChain amp{defaultAmpStages(), kSampleRate};
 
   ~State() {
+    const std::lock_guard lifetime(synthLifetimeLock());
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
   }
@@ -549,6 +559,7 @@ struct Instrument::State {
 };
 
 Instrument::Instrument(const std::filesystem::path& soundFont) : state_(std::make_unique<State>()) {
+  const std::lock_guard lifetime(synthLifetimeLock());
   quietLogging();
   fluidErrors.clear();
   std::error_code ec;
