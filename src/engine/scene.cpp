@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 
 namespace riff::engine {
 
 void Group::adopt(std::unique_ptr<DisplayObject> object) {
   object->parent_ = this;
-  children_.push_back(std::move(object));
+  // In front of everything, or behind the trailing run of children that keep in front.
+  auto at = children_.end();
+  if (!object->keepsInFront) {
+    while (at != children_.begin() && (*std::prev(at))->keepsInFront) --at;
+  }
+  children_.insert(at, std::move(object));
 }
 
 std::unique_ptr<DisplayObject> Group::release(DisplayObject& object) {

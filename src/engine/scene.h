@@ -35,7 +35,8 @@ class DisplayObject {
   ObjectKind kind() const { return kind_; }
   Group* parent() const { return parent_; }
 
-  // Moves the object to the back (drawn first) or the front (drawn last) of its group.
+  // Moves the object to the back (drawn first) or the front (drawn last) of its group; the front
+  // is behind the siblings that keep in front, unless the object keeps in front itself.
   void toBack();
   void toFront();
 
@@ -43,6 +44,9 @@ class DisplayObject {
   bool visible = true;
   float alpha = 1;
   std::string name;  // for lookups and tests; not drawn
+  // Whether the object stays in front of its siblings that do not: objects added to its group
+  // or moved to the front later go behind it (an overlay over whatever the screens add).
+  bool keepsInFront = false;
 
  private:
   friend class Group;

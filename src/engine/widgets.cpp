@@ -35,6 +35,13 @@ std::optional<float> lowestPoint(const Group& group) {
   return lowest;
 }
 
+// Whether an object is `group` or lies inside it.
+bool inside(const DisplayObject& object, const Group& group) {
+  for (const DisplayObject* o = &object; o != nullptr; o = o->parent())
+    if (o == &group) return true;
+  return false;
+}
+
 bool isPrefix(const std::vector<std::size_t>& prefix, const std::vector<std::size_t>& path) {
   return prefix.size() < path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
@@ -280,8 +287,10 @@ std::optional<std::vector<std::size_t>> Stage::reachable(const Widget& widget, P
 
 std::vector<Stage::Hit> Stage::hitsAt(Point p) const {
   std::vector<Hit> hits;
-  for (Widget* widget : widgets_)
+  for (Widget* widget : widgets_) {
+    if (modal_ != nullptr && !inside(*widget->view_, *modal_)) continue;
     if (auto path = reachable(*widget, p)) hits.push_back({widget, std::move(*path)});
+  }
   std::ranges::sort(hits, [](const Hit& a, const Hit& b) { return a.path > b.path; });
   return hits;
 }
@@ -359,7 +368,22 @@ void Stage::removeKeyHandler(KeyHandlerId id) {
   std::erase_if(keyHandlers_, [id](const KeyHandler& k) { return k.id == id; });
 }
 
+void Stage::setModal(const Group* layer, std::function<void(const KeyEvent&)> keys) {
+  modal_ = layer;
+  modalKeys_ = layer != nullptr ? std::move(keys) : nullptr;
+  if (Widget* held = touchOwner_; held != nullptr && layer != nullptr && !inside(*held->view_, *layer)) {
+    releaseTouch();
+    held->touchCancelled();
+  }
+}
+
 bool Stage::handle(const KeyEvent& event) {
+  if (modal_ != nullptr) {
+    // A copy: answering the key may end the modal layer and with it the handler.
+    const std::function<void(const KeyEvent&)> keys = modalKeys_;
+    if (keys) keys(event);
+    return true;
+  }
   std::vector<KeyHandlerId> order;
   for (const KeyHandler& k : keyHandlers_) order.push_back(k.id);
   for (const KeyHandlerId id : order) {

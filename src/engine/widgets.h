@@ -335,6 +335,15 @@ class Stage {
   // Removes a key handler; an unknown id is left alone.
   void removeKeyHandler(KeyHandlerId id);
 
+  // Makes the stage modal to a layer, as an alert over everything is: while it is, touches and
+  // wheel turns reach only the widgets inside `layer` (a touch held by a widget outside it is
+  // cancelled at once), and every key goes to `keys` alone and counts as taken, no key handler
+  // being asked. Another call replaces the layer; null ends it. The layer must stay in the tree
+  // while it is set.
+  void setModal(const Group* layer, std::function<void(const KeyEvent&)> keys);
+  // The modal layer; null when there is none.
+  const Group* modal() const { return modal_; }
+
   // The rectangle, in the group's own coordinates (those of its children), outside which
   // nothing of the group is to be drawn; none for a group no widget clips.
   std::optional<Box> clipOf(const Group& group) const;
@@ -366,6 +375,8 @@ class Stage {
   };
   std::vector<KeyHandler> keyHandlers_;
   KeyHandlerId lastKeyHandler_ = 0;
+  const Group* modal_ = nullptr;
+  std::function<void(const KeyEvent&)> modalKeys_;
 };
 
 }  // namespace riff::engine
