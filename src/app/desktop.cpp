@@ -22,12 +22,14 @@
 #include "app/terminal_fallback.h"
 #include "app/window_settings.h"
 #include "base/data_folder.h"
+#include "engine/alerts.h"
 #include "engine/sdl/audio.h"
 #include "engine/sdl/browser.h"
 #include "engine/sdl/capture.h"
 #include "engine/sdl/clipboard.h"
 #include "engine/sdl/dialogs.h"
 #include "engine/sdl/fonts.h"
+#include "engine/sdl/signals.h"
 #include "engine/sdl/store.h"
 #include "engine/sdl/window.h"
 #include "share/midi_upload.h"
@@ -189,6 +191,8 @@ int runApp(int argc, char** argv) {
                                         std::cout, std::cerr);
   }
   const VideoStarted video;
+  // TERM, HUP and INT close the app as closing its window does.
+  const riff::engine::sdl::QuitOnSignals quitOnSignals;
 
   // Only the documents folder used is created: the one given, else the default.
   riff::engine::Folders folders;
@@ -231,7 +235,11 @@ int runApp(int argc, char** argv) {
   riff::engine::Timers timers(clock);
   SoundAfterFirstFrame audio(console);
   bool running = true;
-  riff::engine::sdl::SdlDialogs dialogs(window.sdlWindow(), timers, [&running] { running = false; });
+  // Alerts are drawn in the window, over the screens, while the loop, the light and the sound
+  // run on behind them.
+  riff::engine::WindowAlerts dialogs(
+      stage, timers, riff::engine::sdl::visibleBox(window.letterbox()), [&running] { running = false; },
+      riff::engine::sdl::windowTextWidth(window));
 
   const riff::engine::sdl::Letterbox& box = window.letterbox();
   riff::app::Options appOptions;
@@ -264,8 +272,9 @@ int runApp(int argc, char** argv) {
                       [&stage](const riff::engine::KeyEvent& e) { stage.handle(e); },
                       [&running] { running = false; },
                       // Every screen follows the window: its letterbox's visible area.
-                      [&launcher](const riff::engine::sdl::Letterbox& b) {
+                      [&launcher, &dialogs](const riff::engine::sdl::Letterbox& b) {
                         launcher.setVisibleArea({b.visibleX, b.visibleY, b.visibleWidth, b.visibleHeight, 0});
+                        dialogs.setVisibleArea(riff::engine::sdl::visibleBox(b));
                       }});
   // Draws when an event, a timer (playback's light among them) or the window asks for it, and
   // sleeps otherwise. With --frames no turn waits longer than a frame, so that N frames take

@@ -2,10 +2,12 @@
 # riffgen-app in a real X window (its own Xvfb), driven with keys as a person would: the splash,
 # the start screen and "j", Create (Return) draws a riff in black, Play (Space) lights one number
 # of it red and the light moves on, Stop (Space) puts it back to black, "s" saves a screenshot
-# into the user's documents folder (as user-dirs.dirs names it) and shows an alert whose OK is
-# clicked, and a TERM closes the app cleanly, its playback file removed. The window has the desktop entry's class (StartupWMClass), an icon and a minimum
-# size (xprop). The checks read captures of the window taken by ImageMagick's import. Exits 77
-# (skipped) when no X server can start here.
+# into the user's documents folder (as user-dirs.dirs names it) and shows an alert drawn in the
+# window over the dimmed screen, behind which the light moves on, and whose OK is clicked;
+# Escape then opens the quit dialog, and a TERM closes the app cleanly while it is open, its
+# playback file removed. The window has the desktop entry's class (StartupWMClass), an icon and
+# a minimum size (xprop). The checks read captures of the window taken by ImageMagick's import.
+# Exits 77 (skipped) when no X server can start here.
 #
 #   window_smoke_test.sh RIFFGEN_APP ASSETS_DIR SAMPLES_DIR SCRATCH_DIR DESKTOP_ENTRY
 #
@@ -33,9 +35,10 @@ for entry in "$assets"/*; do
 done
 ln -s "$samples" "$work/resources/audio" || exit 1
 
-# What a capture shows, as shell assignments: which screen (splash, start, main or other), the
-# red pixels (their count, bounding box and how many 8-connected parts), the black ones, and
-# the centre of an alert's button (its light grey border).
+# What a capture shows, as shell assignments: which screen (splash, start, main, alert or
+# other), the red pixels (their count, bounding box and how many 8-connected parts), the dark
+# red of a lit number under an alert's dimmed layer (count and box), the black pixels, and the
+# centre of an alert's default button (its blue).
 cat >"$work/look.py" <<'EOF'
 import subprocess, sys
 
@@ -83,7 +86,7 @@ def look(path):
     w, h, px = pixels(path)
     n = w * h
     white = cream = card = yellow = black = 0
-    red = []
+    red, dim_red, blue = [], [], []
     for i, (r, g, b) in enumerate(px):
         if r >= 250 and g >= 250 and b >= 250:
             white += 1
@@ -95,9 +98,15 @@ def look(path):
             yellow += 1
         if r > 200 and g < 60 and b < 60:
             red.append((i % w, i // w))
+        elif 110 <= r <= 170 and g < 30 and b < 30:
+            dim_red.append((i % w, i // w))
+        if abs(r - 41) <= 8 and abs(g - 107) <= 8 and abs(b - 217) <= 8:
+            blue.append((i % w, i // w))
         if max(r, g, b) < 25:
             black += 1
-    if cream > 0.3 * n and card > 0.1 * n:
+    if len(blue) > 0.005 * n:
+        screen = "alert"
+    elif cream > 0.3 * n and card > 0.1 * n:
         screen = "splash"
     elif white > 0.3 * n:
         screen = "main"
@@ -106,7 +115,7 @@ def look(path):
     else:
         screen = "other"
     print(f"screen={screen} size={w}x{h} white={white} black={black} red={len(red)} "
-          f"red_box={box(red)} red_parts={parts(red)}")
+          f"red_box={box(red)} red_parts={parts(red)} dim_red={len(dim_red)} dim_red_box={box(dim_red)}")
 
 def dark(path, x, y, bw, bh):
     w, h, px = pixels(path)
@@ -115,14 +124,11 @@ def dark(path, x, y, bw, bh):
 
 def button(path):
     w, h, px = pixels(path)
-    border = [(i % w, i // w) for i, (r, g, b) in enumerate(px)
-              if abs(r - 140) <= 8 and abs(g - 135) <= 8 and abs(b - 129) <= 8]
-    if border:
-        xs = [p[0] for p in border]
-        ys = [p[1] for p in border]
-        print(f"{(min(xs) + max(xs)) // 2} {(min(ys) + max(ys)) // 2}")
-    else:
-        print(f"{w // 2} {h - 27}")
+    blue = [(i % w, i // w) for i, (r, g, b) in enumerate(px)
+            if abs(r - 41) <= 8 and abs(g - 107) <= 8 and abs(b - 217) <= 8]
+    xs = [p[0] for p in blue] or [w // 2]
+    ys = [p[1] for p in blue] or [h // 2]
+    print(f"{(min(xs) + max(xs)) // 2} {(min(ys) + max(ys)) // 2}")
 
 if sys.argv[1] == "look":
     look(sys.argv[2])
@@ -198,7 +204,7 @@ said=$(xprop -id "$window" WM_NORMAL_HINTS)
 [[ $said == *"program specified minimum size: 320 by 480"* ]] || fail "the window's minimum is not 320 x 480: $said"
 
 shot=0
-screen=none red=0 red_box=0,0,0,0 red_parts=0 black=0
+screen=none red=0 red_box=0,0,0,0 red_parts=0 dim_red=0 dim_red_box=0,0,0,0 black=0
 # capture NAME: the window into shots/NN-NAME-SCREEN.png, its look into the shell (screen, red, ...).
 capture() {
   shot=$((shot + 1))
@@ -234,6 +240,8 @@ drawn_over() { [ "$screen" = main ] && [ "$black" -gt $(($1 + 200)) ]; }
 lit() { [ "$red" -gt 0 ]; }
 lit_elsewhere() { [ "$red" -gt 0 ] && [ "$red_box" != "$1" ]; }
 unlit() { [ "$red" -eq 0 ]; }
+dim_lit() { shows alert && [ "$dim_red" -gt 0 ]; }
+dim_lit_elsewhere() { dim_lit && [ "$dim_red_box" != "$1" ]; }
 
 until_seen 10 splash shows splash || fail "no splash; the window shows: $screen ($last)"
 until_seen 10 start shows start || fail "no start screen after the splash: $screen ($last)"
@@ -269,15 +277,8 @@ diff=$((black - riff_black))
 xdotool key space
 until_seen 10 playing lit || fail "Play after Stop lit no number ($last)"
 xdotool key s
-alert=
-deadline=$((SECONDS + 10))
-while [ -z "$alert" ] && [ $SECONDS -lt $deadline ]; do
-  for w in $(xdotool search --classname '.*' 2>/dev/null); do
-    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = Success ] && alert=$w
-  done
-  sleep 0.2
-done
-[ -n "$alert" ] || fail "\"s\" showed no alert named Success"
+until_seen 10 alert shows alert || fail "\"s\" showed no alert in the window: $screen ($last)"
+alert_png=$last
 saved='' count=0
 for file in "$papers"/screenshot*.png; do
   name=${file##*/}
@@ -294,18 +295,23 @@ last=$papers/$saved
 [ "$screen" = main ] || fail "the app's screenshot shows $screen ($last)"
 one_number "the app's screenshot"
 
-timeout 10 import -window "$alert" "$work/shots/alert.png" 2>>"$work/import.log" || fail "cannot capture the alert"
-read -r bx by <<<"$("$python" -I "$work/look.py" button "$work/shots/alert.png")"
-xdotool mousemove --window "$alert" "$bx" "$by" click 1
-deadline=$((SECONDS + 10))
-while xdotool getwindowname "$alert" >/dev/null 2>&1 && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
-! xdotool getwindowname "$alert" >/dev/null 2>&1 || fail "a click on OK at $bx,$by did not close the alert"
-until_seen 10 after-alert shows main || fail "after the alert the window shows $screen ($last)"
+# Behind the alert the light goes on, dimmed, from number to number.
+until_seen 10 dimmed dim_lit || fail "no lit number behind the alert ($last)"
+dim_box=$dim_red_box
+until_seen 10 dimmed-moved dim_lit_elsewhere "$dim_box" || fail "the light behind the alert stayed at $dim_box ($last)"
 
-# A TERM is a request to quit: the app closes by itself, with status 0, and takes its playback
-# file with it.
+read -r bx by <<<"$("$python" -I "$work/look.py" button "$alert_png")"
+xdotool mousemove --window "$window" "$bx" "$by" click 1
+until_seen 10 after-alert shows main || fail "a click on OK at $bx,$by left the window showing $screen ($last)"
+
+# Escape on the first riff: the quit dialog, in the window.
+xdotool key Escape
+until_seen 10 quit-dialog shows alert || fail "Escape showed no quit dialog: $screen ($last)"
+
+# A TERM is a request to quit, with the dialog open too: the app closes by itself, with status
+# 0, and takes its playback file with it.
 playback=$XDG_RUNTIME_DIR/riffgen/temp.wav
-[ -f "$playback" ] || fail "no playback file $playback while playing"
+[ -f "$playback" ] || fail "no playback file $playback after playing"
 kill -TERM "$app_pid"
 deadline=$((SECONDS + 10))
 while kill -0 "$app_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
@@ -317,4 +323,5 @@ app_pid=
 [ ! -e "$playback" ] || fail "the app left $playback behind"
 
 echo "window smoke: class $wm_class with its icon, splash, start, riff, one lit number ($lit_png)," \
-  "light moved, stopped, screenshot $saved with its alert, clean quit without the playback file"
+  "light moved, stopped, screenshot $saved with its alert ($alert_png) and the light moving behind it," \
+  "quit dialog, clean quit without the playback file"
