@@ -28,7 +28,8 @@ App::App(Services services, Options options)
       rng_(options_.seed),
       generator_(rng_, services_.console),
       idNumbers_(systemRandomSeed()),
-      store_(services_.folders.documents, services_.console),
+      storeLines_(services_.console),
+      store_(services_.folders.documents, storeLines_),
       segments_(services_.segments) {
   if (segments_ == nullptr) {
     samples_ = std::make_unique<SampleSet>(services_.folders.resources / "audio", defaultSegmentCache(),
@@ -347,7 +348,16 @@ void App::topStarListener() {
   screen_->apply(looks);
 }
 
-bool App::writeSavedState() { return store_.save(saveTable_); }
+bool App::writeSavedState() {
+  storeLines_.lines.clear();
+  if (store_.save(saveTable_)) return true;
+  std::string why;
+  for (const std::string& line : storeLines_.lines) why += (why.empty() ? "" : "\n") + line;
+  if (why.empty()) why = "The saved state could not be written in " + services_.folders.documents.string();
+  if (why.back() != '.') why += '.';
+  services_.dialogs.alert("Not saved", why, {strings_.ok}, {});
+  return false;
+}
 
 // ---- Keys and the quit dialog
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "app/advanced_page.h"
 #include "app/controls.h"
@@ -115,7 +117,9 @@ class App {
   // 2 on, Forward grey. False, changing nothing, for an index out of range. The saved state is
   // not written: the caller does that (writeSavedState).
   bool loadFavourite(int index);
-  // Writes the saved state whole; false when it could not.
+  // Writes the saved state whole; false when it could not, and then an alert "Not saved" says
+  // why (the saved state's own lines). What was to be saved stays in memory (a favourite keeps
+  // its filled star) and the next save tries again.
   bool writeSavedState();
   // Ctrl+C: puts the riff code of the riff on screen on the clipboard, with a console line.
   // False, doing nothing, before the first riff, off the main screen, behind the busy overlay
@@ -178,6 +182,18 @@ class App {
   Status status_;
   Notes notes_;
   MusicVars musicVars_;
+  // The saved state's console: its lines go on to the app's console, and those since the last
+  // save began are kept for the alert of a save that fails.
+  struct KeptLines final : Console {
+    explicit KeptLines(Console& to) : next(to) {}
+    void line(std::string_view text) override {
+      next.line(text);
+      lines.emplace_back(text);
+    }
+    Console& next;
+    std::vector<std::string> lines;
+  };
+  KeptLines storeLines_;
   SavedStateStore store_;
   SavedState saveTable_;
   PerSlider<int> sliderValues_{50, 50, 50, 50, 50};  // the sliders' current values

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "base/files.h"
+#include "engine/alerts.h"
 #include "engine/headless.h"
 #include "instrument/segment.h"
 #include "support/temp_folder.h"
@@ -36,6 +37,7 @@ class AppTest : public riff::test::TempFolderTest {
   }
   void TearDown() override {
     app.reset();  // before the stage it registered with
+    windowAlerts.reset();
     stage.reset();
     TempFolderTest::TearDown();
   }
@@ -43,11 +45,18 @@ class AppTest : public riff::test::TempFolderTest {
   // Launches a fresh app (a later launch when one ran before in this test).
   App& launch(std::string platformName = "linux", std::uint64_t seed = 7) {
     app.reset();
+    windowAlerts.reset();
     Options options;
     options.seed = seed;
     options.platform = std::move(platformName);
     stage = std::make_unique<engine::Stage>();
-    Services services{*stage,  platform.timers,  platform.audio, platform.dialogs,
+    engine::Dialogs* dialogs = &platform.dialogs;
+    if (alertsInWindow) {
+      windowAlerts = std::make_unique<engine::WindowAlerts>(
+          *stage, platform.timers, engine::Box{0, 0, 320, 480}, [this] { quitAsked = true; });
+      dialogs = windowAlerts.get();
+    }
+    Services services{*stage,  platform.timers,  platform.audio, *dialogs,
                       console, platform.folders, &segments};
     services.objects = objects;
     services.browser = &platform.browser;
@@ -80,6 +89,12 @@ class AppTest : public riff::test::TempFolderTest {
   bool textShown(const std::string& text) const { return shown(stage->root(), nullptr, &text); }
 
   engine::HeadlessPlatform platform;
+  // With alertsInWindow the app's alerts are drawn on the stage (windowAlerts, made at each
+  // launch), as on the desktop, instead of answered from platform.dialogs' script; quitAsked
+  // tells whether one asked to close the app.
+  bool alertsInWindow = false;
+  std::unique_ptr<engine::WindowAlerts> windowAlerts;
+  bool quitAsked = false;
   RecordingConsole console;
   SilentSegments segments;
   share::ObjectStore* objects = nullptr;  // Share's store, for the tests that share
