@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   try {
-    return riff::cli::run({argv + 1, argv + argc}, std::cout, std::cerr);
+    return riff::cli::run({argv + 1, argv + argc}, std::cin, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {  // copying the arguments, before run catches its own
     std::cerr << "riffgen: out of memory\n";
   } catch (const std::exception& e) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -21,6 +23,8 @@
 
 #include "base/data_folder.h"
 #include "base/files.h"
+#include "base/json_text.h"
+#include "cli/json_line.h"
 #include "cli/play.h"
 #include "engine/background.h"
 #include "generator/ascii_tab.h"
@@ -59,6 +63,34 @@ struct BadInput : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A file or standard output that cannot be written: one line with the system's reason, exit
+// status 1.
+struct IoFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The name that stands for standard output as a file option, and for standard input as a riff.
+constexpr std::string_view kStandardStream = "-";
+
+bool isStandardStream(const std::filesystem::path& path) { return path.native() == kStandardStream; }
+
+// The options that write the riff to a file, by name.
+struct FileOption {
+  std::string_view name;
+  const std::optional<std::filesystem::path>& path;
+};
+std::vector<FileOption> fileOptions(const Options& o) {
+  return {{"--midi", o.midi}, {"--midi-full", o.midiFull}, {"--musicxml", o.musicXml}, {"--wav", o.wav}};
+}
+
+// The file option that goes to standard output ("-"), if one does.
+std::optional<std::string_view> standardOutputFile(const Options& o) {
+  for (const FileOption& f : fileOptions(o)) {
+    if (f.path && isStandardStream(*f.path)) return f.name;
+  }
+  return std::nullopt;
+}
+
 // The installed sample set beside the program's prefix, else the build tree's, else the one of
 // $XDG_DATA_DIRS; the build tree's when none is found, as before installing.
 std::filesystem::path defaultSamplesFolder() {
@@ -72,29 +104,60 @@ std::filesystem::path samplesFolder(const Options& o) {
   return defaultSamplesFolder();
 }
 
-// Fails early, before anything is written, when an output file could not be written.
-void checkWritable(const std::optional<std::filesystem::path>& path) {
-  if (!path) return;
-  const std::filesystem::path folder = path->parent_path().empty() ? "." : path->parent_path();
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec))
-    throw BadInput("cannot write " + path->string() + ": no folder " + folder.string());
-  if (std::filesystem::is_directory(*path, ec))
-    throw BadInput("cannot write " + path->string() + ": it is a folder");
-  if (::access(folder.c_str(), W_OK) != 0)
-    throw BadInput("cannot write " + path->string() + ": the folder is not writable");
+// Checks the file options before anything is composed or written: an empty path and more than
+// one file, or a file and anything else printed, on standard output are bad arguments
+// (`prints` names what else would print there); a file that could not be written is a failure
+// with the system's reason.
+void checkOutputs(const Options& o, std::string_view prints) {
+  int toStandardOutput = 0;
+  for (const FileOption& f : fileOptions(o)) {
+    if (!f.path) continue;
+    if (f.path->empty()) throw BadInput(std::string(f.name) + ": an empty path names no file");
+    if (isStandardStream(*f.path)) ++toStandardOutput;
+  }
+  if (toStandardOutput > 1)
+    throw BadInput("only one of --midi, --midi-full, --musicxml and --wav may go to standard output (-)");
+  if (const auto name = standardOutputFile(o); name && !prints.empty())
+    throw BadInput(std::string(*name) + " - puts the file alone on standard output, so " +
+                   std::string(prints) + " cannot print there");
+  for (const FileOption& f : fileOptions(o)) {
+    if (!f.path || isStandardStream(*f.path)) continue;
+    if (const WriteResult can = wholeFileWritable(*f.path); !can)
+      throw IoFailure("cannot write " + f.path->string() + ": " + can.reason());
+  }
 }
 
-// Writes the MIDI file and the WAV rendering the options ask for.
-void writeOutputs(const Options& o, const Riff& riff, std::ostream& err) {
-  if (o.midi && !writeMidi(riff, *o.midi)) throw BadInput("cannot write " + o.midi->string());
-  if (o.midiFull && !writeFullMidi(riff, *o.midiFull)) throw BadInput("cannot write " + o.midiFull->string());
-  if (o.musicXml && !writeMusicXml(riff, *o.musicXml)) throw BadInput("cannot write " + o.musicXml->string());
+// Writes one file option's bytes: whole into the file, or to standard output for "-".
+void writeOutput(const std::filesystem::path& path, std::string_view bytes, std::ostream& out) {
+  if (isStandardStream(path)) {
+    errno = 0;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      const int reason = errno;
+      throw IoFailure(std::string("cannot write to standard output") +
+                      (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
+    }
+    return;
+  }
+  if (const WriteResult written = writeWholeFile(path, bytes); !written)
+    throw IoFailure("cannot write " + path.string() + ": " + written.reason());
+}
+
+std::string_view asText(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Writes the MIDI files, the score and the WAV rendering the options ask for.
+void writeOutputs(const Options& o, const Riff& riff, std::ostream& out, std::ostream& err) {
+  if (o.midi) writeOutput(*o.midi, asText(midiBytes(riff)), out);
+  if (o.midiFull) writeOutput(*o.midiFull, asText(fullMidiBytes(riff)), out);
+  if (o.musicXml) writeOutput(*o.musicXml, musicXml(riff), out);
   if (o.wav) {
     StreamConsole console(err, "riffgen: ");
     std::optional<std::filesystem::path> soundFont = o.soundFont ? o.soundFont : defaultSoundFont();
     SampleSet set(samplesFolder(o), defaultSegmentCache(), soundFont, console);
-    if (!exportWav(riff, set.header(), set, *o.wav)) throw BadInput("cannot write " + o.wav->string());
+    writeOutput(*o.wav, renderWav(riff, set.header(), set, HeaderSizes::exact), out);
   }
 }
 
@@ -104,10 +167,28 @@ void writeOutputs(const Options& o, const Riff& riff, std::ostream& err) {
 // that big still takes only tens of megabytes.
 constexpr std::size_t kMaxRiffFileBytes = std::size_t{1} << 20;
 
-// The text of a riff file: a regular file (never a device or a pipe, which could be endless)
-// of at most kMaxRiffFileBytes. At most one byte more than that is read, even from a file that
-// grows while it is read.
-std::string readRiffText(const std::filesystem::path& path) {
+// The deepest nesting a riff file may hold: a riff note list is a list of objects (2 levels),
+// a line of riffgen --json holds its parameter record's lists of objects of lists (5 levels).
+// 8 leaves room for such a line wrapped once or twice more by a script, and refuses a file
+// nested thousands deep before any parse.
+constexpr std::size_t kMaxRiffFileDepth = 8;
+
+// At most kMaxRiffFileBytes and one byte more from `in`; `name` for the messages.
+std::string readBounded(std::istream& in, const std::string& name) {
+  std::string text(kMaxRiffFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw BadInput("cannot read " + name);
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxRiffFileBytes)
+    throw BadInput(name + ": more than 1 MiB, too large for a riff file (a riff takes a few kilobytes)");
+  return text;
+}
+
+// The text of a riff file: standard input for "-", else a regular file (never a device or a
+// pipe, which could be endless) of at most kMaxRiffFileBytes. At most one byte more than that is
+// read, even from a file that grows while it is read.
+std::string readRiffText(const std::filesystem::path& path, std::istream& standardInput) {
+  if (isStandardStream(path)) return readBounded(standardInput, "standard input");
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (ec) throw BadInput("cannot read " + path.string() + ": " + ec.message());
@@ -116,14 +197,7 @@ std::string readRiffText(const std::filesystem::path& path) {
     throw BadInput(path.string() + ": not a regular file, so not a riff file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw BadInput("cannot read " + path.string() + ": " + std::strerror(errno));
-  std::string text(kMaxRiffFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw BadInput("cannot read " + path.string());
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kMaxRiffFileBytes)
-    throw BadInput(path.string() +
-                   ": more than 1 MiB, too large for a riff file (a riff takes a few kilobytes)");
-  return text;
+  return readBounded(in, path.string());
 }
 
 // Whether an argument is meant as a riff code rather than a file: "rg", a version number and
@@ -138,22 +212,39 @@ bool looksLikeCode(const std::string& text) {
 
 // The riff of a JSON file: a riff note list, or a line of riffgen --json (its "riff"); or of a
 // riff code given in its place.
-Riff readRiffFile(const std::filesystem::path& path) {
+Riff readRiffFile(const std::filesystem::path& path, std::istream& standardInput) {
   if (looksLikeCode(path.string())) {
     RiffCodeResult code = readRiffCode(path.string());
     if (!code) throw BadInput(code.problem);
     return std::move(*code.riff);
   }
-  const std::string text = readRiffText(path);
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded()) throw BadInput(path.string() + ": not JSON");
+  const std::string name = isStandardStream(path) ? "standard input" : path.string();
+  const BoundedJson parsed = parseBoundedJson(readRiffText(path, standardInput), kMaxRiffFileDepth);
+  if (!parsed) throw BadInput(name + ": " + parsed.problem);
+  const nlohmann::json& j = parsed.value;
   try {
     return riffFromJson(j.is_object() && j.contains("riff") ? j["riff"] : j);
   } catch (const RiffFormatError& e) {
-    throw BadInput(path.string() + ": not a riff note list: " + e.what());
+    throw BadInput(name + ": not a riff note list: " + e.what());
   } catch (const nlohmann::json::exception& e) {
-    throw BadInput(path.string() + ": not a riff note list: " + e.what());
+    throw BadInput(name + ": not a riff note list: " + e.what());
   }
+}
+
+// A whole number from lo to hi, in digits: "50.0", "abc" and "101" are refused alike, with the
+// bounds.
+CLI::Validator wholeNumberFrom(long long lo, long long hi) {
+  const std::string bounds = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  return CLI::Validator(
+      [lo, hi, bounds](std::string& text) -> std::string {
+        long long value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, problem] = std::from_chars(text.data(), end, value);
+        if (text.empty() || stop != end || problem != std::errc() || value < lo || value > hi)
+          return text + " is not " + bounds;
+        return {};
+      },
+      "", bounds);
 }
 
 const CLI::Validator kSeedRange([](std::string& text) { return seedProblem(text); }, "",
@@ -255,17 +346,6 @@ std::string optionName(std::string_view sliderName) {
   return name;
 }
 
-nlohmann::ordered_json jsonLine(int counter, const Generator& g, const Riff& riff) {
-  const StyleValues& v = g.style();
-  nlohmann::ordered_json line;
-  line["counter"] = counter;
-  line["style"] = v.inOrder();
-  line["label"] = std::string(name(g.lastLabel()));
-  line["param"] = g.param();
-  line["riff"] = toJson(riff);
-  return line;
-}
-
 std::string styleSummary(const StyleValues& v, int tempo) {
   std::string text = std::to_string(tempo) + " bpm  (";
   const PerSlider<int> values = v.inOrder();
@@ -280,31 +360,36 @@ std::string styleSummary(const StyleValues& v, int tempo) {
 
 namespace {
 
-int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runOrThrow(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   Options o;
   CLI::App app{
       "Composes four-bar guitar riffs in E and prints them as text tablature.\n"
-      "A slider given is switched on at that position; one left out is left to chance.",
+      "A slider given is switched on at that position; one left out is left to chance.\n"
+      "A file option given as - writes to standard output, which then carries that file alone;\n"
+      "a riff given as - is read from standard input.",
       "riffgen"};
   for (std::size_t i = 0; i < kSliderCount; ++i) {
     app.add_option(optionName(kSliderNames[i]), o.sliders[i], std::string(kSliderHelp[i]))
-        ->check(CLI::Range(0, 100))
+        ->check(wholeNumberFrom(0, 100))
         ->type_name("N");
   }
   app.add_option("--count", o.count, "Compose N riffs in a row (default 1)")
-      ->check(CLI::Range(1, 100000000))
+      ->check(wholeNumberFrom(1, 100000000))
       ->type_name("N");
   app.add_option("--counter", o.counter,
                  "Create counter of the first riff (default 1, as after a fresh launch; the first "
                  "14 creates of a launch take a guided tour of styles)")
-      ->check(CLI::Range(1, 1000000000))
+      ->check(wholeNumberFrom(1, 1000000000))
       ->type_name("K");
   app.add_option("--seed", o.seed, "Seed for a reproducible run, 0 to 2^64 - 1 (default: from the clock)")
       ->check(kSeedRange)
       ->type_name("N");
-  app.add_flag("--json", o.json, "One JSON object per riff per line: counter, style, label, param and riff");
+  app.add_flag(
+      "--json", o.json,
+      "One JSON object per riff per line: counter, style, label, param and riff (and code with --code)");
   app.add_flag("--code", o.code,
-               "Print each riff's code after its tab (a line to paste; riffgen takes it for a file)");
+               "Print each riff's code after its tab, or in its JSON line (a line to paste; riffgen takes it "
+               "for a file)");
   app.add_option("--midi", o.midi, "Also write the (last) riff as a Standard MIDI File")->type_name("FILE");
   app.add_option(
          "--midi-full", o.midiFull,
@@ -324,11 +409,15 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
                  "SoundFont for segments the sample set lacks (default: RIFFGEN_SOUNDFONT, else Debian's)")
       ->check(CLI::ExistingFile)
       ->type_name("FILE");
-  CLI::App* render =
-      app.add_subcommand("render", "Write the MIDI file and WAV of a riff read from a JSON file");
+  CLI::App* render = app.add_subcommand(
+      "render",
+      "Write the MIDI files, score and WAV of a riff read from a JSON file or given as a code; "
+      "with none of them asked for, print its tab");
   render
-      ->add_option("riff", o.riffFile,
-                   "A riff note list as the app saves it, a line of riffgen --json, or a riff code (rg1-...)")
+      ->add_option(
+          "riff", o.riffFile,
+          "A riff note list as the app saves it, a line of riffgen --json, a riff code (rg1-...), or - "
+          "for standard input")
       ->required()
       ->type_name("RIFF.json|CODE");
   render->fallthrough();
@@ -337,8 +426,10 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
                "folder of your documents); prints the page's address");
   CLI::App* share = app.add_subcommand("share", "Share a riff read from a JSON file, as --share does");
   share
-      ->add_option("riff", o.riffFile,
-                   "A riff note list as the app saves it, a line of riffgen --json, or a riff code (rg1-...)")
+      ->add_option(
+          "riff", o.riffFile,
+          "A riff note list as the app saves it, a line of riffgen --json, a riff code (rg1-...), or - "
+          "for standard input")
       ->required()
       ->type_name("RIFF.json|CODE");
   share->fallthrough();
@@ -349,12 +440,12 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->type_name("RIFF.json");
   play->add_option("--loop", o.loops,
                    "Play it N times (each time twice through); 0 plays until Ctrl+C (default 1)")
-      ->check(CLI::Range(0, 1000))
+      ->check(wholeNumberFrom(0, 1000))
       ->type_name("N");
   play->add_flag("--count-in", o.countIn, "One bar of clicks before the riff");
   play->add_option("--speed", o.speed,
                    "Play at PERCENT of the riff's tempo, 50 to 100 (recorded anew below 100)")
-      ->check(CLI::Range(50, 100))
+      ->check(wholeNumberFrom(50, 100))
       ->type_name("PERCENT");
   play->fallthrough();
 
@@ -373,43 +464,68 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
 
   try {
-    checkWritable(o.midi);
-    checkWritable(o.wav);
-    checkWritable(o.midiFull);
-    checkWritable(o.musicXml);
+    // What else would print on standard output, which a file option's "-" takes alone.
+    const std::string_view prints = o.json                       ? "--json"
+                                    : o.code                     ? "--code"
+                                    : o.share || share->parsed() ? "share"
+                                    : play->parsed()             ? "play"
+                                                                 : "";
+    checkOutputs(o, prints);
     if (render->parsed()) {
-      if (!o.midi && !o.wav && !o.midiFull && !o.musicXml)
-        throw BadInput("render: say what to write with --midi, --midi-full, --musicxml and/or --wav FILE");
-      writeOutputs(o, readRiffFile(o.riffFile), err);
+      const Riff riff = readRiffFile(o.riffFile, in);
+      const std::vector<FileOption> outputs = fileOptions(o);
+      const bool files =
+          std::any_of(outputs.begin(), outputs.end(), [](const FileOption& f) { return f.path.has_value(); });
+      // With no file to write, render shows the riff: its tab (and its code with --code).
+      errno = 0;
+      if (!files) {
+        out << "Riff: " << riff.tempo << " bpm\n";
+        for (const std::string& line : asciiTab(riff)) out << line << '\n';
+      }
+      if (o.code) out << riffCode(riff) << '\n';
+      out.flush();
+      if (!wroteAll(out, err)) return kFailure;
+      writeOutputs(o, riff, out, err);
       return 0;
     }
-    if (play->parsed() && !o.playRiff.empty()) return playRiffNow(o, readRiffFile(o.playRiff), out, err);
+    if (play->parsed() && !o.playRiff.empty()) return playRiffNow(o, readRiffFile(o.playRiff, in), out, err);
     if (share->parsed()) {
-      const Riff riff = readRiffFile(o.riffFile);
-      writeOutputs(o, riff, err);
+      const Riff riff = readRiffFile(o.riffFile, in);
+      writeOutputs(o, riff, out, err);
       return shareRiff(riff, out, err);
     }
   } catch (const BadInput& e) {
     err << "riffgen: " << e.what() << '\n';
     return kBadArgument;
+  } catch (const IoFailure& e) {
+    err << "riffgen: " << e.what() << '\n';
+    return kFailure;
   }
 
   Random rng(o.seed ? *o.seed : clockSeed());
   StreamConsole diagnostics(err, "riffgen: ");
   Generator generator(rng, diagnostics);
   const Sliders sliders = toSliders(o);
+  // A file on standard output takes it alone: no tab then.
+  const bool printTab = !standardOutputFile(o);
+  std::string line;
   for (int k = 0; k < o.count; ++k) {
     const int counter = o.counter + k;
     errno = 0;  // cleared before the generator, whose lines on `err` flush `out` when tied to it
     const Riff& riff = generator.createNotes(sliders, counter);
     if (o.json) {
-      out << jsonLine(counter, generator, riff).dump() << '\n';
-    } else {
+      line.clear();
+      const std::string code = o.code ? riffCode(riff) : std::string();
+      appendJsonLine(line, {counter, generator.style().inOrder(), name(generator.lastLabel()),
+                            generator.param(), riff, code});
+      line += '\n';
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    } else if (printTab) {
       if (k > 0) out << '\n';
       out << "Riff " << counter << ": " << styleSummary(generator.style(), riff.tempo) << '\n';
       // play draws the tab itself, to light it.
       if (!play->parsed()) {
-        for (const std::string& line : asciiTab(riff)) out << line << '\n';
+        for (const std::string& tabLine : asciiTab(riff)) out << tabLine << '\n';
       }
       if (o.code) out << riffCode(riff) << '\n';
     }
@@ -419,12 +535,15 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
   out.flush();  // before the files, whose lines on `err` would flush it and change errno
   if (!wroteAll(out, err)) return kFailure;
   try {
-    writeOutputs(o, generator.noteData(), err);
+    writeOutputs(o, generator.noteData(), out, err);
     if (o.share) return shareRiff(generator.noteData(), out, err);
     if (play->parsed()) return playRiffNow(o, generator.noteData(), out, err);
   } catch (const BadInput& e) {
     err << "riffgen: " << e.what() << '\n';
     return kBadArgument;
+  } catch (const IoFailure& e) {
+    err << "riffgen: " << e.what() << '\n';
+    return kFailure;
   }
   return 0;
 }
@@ -432,8 +551,12 @@ int runOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ost
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return run(args, std::cin, out, err);
+}
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   try {
-    return runOrThrow(args, out, err);
+    return runOrThrow(args, in, out, err);
   } catch (const InstrumentError& e) {
     err << "riffgen: cannot record a segment the sample set lacks: " << e.what() << '\n';
   } catch (const std::bad_alloc&) {

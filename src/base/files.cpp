@@ -199,6 +199,31 @@ WriteResult writeWholeFile(const fs::path& path, std::string_view bytes, Durabil
   return replaceWhole(*target, bytes, durable, seams);
 }
 
+WriteResult wholeFileWritable(const fs::path& path, AtSymlink atLink) {
+  if (path.empty()) return failure(ENOENT);
+  const std::optional<fs::path> target = atLink == AtSymlink::updateTarget ? endOfLinks(path) : path;
+  if (!target) return failure(ELOOP);
+  struct stat st {};
+  if (::stat(target->c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ELOOP) return failure(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    return failure(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    return ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) == 0 ? WriteResult() : failure(errno);
+  }
+  if (target->filename().empty()) return failure(EISDIR);
+  struct stat old {};
+  if (::lstat(target->c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (const int error = writeProtection(*target, old); error != 0) return failure(error);
+  }
+  const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
+  struct stat where {};
+  if (::stat(folder.c_str(), &where) != 0) return failure(errno);
+  if (!S_ISDIR(where.st_mode)) return failure(ENOTDIR);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return failure(errno);
+  return {};
+}
+
 std::optional<std::string> readWholeFile(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

@@ -56,6 +56,12 @@ WriteResult writeWholeFile(const std::filesystem::path& path, std::string_view b
                            Durability durable = Durability::synced,
                            AtSymlink atLink = AtSymlink::replaceLink);
 
+// Whether writeWholeFile could write `path` now, found without writing anything: what it
+// refuses (a folder, a write-protected file) and what the system would (a missing folder, a
+// folder the writer may not add to, a name too long). A write may still fail later (a full
+// disk); a device or a pipe is only asked whether the writer may write to it.
+WriteResult wholeFileWritable(const std::filesystem::path& path, AtSymlink atLink = AtSymlink::replaceLink);
+
 // Seams of a whole-file write for tests: the random part of a temporary file's name (six
 // letters and digits), and the sync of an open file or folder (::fsync by default). An empty
 // function takes the default.

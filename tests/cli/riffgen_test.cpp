@@ -1,14 +1,26 @@
 #include "cli/riffgen.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <streambuf>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/console.h"
+#include "base/random.h"
+#include "cli/json_line.h"
+#include "generator/generator.h"
+#include "generator/riff_code.h"
 #include "support/temp_folder.h"
 
 namespace riff::cli {
@@ -19,9 +31,10 @@ struct Result {
   std::string out, err;
 };
 
-Result runWith(std::vector<std::string> args) {
+Result runWith(std::vector<std::string> args, const std::string& input = "") {
+  std::istringstream in(input);
   std::ostringstream out, err;
-  const int status = run(args, out, err);
+  const int status = run(args, in, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -192,6 +205,8 @@ TEST_F(RiffgenFiles, BadRiffFilesAndUnwritablePathsGetOneLineAndNoOutput) {
   write("code.json", nlohmann::json::parse(R"([{"note": 99, "sleep": 4, "tempo": 120}])").dump());
   write("image.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
   write("huge.json", paddedRiff((std::size_t{1} << 20) + 1));  // a riff, but one byte over 1 MiB
+  // 100 KB nesting a note 50,000 deep, which a recursive parser cannot survive.
+  write("deep.json", std::string(50000, '[') + R"({"note": 52, "sleep": 4})" + std::string(50000, ']'));
   const std::string seedRange = "a whole number from 0 to 2^64 - 1";
   struct Case {
     std::vector<std::string> args;
@@ -204,12 +219,24 @@ TEST_F(RiffgenFiles, BadRiffFilesAndUnwritablePathsGetOneLineAndNoOutput) {
       {{"render", path("short.json"), "--wav", path("out.wav")}, "add up to"},
       {{"render", path("code.json"), "--midi", path("out.mid")}, "no pitch code 99"},
       {{"render", path("missing.json"), "--midi", path("out.mid")}, "cannot read"},
-      {{"render", path("short.json")}, "say what to write with --midi"},
+      {{"render", path("short.json")},
+       "add up to"},  // with no file option, the tab of a riff that must be whole
+      {{"render", path("deep.json"), "--midi", path("out.mid")}, "nests deeper than 8 levels"},
+      {{"share", path("deep.json")}, "nests deeper than 8 levels"},
+      {{"play", path("deep.json")}, "nests deeper than 8 levels"},
+      {{"--seed", "1", "--midi", ""}, "--midi: an empty path names no file"},
+      {{"render", path("short.json"), "--wav", ""}, "--wav: an empty path names no file"},
+      {{"--seed", "1", "--midi", "-", "--musicxml", "-"},
+       "only one of --midi, --midi-full, --musicxml and --wav"},
+      {{"--seed", "1", "--json", "--midi", "-"},
+       "--midi - puts the file alone on standard output, so --json"},
+      {{"--seed", "1", "--code", "--midi-full", "-"}, "so --code cannot print there"},
+      {{"--seed", "1", "--share", "--musicxml", "-"}, "so share cannot print there"},
+      {{"play", "--seed", "1", "--midi", "-"}, "so play cannot print there"},
+      {{"render", path("short.json"), "--code", "--midi", "-"}, "so --code cannot print there"},
       {{"render", dir.string(), "--midi", path("out.mid")}, "a folder, not a riff file"},
       {{"render", "/dev/zero", "--midi", path("out.mid")}, "/dev/zero: not a regular file"},
       {{"render", path("huge.json"), "--midi", path("out.mid")}, "more than 1 MiB"},
-      {{"--seed", "1", "--midi", path("no-folder/out.mid")}, "cannot write"},
-      {{"--seed", "1", "--wav", dir.string()}, "it is a folder"},
       {{"--seed", "18446744073709551616", "--midi", path("out.mid")}, "too large: the seed is " + seedRange},
       {{"--seed", "99999999999999999999", "--midi", path("out.mid")}, "too large: the seed is " + seedRange},
       {{"--seed", "-1", "--midi", path("out.mid")}, "-1 is not " + seedRange},
@@ -305,6 +332,215 @@ TEST(Riffgen, AnOutputThatCannotBeWrittenGetsOneLineAndStatusOne) {
     EXPECT_TRUE(said.starts_with("riffgen: cannot write to standard output")) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
+}
+
+// Every whole-number option says what it takes, whatever was wrong with the value.
+TEST(Riffgen, AWholeNumberOptionSaysItTakesAWholeNumberFromItsBounds) {
+  struct Case {
+    std::vector<std::string> option;  // the option, after its subcommand if it has one
+    std::string bounds, tooLarge;
+  };
+  const Case cases[] = {
+      {{"--difficulty"}, "0 to 100", "101"},
+      {{"--character"}, "0 to 100", "101"},
+      {{"--rhythm"}, "0 to 100", "101"},
+      {{"--repetition"}, "0 to 100", "101"},
+      {{"--texture"}, "0 to 100", "101"},
+      {{"--count"}, "1 to 100000000", "100000001"},
+      {{"--counter"}, "1 to 1000000000", "99999999999999999999"},
+      {{"play", "--loop"}, "0 to 1000", "1001"},
+      {{"play", "--speed"}, "50 to 100", "49"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& value : {std::string("50.0"), std::string("abc"), std::string("1e2"),
+                                     std::string("+5"), std::string(" 7"), c.tooLarge}) {
+      std::vector<std::string> args = c.option;
+      args.push_back(value);
+      const Result r = runWith(args);
+      EXPECT_EQ(r.status, kBadArgument) << c.option.back() << " " << value;
+      EXPECT_EQ(r.err, "riffgen: " + c.option.back() + ": " + value + " is not a whole number from " +
+                           c.bounds + " (see riffgen --help)\n");
+    }
+  }
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// "-" as a file option puts that file, and nothing else, on standard output; "-" as a riff reads
+// it from standard input.
+TEST_F(RiffgenFiles, ADashIsStandardOutputForAFileAndStandardInputForARiff) {
+  const std::string line = runWith({"--json", "--seed", "6"}).out;
+  for (const char* option : {"--midi", "--midi-full", "--musicxml"}) {
+    SCOPED_TRACE(option);
+    const Result toFile = runWith({"--seed", "6", option, path("riff.out")});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    const std::string bytes = fileBytes(path("riff.out"));
+    ASSERT_FALSE(bytes.empty());
+
+    const Result toOut = runWith({"--seed", "6", option, "-"});
+    EXPECT_EQ(toOut.status, 0) << toOut.err;
+    EXPECT_EQ(toOut.out, bytes);  // no tab around it
+    EXPECT_EQ(toOut.err, "");
+    const Result fromIn = runWith({"render", "-", option, "-"}, line);
+    EXPECT_EQ(fromIn.status, 0) << fromIn.err;
+    EXPECT_EQ(fromIn.out, bytes);
+    const Result both = runWith({"render", "-", option, path("again.out")}, line);
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(fileBytes(path("again.out")), bytes);
+  }
+  const Result empty = runWith({"render", "-", "--midi", path("x.mid")}, "");
+  EXPECT_EQ(empty.status, kBadArgument);
+  EXPECT_TRUE(empty.err.starts_with("riffgen: standard input: is not JSON")) << empty.err;
+}
+
+// An output that cannot be written is a failure of the run (status 1), not a bad argument, and
+// its line gives the system's reason; what can be written straight through (a pipe with a
+// reader, a device) is, and stays what it was.
+TEST_F(RiffgenFiles, OutputsThatCannotBeWrittenSayWhyAndGiveStatusOne) {
+  const bool root = ::geteuid() == 0;
+  write("kept.mid", "kept");
+  ASSERT_EQ(::chmod(path("kept.mid").c_str(), 0444), 0);
+  if (root) {
+    ASSERT_EQ(::mknod(path("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+  }
+  struct Case {
+    std::string target;
+    std::string reason;
+    bool needsRoot = false;
+  };
+  const Case cases[] = {
+      {path("no-folder/out.mid"), "No such file or directory"},
+      {dir.string(), "Is a directory"},
+      {path("kept.mid"), "Permission denied"},
+      {path(std::string(300, 'n')), "File name too long"},
+      {path("kept.mid/out.mid"), "Not a directory"},
+      {path("full"), "No space left on device", true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsRoot && !root) {
+      std::cout << "skipped a full device: only root may make a device node\n";
+      continue;
+    }
+    for (const char* option : {"--midi", "--musicxml"}) {
+      const Result r = runWith({"--seed", "6", option, c.target});
+      EXPECT_EQ(r.status, kFailure) << c.reason;
+      EXPECT_EQ(r.err, "riffgen: cannot write " + c.target + ": " + c.reason + "\n");
+      if (!c.needsRoot) {
+        EXPECT_EQ(r.out, "");  // found before anything is composed
+      }
+    }
+  }
+  EXPECT_EQ(fileBytes(path("kept.mid")), "kept");
+  if (root) {
+    EXPECT_TRUE(std::filesystem::is_character_file(path("full")));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir))  // no temporary file left
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+
+  // A named pipe with a reader gets the file and stays a pipe.
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = fileBytes(path("pipe")); });
+  const Result piped = runWith({"--seed", "6", "--midi", path("pipe")});
+  reader.join();
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(received, runWith({"--seed", "6", "--midi", "-"}).out);
+  EXPECT_TRUE(std::filesystem::is_fifo(path("pipe")));
+}
+
+// --code adds the code to each JSON line, render prints the code of what it reads, and render
+// with no file option prints the riff's tab: one riff, the same code and tab every way.
+TEST(Riffgen, TheCodeAndTheTabOfARiffWhereverItComesFrom) {
+  const Result tab = runWith({"--seed", "8", "--code"});
+  ASSERT_EQ(tab.status, 0) << tab.err;
+  const std::vector<std::string> tabLines = lines(tab.out);
+  ASSERT_EQ(tabLines.size(), 9u);  // title, seven tab lines, the code
+  const std::string code = tabLines.back();
+  const std::vector<std::string> staff(tabLines.begin() + 1, tabLines.end() - 1);
+
+  const Result json = runWith({"--seed", "8", "--code", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto line = nlohmann::json::parse(json.out);
+  EXPECT_EQ(line["code"], code);
+  EXPECT_EQ(runWith({"--seed", "8", "--json"}).out.find("\"code\""), std::string::npos);
+
+  const Result fromCode = runWith({"render", code});
+  ASSERT_EQ(fromCode.status, 0) << fromCode.err;
+  std::vector<std::string> shown = lines(fromCode.out);
+  ASSERT_EQ(shown.size(), 8u);
+  EXPECT_EQ(shown[0], "Riff: " + std::to_string(line["riff"][0]["tempo"].get<int>()) + " bpm");
+  EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.end()), staff);
+
+  // A file that cannot be written is found before anything is printed.
+  const Result unwritable = runWith({"render", "-", "--code", "--midi", "no-such-folder/riff.mid"}, json.out);
+  EXPECT_EQ(unwritable.status, kFailure);
+  EXPECT_EQ(unwritable.out, "");
+  const Result printed = runWith({"render", "-", "--code"}, json.out);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(lines(printed.out).back(), code);
+}
+
+// The lines of --json are written straight out: byte for byte what nlohmann's dump() gives for
+// the same keys, over riffs of every kind the sliders and the tour of the first creates make.
+TEST(Riffgen, JsonLinesAreTheBytesNlohmannWrites) {
+  const auto reference = [](int counter, const Generator& g, const Riff& riff, const std::string& code) {
+    nlohmann::ordered_json line;
+    line["counter"] = counter;
+    line["style"] = g.style().inOrder();
+    line["label"] = std::string(name(g.lastLabel()));
+    line["param"] = g.param();
+    line["riff"] = toJson(riff);
+    if (!code.empty()) line["code"] = code;
+    return line.dump();
+  };
+  int compared = 0;
+  for (const std::uint64_t seed : {1u, 2u, 77u}) {
+    for (const std::optional<int> slider :
+         {std::optional<int>(), std::optional<int>(0), std::optional<int>(100)}) {
+      Random rng(seed);
+      Generator generator(rng, nullConsole());
+      Sliders sliders;
+      for (std::size_t i = 0; i < kSliderCount; ++i) {
+        if (slider) sliders[i] = Slider{true, (*slider + static_cast<int>(i) * 37) % 101};
+      }
+      for (int counter = 1; counter <= 20; ++counter) {
+        const Riff& riff = generator.createNotes(sliders, counter);
+        const std::string code = counter % 2 == 0 ? riffCode(riff) : std::string();
+        std::string fast;
+        cli::appendJsonLine(fast, {counter, generator.style().inOrder(), name(generator.lastLabel()),
+                                   generator.param(), riff, code});
+        ASSERT_EQ(fast, reference(counter, generator, riff, code))
+            << "seed " << seed << " counter " << counter;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 180);
+
+  // Numbers and strings no composed riff holds: how dump() writes doubles and escapes text.
+  Param odd;
+  odd.RNGnn = 0.1;
+  odd.RNGnc = 1e21;
+  odd.RNGcn = -0.0;
+  odd.RNGcc = 5e-324;
+  odd.powChrd8th = 1.0 / 3;
+  odd.crotchetPowChrd = 123456789.0;
+  odd.bendChance = std::numeric_limits<double>::quiet_NaN();
+  const Riff riff{{{kMuted, 25}, {52, 33}, {-1, 1600}}, 180, 2, 4};
+  const std::string label = "quote \" backslash \\ tab \t bell \x07 del \x7f \xc3\xa9";
+  std::string fast;
+  cli::appendJsonLine(fast, {-3, {0, 100, 5, 6, 7}, label, odd, riff, "rg1-x"});
+  nlohmann::ordered_json line;
+  line["counter"] = -3;
+  line["style"] = PerSlider<int>{0, 100, 5, 6, 7};
+  line["label"] = label;
+  line["param"] = odd;
+  line["riff"] = toJson(riff);
+  line["code"] = "rg1-x";
+  EXPECT_EQ(fast, line.dump());
 }
 
 TEST(Riffgen, HelpExplainsEveryOption) {
