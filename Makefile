@@ -56,6 +56,7 @@ test: build
 bench: samples
 	./$(BUILD)/bench/bench_generator
 	./$(BUILD)/bench/bench_output
+	./$(BUILD)/bench/bench_cli
 	./$(BUILD)/bench/bench_app
 
 build: deps

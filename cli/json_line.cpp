@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -81,6 +82,28 @@ class Writer {
  private:
   std::string& out_;
 };
+
+// The longest duration a riff event may have, in hundredths of a beat: the whole riff.
+constexpr int kLongestSleep = 1600;
+
+// The JSON text of a duration in beats, `hundredths` / 100 as dump() writes the double: made
+// once for every duration up to kLongestSleep, since the double conversion costs more than the
+// rest of a line.
+std::string_view sleepText(int hundredths, std::string& scratch) {
+  static const std::vector<std::string> kTexts = [] {
+    std::vector<std::string> texts;
+    for (int h = 0; h <= kLongestSleep; ++h) {
+      std::string text;
+      Writer(text).number(h / 100.0);
+      texts.push_back(std::move(text));
+    }
+    return texts;
+  }();
+  if (hundredths >= 0 && hundredths <= kLongestSleep) return kTexts[static_cast<std::size_t>(hundredths)];
+  scratch.clear();
+  Writer(scratch).number(hundredths / 100.0);
+  return scratch;
+}
 
 void pitchList(Writer& w, const PitchList& list) {
   w.raw("{\"pitches\":[");
@@ -188,6 +211,7 @@ void param(Writer& w, const Param& p) {
 
 // The keys and order of toJson(const Riff&).
 void riffList(Writer& w, const Riff& riff) {
+  std::string scratch;
   w.raw("[");
   for (std::size_t i = 0; i < riff.events.size(); ++i) {
     const NoteEvent& e = riff.events[i];
@@ -198,7 +222,7 @@ void riffList(Writer& w, const Riff& riff) {
       w.integer(e.note);
     }
     w.raw(",\"sleep\":");
-    w.number(e.sleep / 100.0);
+    w.raw(sleepText(e.sleep, scratch));
     if (i == 0) {
       w.raw(",\"repeats\":");
       w.integer(riff.repeats);
