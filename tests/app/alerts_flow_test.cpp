@@ -121,6 +121,7 @@ TEST_F(AlertFlowTest, ASaveThatFailsIsShownInTheWindowAndTheFavouriteKeptForTheN
   EXPECT_EQ(windowAlerts->shown()[0].title->text, "Not saved");
   EXPECT_NE(message().find("could not be saved"), std::string::npos) << message();
   EXPECT_NE(message().find(documents.filename().string()), std::string::npos) << message();
+  EXPECT_NE(message().find("Not a directory"), std::string::npos) << message();  // the system's reason
   // The favourite is kept in memory and its star stays filled.
   EXPECT_EQ(app->saveTable().favourites.size(), 1u);
   EXPECT_EQ(app->screen().looks().star, StarFace::filled);
