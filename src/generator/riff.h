@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,7 +41,13 @@ struct RiffFormatError : std::runtime_error {
 // the riff duration set, a tempo of 120 or 180 and repeats and bars from 1 to 1000 on the first
 // event (whole numbers may be written 120.0), and the shape riffShapeProblem asks for: sixteen
 // beats with every beat boundary on an event boundary, 66 and 68 only in the closing triplet.
+// A bad value is quoted in at most 60 characters; `list` must be of bounded depth (as
+// parseBoundedJson gives it).
 Riff riffFromJson(const nlohmann::json& list);
+
+// Why riffFromJson would refuse the saved form of `riff`, in the words it would use; empty when
+// it would read it back as this riff. Checks the riff itself, writing and parsing no JSON.
+std::string riffProblem(const Riff& riff);
 
 // The saved form: [{"note": 52, "sleep": 0.5, "repeats": 1, "bars": 4, "tempo": 180},
 // {"note": "m", "sleep": 0.25}, ...].
