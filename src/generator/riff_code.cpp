@@ -83,12 +83,14 @@ constexpr int kChecksumBytes = 4;
 
 class BitWriter {
  public:
+  BitWriter() { bytes_.reserve(256); }
   void put(std::uint32_t value, int bits) {
-    for (int b = bits - 1; b >= 0; --b) {
-      if (used_ % 8 == 0) bytes_.push_back(0);
-      if (((value >> b) & 1u) != 0)
-        bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (0x80u >> (used_ % 8)));
-      ++used_;
+    // Whole bytes leave the held bits as soon as they fill; fewer than eight stay behind.
+    held_ = held_ << bits | (value & ((std::uint64_t{1} << bits) - 1));
+    heldBits_ += bits;
+    while (heldBits_ >= 8) {
+      heldBits_ -= 8;
+      bytes_.push_back(static_cast<std::uint8_t>(held_ >> heldBits_));
     }
   }
   void putSymbol(int index, const Tiers& tiers) {
@@ -99,24 +101,33 @@ class BitWriter {
     if (tier > 0) put(tier == 1 ? 0b10u : 0b11u, 2);
     put(static_cast<std::uint32_t>(index), tiers[static_cast<std::size_t>(tier)].bits);
   }
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
+  // The bytes written, the last padded with 0 bits.
+  std::vector<std::uint8_t>& bytes() {
+    if (heldBits_ > 0) put(0, 8 - heldBits_);
+    return bytes_;
+  }
 
  private:
   std::vector<std::uint8_t> bytes_;
-  std::size_t used_ = 0;
+  std::uint64_t held_ = 0;
+  int heldBits_ = 0;
 };
 
 class BitReader {
  public:
   explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-  // The next `bits` bits; nothing once the bytes run out.
+  // The next `bits` bits (at most 32); nothing when fewer are left.
   std::optional<std::uint32_t> get(int bits) {
+    if (static_cast<std::size_t>(bits) > bytes_.size() * 8 - used_) return std::nullopt;
     std::uint32_t value = 0;
-    for (int b = 0; b < bits; ++b) {
-      if (used_ >= bytes_.size() * 8) return std::nullopt;
-      value = value << 1 | ((bytes_[used_ / 8] >> (7 - used_ % 8)) & 1u);
-      ++used_;
+    while (bits > 0) {
+      const int at = static_cast<int>(used_ % 8);
+      const int take = std::min(bits, 8 - at);
+      const std::uint32_t byte = bytes_[used_ / 8];
+      value = value << take | ((byte >> (8 - at - take)) & ((1u << take) - 1));
+      used_ += static_cast<std::size_t>(take);
+      bits -= take;
     }
     return value;
   }
@@ -151,25 +162,46 @@ class BitReader {
 
 // ---- The checksum and the alphabet
 
-// CRC-32 as zlib and PNG have it (reflected polynomial 0xEDB88320).
+// CRC-32 as zlib and PNG have it (reflected polynomial 0xEDB88320), a byte at a time.
+constexpr std::array<std::uint32_t, 256> makeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t crc = n;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    table[n] = crc;
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
+
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (const std::uint8_t byte : bytes) {
-    crc ^= byte;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
+  for (const std::uint8_t byte : bytes) crc = (crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFFu];
   return ~crc;
 }
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-constexpr int alphabetValue(char c) {
-  const std::size_t at = kAlphabet.find(c);
-  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+// Each byte's place in the alphabet, -1 for a byte that is not in it.
+constexpr std::array<std::int8_t, 256> makeAlphabetValues() {
+  std::array<std::int8_t, 256> values{};
+  for (std::int8_t& v : values) v = -1;
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  return values;
 }
+constexpr std::array<std::int8_t, 256> kAlphabetValues = makeAlphabetValues();
 
-std::string toBase64(std::span<const std::uint8_t> bytes) {
+constexpr int alphabetValue(char c) { return kAlphabetValues[static_cast<unsigned char>(c)]; }
+
+// The characters needed for `bytes` bytes.
+constexpr std::size_t base64Length(std::size_t bytes) { return (bytes * 8 + 5) / 6; }
+
+// The prefix, then the bytes in the alphabet.
+std::string toBase64(std::span<const std::uint8_t> bytes, std::string_view prefix) {
   std::string text;
+  text.reserve(prefix.size() + base64Length(bytes.size()));
+  text += prefix;
   std::uint32_t bits = 0;
   int held = 0;
   for (const std::uint8_t byte : bytes) {
@@ -184,13 +216,11 @@ std::string toBase64(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-// The characters needed for `bytes` bytes.
-constexpr std::size_t base64Length(std::size_t bytes) { return (bytes * 8 + 5) / 6; }
-
 // The bytes of characters that are all in the alphabet and as many as base64Length of some
 // byte count gives; nothing when the bits past the last byte are not 0.
 std::optional<std::vector<std::uint8_t>> fromBase64(std::string_view text) {
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() * 6 / 8);
   std::uint32_t bits = 0;
   int held = 0;
   for (const char c : text) {
@@ -207,19 +237,29 @@ std::optional<std::vector<std::uint8_t>> fromBase64(std::string_view text) {
 
 // ---- The riff
 
-// The riff as the reader takes it from its saved form, or the reader's reason.
-RiffCodeResult readBack(const Riff& riff) {
-  try {
-    return {riffFromJson(nlohmann::json::parse(toJson(riff).dump())), {}};
-  } catch (const RiffFormatError& e) {
-    return {std::nullopt, e.what()};
-  }
+// Each known code's and each duration's place in its table, looked up by value; -1 elsewhere.
+constexpr int kLowestTableCode = kMuted;
+constexpr int kHighestTableCode = kBassChug + kHighestPitch;
+constexpr auto makeCodeIndex() {
+  std::array<std::int16_t, kHighestTableCode - kLowestTableCode + 1> index{};
+  for (std::int16_t& i : index) i = -1;
+  for (std::size_t i = 0; i < kCodeTable.size(); ++i)
+    index[static_cast<std::size_t>(kCodeTable[i] - kLowestTableCode)] = static_cast<std::int16_t>(i);
+  return index;
 }
+constexpr auto kCodeIndex = makeCodeIndex();
+constexpr auto makeDurationIndex() {
+  std::array<std::int8_t, kQuarter + 1> index{};
+  for (std::int8_t& i : index) i = -1;
+  for (std::size_t i = 0; i < kDurationTable.size(); ++i)
+    index[static_cast<std::size_t>(kDurationTable[i])] = static_cast<std::int8_t>(i);
+  return index;
+}
+constexpr auto kDurationIndex = makeDurationIndex();
 
-// A value's place in a table that holds it (codes and durations are both 16-bit numbers).
-int indexOf(std::span<const std::int16_t> table, std::int16_t value) {
-  return static_cast<int>(std::find(table.begin(), table.end(), value) - table.begin());
-}
+// The places of a riff's code and duration; the riff has passed riffProblem.
+int codePlace(Code c) { return kCodeIndex[static_cast<std::size_t>(c - kLowestTableCode)]; }
+int durationPlace(Hundredths d) { return kDurationIndex[static_cast<std::size_t>(d)]; }
 
 // A payload's riff; nothing when its bits do not make one.
 std::optional<Riff> unpack(std::span<const std::uint8_t> payload) {
@@ -261,8 +301,8 @@ RiffCodeResult refuse(std::string problem) { return {std::nullopt, std::move(pro
 }  // namespace
 
 std::string riffCode(const Riff& riff) {
-  if (const RiffCodeResult valid = readBack(riff); !valid || *valid.riff != riff)
-    throw std::invalid_argument("riffCode: not a riff: " + valid.problem);
+  if (const std::string problem = riffProblem(riff); !problem.empty())
+    throw std::invalid_argument("riffCode: not a riff: " + problem);
 
   BitWriter out;
   out.put(riff.tempo == 180 ? 1 : 0, 1);
@@ -274,8 +314,8 @@ std::string riffCode(const Riff& riff) {
   }
   out.put(static_cast<std::uint32_t>(riff.events.size()), kEventCountBits);
   for (const NoteEvent& e : riff.events) {
-    out.putSymbol(indexOf(kCodeTable, e.note), kCodeTiers);
-    out.putSymbol(indexOf(kDurationTable, e.sleep), kDurationTiers);
+    out.putSymbol(codePlace(e.note), kCodeTiers);
+    out.putSymbol(durationPlace(e.sleep), kDurationTiers);
   }
   const std::vector<std::uint8_t> payload = std::move(out.bytes());
   // At most six events a beat, each of at most 14 bits: 172 bytes for the longest riff.
@@ -286,7 +326,7 @@ std::string riffCode(const Riff& riff) {
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   const std::uint32_t check = crc32(bytes);
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(check >> shift));
-  return std::string(kRiffCodePrefix) + toBase64(bytes);
+  return toBase64(bytes, kRiffCodePrefix);
 }
 
 RiffCodeResult readRiffCode(std::string_view text) {
@@ -337,11 +377,11 @@ RiffCodeResult readRiffCode(std::string_view text) {
   for (const std::uint8_t byte : all.subspan(1 + length)) written = written << 8 | byte;
   if (crc32(checked) != written) return refuse(std::string(kChecksumProblem));
 
-  const std::optional<Riff> riff = unpack(checked.subspan(1));
+  std::optional<Riff> riff = unpack(checked.subspan(1));
   if (!riff) return refuse("a damaged riff code: it does not hold a riff");
-  RiffCodeResult read = readBack(*riff);
-  if (!read) return refuse("a riff code of a riff that is not valid: " + read.problem);
-  return read;
+  if (const std::string problem = riffProblem(*riff); !problem.empty())
+    return refuse("a riff code of a riff that is not valid: " + problem);
+  return {std::move(riff), {}};
 }
 
 }  // namespace riff

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -127,6 +128,38 @@ TEST(RiffCode, GeneratedRiffsRoundTripInShortCodes) {
   }
   // A generated riff's code fits a line of a chat: about 58 characters on average.
   EXPECT_LT(total / kRiffs, 64u);
+}
+
+// A payload ends within its last byte: after the riff's bits come fewer than eight 0 bits,
+// never a whole spare byte, not even a zero one.
+TEST(RiffCode, APayloadWithASpareByteAtItsEndIsRefused) {
+  // Riffs of k quarters of the muted note (13 bits each) and 16 - k beats of two chug eighths
+  // (4 bits), after the 10 bits of the head: 74 + 9k bits, so k = 0 to 7 ends the riff at every
+  // place in a byte, and k = 6 on a byte boundary.
+  for (int k = 0; k < 8; ++k) {
+    const int events = k + 2 * (kBeats - k);
+    const std::string plain = "00" + std::bitset<8>(static_cast<unsigned long>(events)).to_string() +
+                              repeat(
+                                  "10000001"
+                                  "11000",
+                                  k) +
+                              repeat(
+                                  "00"
+                                  "00",
+                                  kBeats - k);
+    ASSERT_EQ(plain.size(), 74u + 9u * static_cast<std::size_t>(k));
+    const RiffCodeResult whole = readRiffCode(craft(plain));
+    ASSERT_TRUE(whole) << k << ": " << whole.problem;
+    EXPECT_EQ(whole.riff->events.size(), static_cast<std::size_t>(events));
+
+    std::string padded = plain;
+    while (padded.size() % 8 != 0) padded += '0';
+    for (const char* spare : {"00000000", "00000001", "10000000"}) {
+      const RiffCodeResult read = readRiffCode(craft(padded + spare));
+      EXPECT_EQ(read.problem, "a damaged riff code: it does not hold a riff")
+          << k << ", spare byte " << spare;
+    }
+  }
 }
 
 TEST(RiffCode, RefusesWhatIsNotAnUndamagedCodeOfARiff) {
