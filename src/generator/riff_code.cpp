@@ -298,6 +298,9 @@ std::string characterText(char c) {
 
 RiffCodeResult refuse(std::string problem) { return {std::nullopt, std::move(problem)}; }
 
+constexpr std::string_view kSpace = " \t\r\n\v\f";
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
 }  // namespace
 
 std::string riffCode(const Riff& riff) {
@@ -329,20 +332,89 @@ std::string riffCode(const Riff& riff) {
   return toBase64(bytes, kRiffCodePrefix);
 }
 
-RiffCodeResult readRiffCode(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const std::size_t start = text.find_first_not_of(kSpace);
-  if (start == std::string_view::npos) return refuse("not a riff code: the text is empty");
-  text = text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+std::optional<std::string> findRiffCode(std::string_view text) {
+  // What may stand around a code: whitespace, quotes, backticks and brackets before it; the
+  // same, a sentence's final punctuation and an address's closing "/" after it; curly quotes,
+  // guillemets and the no-break space on either side. None of these is in the code's alphabet,
+  // so none is ever taken from a code.
+  static constexpr std::string_view kAround[] = {
+      "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x98", "\xE2\x80\x99", "\xC2\xAB", "\xC2\xBB", kNoBreakSpace};
+  static constexpr std::string_view kBefore = " \t\r\n\v\f\"'`([{<";
+  static constexpr std::string_view kAfter = " \t\r\n\v\f\"'`)]}>.,;:!?/";
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  const auto setAside = [](std::string_view& part) {
+    for (bool more = true; more && !part.empty();) {
+      more = false;
+      if (kBefore.find(part.front()) != std::string_view::npos) {
+        part.remove_prefix(1);
+        more = true;
+        continue;
+      }
+      for (const std::string_view a : kAround) {
+        if (part.starts_with(a)) {
+          part.remove_prefix(a.size());
+          more = true;
+        }
+      }
+    }
+    for (bool more = true; more && !part.empty();) {
+      more = false;
+      if (kAfter.find(part.back()) != std::string_view::npos) {
+        part.remove_suffix(1);
+        more = true;
+        continue;
+      }
+      for (const std::string_view a : kAround) {
+        if (part.ends_with(a)) {
+          part.remove_suffix(a.size());
+          more = true;
+        }
+      }
+      if (part.ends_with(kEllipsis)) {
+        part.remove_suffix(kEllipsis.size());
+        more = true;
+      }
+    }
+  };
+  setAside(text);
+  // An address, and what may wrap the code inside it.
+  if (const std::size_t slash = text.rfind('/'); slash != std::string_view::npos) {
+    text.remove_prefix(slash + 1);
+    setAside(text);
+  }
 
-  // "rg", a version number and "-".
+  // Inside it, the spaces and line breaks of a chat that wrapped or spaced it.
+  std::string code;
+  code.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (kSpace.find(text[i]) != std::string_view::npos) continue;
+    if (text.substr(i).starts_with(kNoBreakSpace)) {
+      i += kNoBreakSpace.size() - 1;
+      continue;
+    }
+    code += text[i];
+  }
+
+  // "rg" in either case, a version number of one to six digits and "-".
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   std::size_t digits = 0;
-  while (2 + digits < text.size() && isDigit(text[2 + digits])) ++digits;
-  if (!text.starts_with("rg") || digits == 0 || digits > 6 || 2 + digits >= text.size() ||
-      text[2 + digits] != '-')
-    return refuse("not a riff code: a riff code starts with " + std::string(kRiffCodePrefix));
+  while (2 + digits < code.size() && isDigit(code[2 + digits])) ++digits;
+  if (code.size() < 2 || (code[0] | 0x20) != 'r' || (code[1] | 0x20) != 'g' || digits == 0 || digits > 6 ||
+      2 + digits >= code.size() || code[2 + digits] != '-')
+    return std::nullopt;
+  code[0] = 'r';
+  code[1] = 'g';
+  return code;
+}
+
+RiffCodeResult readRiffCode(std::string_view pasted) {
+  if (pasted.find_first_not_of(kSpace) == std::string_view::npos)
+    return refuse("not a riff code: the text is empty");
+  const std::optional<std::string> found = findRiffCode(pasted);
+  if (!found) return refuse("not a riff code: a riff code starts with " + std::string(kRiffCodePrefix));
+  const std::string_view text = *found;
   if (!text.starts_with(kRiffCodePrefix)) {
+    const std::size_t digits = text.find('-') - 2;
     return refuse("a riff code of version " + std::string(text.substr(2, digits)) +
                   ", which this riffgen does not read");
   }

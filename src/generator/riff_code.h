@@ -36,11 +36,21 @@ struct RiffCodeResult {
   explicit operator bool() const { return riff.has_value(); }
 };
 
-// Reads a riff code; whitespace before and after it is ignored. A riff comes back only when the
-// code is whole and undamaged and its riff passes every check of the riff reader; otherwise the
+// The riff code in a text as a chat, a mail or a web page hands it over, made plain: around it,
+// whitespace, quotes (straight and curly), backticks and brackets, and after it final
+// punctuation (. , ; : ! ? and an ellipsis) are set aside; an address is taken by its last part
+// (after the last "/"); spaces and line breaks inside are dropped; "rg" is read in either case.
+// Nothing when what is left does not start as a code does: "rg", a version number of one to six
+// digits and "-" (the rest is not checked here; "rg1-hello" is found as it is). Text before the
+// code other than an address, as in "my riff: rg1-...", is not set aside.
+std::optional<std::string> findRiffCode(std::string_view text);
+
+// Reads a riff code in a text as findRiffCode finds it. A riff comes back only when the code is
+// whole and undamaged and its riff passes every check of the riff reader; otherwise the
 // problem says which of these it is not, as "not a riff code: ...", "a riff code of version 7,
 // which this riffgen does not read", "a cut-short riff code ...", "a damaged riff code: ..." or
-// "a riff code of a riff that is not valid: " and the reader's reason.
+// "a riff code of a riff that is not valid: " and the reader's reason. A character's place in
+// the problem counts in the code as found.
 RiffCodeResult readRiffCode(std::string_view text);
 
 }  // namespace riff

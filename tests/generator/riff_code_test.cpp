@@ -4,8 +4,10 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator/generator.h"
@@ -130,6 +132,61 @@ TEST(RiffCode, GeneratedRiffsRoundTripInShortCodes) {
   EXPECT_LT(total / kRiffs, 64u);
 }
 
+TEST(RiffCode, ReadsACodeAsAChatOrAPageHandsItOver) {
+  Random sliders(3), rng(4);
+  Generator generator(rng);
+  std::vector<Riff> riffs{quarters(kBeats, 64)};
+  for (int i = 0; i < 5; ++i) riffs.push_back(generator.createNotes(anySliders(sliders), 1 + i));
+  // Each way a code reaches a user, as a change of the code's text.
+  using Dress = std::string (*)(const std::string&);
+  const std::pair<const char*, Dress> dressings[] = {
+      {"spaces around", [](const std::string& c) { return "  " + c + " \n"; }},
+      {"quotes", [](const std::string& c) { return "\"" + c + "\""; }},
+      {"single quotes and a full stop", [](const std::string& c) { return "'" + c + "'."; }},
+      {"curly quotes", [](const std::string& c) { return "\xE2\x80\x9C" + c + "\xE2\x80\x9D"; }},
+      {"guillemets and no-break spaces",
+       [](const std::string& c) { return "\xC2\xAB\xC2\xA0" + c + "\xC2\xA0\xC2\xBB"; }},
+      {"backticks", [](const std::string& c) { return "`" + c + "`"; }},
+      {"a code block", [](const std::string& c) { return "```\n" + c + "\n```\n"; }},
+      {"brackets and a comma", [](const std::string& c) { return "(" + c + "),"; }},
+      {"final punctuation", [](const std::string& c) { return c + "!?;:"; }},
+      {"an ellipsis", [](const std::string& c) { return c + "\xE2\x80\xA6"; }},
+      {"a capital R", [](const std::string& c) { return "R" + c.substr(1); }},
+      {"capitals RG", [](const std::string& c) { return "RG" + c.substr(2); }},
+      {"a space inside", [](const std::string& c) { return c.substr(0, 9) + " " + c.substr(9); }},
+      {"spaces and a no-break space inside",
+       [](const std::string& c) {
+         return c.substr(0, 4) + "  " + c.substr(4, 8) + "\xC2\xA0" + c.substr(12);
+       }},
+      {"line breaks inside",
+       [](const std::string& c) { return c.substr(0, 7) + "\r\n" + c.substr(7, 13) + "\n" + c.substr(20); }},
+      {"an address", [](const std::string& c) { return "https://example.com/riffs/" + c; }},
+      {"an address with a closing slash, in angle brackets",
+       [](const std::string& c) { return "<https://example.com/r/" + c + "/>"; }},
+      {"a quoted address", [](const std::string& c) { return "\"https://example.com/r/" + c + "\"."; }},
+      {"all at once",
+       [](const std::string& c) { return " \"Rg" + c.substr(2, 10) + "\n" + c.substr(12) + "\". "; }},
+  };
+  for (const Riff& riff : riffs) {
+    const std::string code = riffCode(riff);
+    for (const auto& [name, dress] : dressings) {
+      const std::string text = dress(code);
+      const std::optional<std::string> found = findRiffCode(text);
+      EXPECT_EQ(found, code) << name << ": " << text;
+      const RiffCodeResult read = readRiffCode(text);
+      ASSERT_TRUE(read) << name << ": " << text << " gave: " << read.problem;
+      EXPECT_EQ(*read.riff, riff) << name;
+    }
+  }
+  // Found as codes, and then read as such: the reader says what is wrong with them.
+  EXPECT_EQ(findRiffCode(" 'RG9-abc'. "), "rg9-abc");
+  EXPECT_EQ(readRiffCode("RG9-abc").problem, "a riff code of version 9, which this riffgen does not read");
+  EXPECT_EQ(findRiffCode("rg1-hello.json"), "rg1-hello.json");
+  for (const char* text :
+       {"", "hello", "\"\"", "rg1", "rg-abc", "g1-abc", "my riff rg1-abc", "rg1234567-abc"})
+    EXPECT_EQ(findRiffCode(text), std::nullopt) << text;
+}
+
 // A payload ends within its last byte: after the riff's bits come fewer than eight 0 bits,
 // never a whole spare byte, not even a zero one.
 TEST(RiffCode, APayloadWithASpareByteAtItsEndIsRefused) {
@@ -175,7 +232,9 @@ TEST(RiffCode, RefusesWhatIsNotAnUndamagedCodeOfARiff) {
       {"", "not a riff code: the text is empty"},
       {" \n\t ", "not a riff code: the text is empty"},
       {"hello", "not a riff code: a riff code starts with rg1-"},
-      {"RG1-" + body, "not a riff code"},
+      {"my riff: " + good, "not a riff code: a riff code starts with rg1-"},
+      {"https://example.com/" + good + "/more", "not a riff code: a riff code starts with rg1-"},
+      {"rg1-" + good, "a cut-short riff code: it has"},
       {"rg1" + body, "not a riff code"},
       {"rg-" + body, "not a riff code"},
       {"rg9-" + body, "a riff code of version 9, which this riffgen does not read"},
@@ -190,10 +249,15 @@ TEST(RiffCode, RefusesWhatIsNotAnUndamagedCodeOfARiff) {
       {good + good, "a damaged riff code: it has " + std::to_string(2 * good.size()) + " characters"},
       {good.substr(0, 10) + "%" + good.substr(10),
        "a damaged riff code: it holds '%' (character 11), which no"},
-      {good.substr(0, 10) + " " + good.substr(10), "a damaged riff code: it holds a space (character 11)"},
+      {good.substr(0, 10) + "." + good.substr(10), "a damaged riff code: it holds '.' (character 11)"},
+      {"\"" + good.substr(0, 10) + ". " + good.substr(10) + "\"",
+       "a damaged riff code: it holds '.' (character 11)"},
+      {good + "x.", "a damaged riff code: it has " + std::to_string(good.size() + 1) + " characters"},
       {good.substr(0, 10) + "\xC3\xA9" + good.substr(10), "a damaged riff code: it holds the byte 0xC3"},
       {good.substr(0, 10) + "+" + good.substr(11), "a damaged riff code: it holds '+'"},
       {good.substr(0, 20) + good[21] + good[20] + good.substr(22),
+       "a damaged riff code: its checksum does not match"},
+      {"`RG1-" + body.substr(0, 15) + "\n" + body[16] + body[15] + body.substr(17) + "`.",
        "a damaged riff code: its checksum does not match"},
       // The last character's bits past the checksum are not 0.
       {good.substr(0, good.size() - 1) + "B", "a damaged riff code: its checksum does not match"},
@@ -273,7 +337,8 @@ TEST(RiffCode, RandomDamageNeverCrashesAndWhatReadsIsARiff) {
     }
     const RiffCodeResult read = readRiffCode(text);
     if (read) {
-      // Damage that kept a code whole: whitespace at either end, or a riff's code exactly.
+      // Damage that kept a code whole: what a chat may add (whitespace anywhere, quotes,
+      // brackets or final punctuation at the ends), or a riff's code exactly.
       ++accepted;
       EXPECT_EQ(readRiffCode(riffCode(*read.riff)).riff, read.riff);
     } else {
