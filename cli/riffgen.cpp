@@ -200,14 +200,11 @@ std::string readRiffText(const std::filesystem::path& path, std::istream& standa
   return readBounded(in, path.string());
 }
 
-// Whether an argument is meant as a riff code rather than a file: "rg", a version number and
-// "-", with no file of that name.
+// Whether an argument is meant as a riff code rather than a file: a code as findRiffCode finds
+// it in a text (with a chat's quotes, spaces or an address around it), and no file of that name.
 bool looksLikeCode(const std::string& text) {
   std::error_code ec;
-  if (text.size() < 4 || text.compare(0, 2, "rg") != 0 || std::filesystem::exists(text, ec)) return false;
-  std::size_t i = 2;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  return i > 2 && i < text.size() && text[i] == '-';
+  return !std::filesystem::exists(text, ec) && findRiffCode(text).has_value();
 }
 
 // The riff of a JSON file: a riff note list, or a line of riffgen --json (its "riff"); or of a

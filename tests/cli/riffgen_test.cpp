@@ -190,6 +190,31 @@ TEST_F(RiffgenFiles, ARiffCodeStandsForItsRiffWhereverAFileDoes) {
   }
 }
 
+// A code as a chat hands it over stands for its riff too, but a file of the name given wins.
+TEST_F(RiffgenFiles, ACodeFromAChatIsReadAsTheCodeUnlessAFileHasThatName) {
+  const Result made = runWith({"--seed", "4", "--code", "--midi", path("riff.mid")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string code = lines(made.out).back();
+  const auto bytes = [&](const char* name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  for (const std::string& pasted :
+       {"\"RG" + code.substr(2) + "\".", " `" + code.substr(0, 20) + "\n" + code.substr(20) + "` ",
+        "https://example.com/riffs/" + code}) {
+    const Result r = runWith({"render", pasted, "--midi", path("again.mid")});
+    ASSERT_EQ(r.status, 0) << pasted << ": " << r.err;
+    EXPECT_EQ(bytes("again.mid"), bytes("riff.mid")) << pasted;
+  }
+  // A file named as the code, holding another riff, is read as the file it is.
+  const Result other = runWith({"--seed", "5", "--json", "--midi", path("other.mid")});
+  ASSERT_EQ(other.status, 0) << other.err;
+  write(code, lines(other.out).back());
+  const Result r = runWith({"render", path(code), "--midi", path("file.mid")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(bytes("file.mid"), bytes("other.mid"));
+}
+
 // A riff note list riffgen composed, padded with spaces to `bytes`.
 std::string paddedRiff(std::size_t bytes) {
   const std::string line = runWith({"--json", "--seed", "4"}).out;
