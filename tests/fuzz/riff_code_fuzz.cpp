@@ -1,9 +1,12 @@
-// Bytes as a riff code. Each input is read twice: as the text pasted, and as the payload of a
-// code framed around it here (its length byte and a checksum that matches), so that the bytes
-// reach the payload's reader past the checksum. A code that reads gives a riff whose own code is
-// exactly that text, less the whitespace around it, and reads back the same; a refusal is one
-// line; a framed payload is never refused for its frame. A broken promise aborts, which
-// libFuzzer reports as a crash.
+// Bytes as a riff code. Each input is read as the text pasted, and as the payload of a code
+// framed around it here (its length byte and a checksum that matches), so that the bytes reach
+// the payload's reader past the checksum; the framed code is read again as a chat may hand it
+// over. A code that reads gives a riff whose own code is in the text (its characters in order,
+// "rg" in either case) with nothing of the code's alphabet after it, and reads back the same; a
+// refusal is one line; a framed payload is never refused for its frame, and the dressing a chat
+// adds never changes what a code gives. A broken promise aborts, which libFuzzer reports as a
+// crash.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,11 +30,22 @@ void check(bool holds, const std::string& promise, std::string_view text) {
   if (!holds) broken(promise, text);
 }
 
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const std::size_t start = text.find_first_not_of(kSpace);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+// Whether `code` is in `text`: "rg" in either case and every later character in order, with no
+// character of the alphabet after its last one. Matched from the end, so that the code's last
+// character is the text's last one of the alphabet.
+bool holdsCode(std::string_view text, std::string_view code) {
+  const std::size_t last = text.find_last_of(kAlphabet);
+  if (last == std::string_view::npos || text[last] != code.back()) return false;
+  std::size_t at = last + 1;
+  for (std::size_t i = code.size(); i-- > 0;) {
+    const auto same = [&](char c) { return i < 2 ? (c | 0x20) == code[i] : c == code[i]; };
+    while (at > 0 && !same(text[at - 1])) --at;
+    if (at == 0) return false;
+    --at;
+  }
+  return true;
 }
 
 // Reads a text and checks what riffCode and readRiffCode promise of it.
@@ -43,7 +57,7 @@ riff::RiffCodeResult readAndCheck(std::string_view text) {
     return read;
   }
   const std::string again = riff::riffCode(*read.riff);
-  check(again == trimmed(text), "the riff's code is the text read: " + again, text);
+  check(holdsCode(text, again), "the riff's code is in the text read: " + again, text);
   const riff::RiffCodeResult back = riff::readRiffCode(again);
   check(back.riff == read.riff, "the riff's code reads back the same riff", text);
   return read;
@@ -64,6 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(read || read.problem == "a damaged riff code: it does not hold a riff" ||
               read.problem.starts_with("a riff code of a riff that is not valid: "),
           "a framed payload is refused only for what it holds: " + read.problem, code);
+    // The same code as a chat may give it: quoted, broken over lines, capitalised, behind an
+    // address, as the first byte picks.
+    const std::uint8_t pick = size > 0 ? data[0] : 0;
+    std::string dressed = code;
+    if ((pick & 1) != 0) dressed = "RG" + dressed.substr(2);
+    if ((pick & 2) != 0) dressed.insert(std::min<std::size_t>(dressed.size(), 4 + pick % 40), "\r\n ");
+    if ((pick & 4) != 0) dressed = "https://example.com/r/" + dressed;
+    if ((pick & 8) != 0) dressed = "\"" + dressed + "\".";
+    if ((pick & 16) != 0) dressed = "`" + dressed + "`";
+    const riff::RiffCodeResult again = readAndCheck(dressed);
+    check(again.riff == read.riff && again.problem == read.problem,
+          "dressed as a chat gives it, a code reads the same: " + again.problem, dressed);
   }
   return 0;
 }
