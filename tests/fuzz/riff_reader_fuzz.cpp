@@ -1,7 +1,9 @@
-// Bytes as a riff note list. A riff the reader accepts says what its JSON says, reads back the
-// same from its own saved form, and goes through every consumer a riff from a file reaches (the
-// MIDI writer, the WAV segment plan and rendering, the text tab and the drawn tab) keeping what
-// each promises. A broken promise aborts, which libFuzzer reports as a crash.
+// Bytes as a riff note list, parsed as the readers of riff files parse them, with a bound on the
+// nesting. A riff the reader accepts says what its JSON says, reads back the same from its own
+// saved form, and goes through every consumer a riff from a file reaches (the MIDI writer, the
+// WAV segment plan and rendering, the text tab and the drawn tab) keeping what each promises; a
+// riff it refuses is refused in one short line. A broken promise aborts, which libFuzzer reports
+// as a crash.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,10 +14,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.h"
 #include "engine/scene.h"
 #include "generator/ascii_tab.h"
 #include "generator/riff.h"
@@ -27,6 +31,14 @@
 namespace {
 
 using nlohmann::json;
+
+// The nesting bound of the parse: deeper than any reader of riff files allows (a riff note list
+// nests 2 deep, a line of riffgen --json 3), so that riffFromJson meets every depth a reader may
+// hand it.
+constexpr std::size_t kMaxDepth = 16;
+
+// The longest refusal: the reader's words and at most 60 characters of the bad value.
+constexpr std::size_t kLongestProblem = 160;
 
 [[noreturn]] void broken(const std::string& promise) {
   std::fprintf(stderr, "riff_reader_fuzz: broken promise: %s\n", promise.c_str());
@@ -294,8 +306,10 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed) {
   std::minstd_rand rng(seed);
-  json list = json::parse(data, data + size, nullptr, false);
-  const bool events = list.is_array() && !list.empty() &&
+  riff::BoundedJson parsed =
+      riff::parseBoundedJson(std::string_view(reinterpret_cast<const char*>(data), size), kMaxDepth);
+  json& list = parsed.value;
+  const bool events = parsed && list.is_array() && !list.empty() &&
                       std::all_of(list.begin(), list.end(), [](const json& e) { return e.is_object(); });
   if (!events || rng() % 4 == 0) return LLVMFuzzerMutate(data, size, maxSize);
   const unsigned int changes = 1 + rng() % 3;
@@ -307,12 +321,17 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const json list = json::parse(data, data + size, nullptr, false);
-  if (list.is_discarded()) return 0;
+  const riff::BoundedJson parsed =
+      riff::parseBoundedJson(std::string_view(reinterpret_cast<const char*>(data), size), kMaxDepth);
+  if (!parsed) return 0;
+  const json& list = parsed.value;
   riff::Riff r;
   try {
     r = riff::riffFromJson(list);
-  } catch (const riff::RiffFormatError&) {
+  } catch (const riff::RiffFormatError& e) {
+    const std::string problem = e.what();
+    require(problem.find('\n') == std::string::npos && problem.size() <= kLongestProblem,
+            "a refusal is one short line: " + problem.substr(0, 300));
     return 0;
   }
 
