@@ -350,7 +350,7 @@ void App::topStarListener() {
 
 bool App::writeSavedState() {
   storeLines_.lines.clear();
-  if (store_.save(saveTable_)) return true;
+  if (store_.saveMerged(saveTable_)) return true;
   std::string why;
   for (const std::string& line : storeLines_.lines) why += (why.empty() ? "" : "\n") + line;
   if (why.empty()) why = "The saved state could not be written in " + services_.folders.documents.string();

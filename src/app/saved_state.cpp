@@ -1,6 +1,7 @@
 #include "app/saved_state.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +10,13 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "base/files.h"
 #include "base/json_number.h"
+#include "base/json_text.h"
 
 namespace riff {
 
@@ -29,10 +32,7 @@ constexpr std::int64_t kMaxCount = (std::int64_t{1} << 53) - 1;
 constexpr std::int64_t kMaxManual = 1000;
 // The chords list is written back as it came; a bound on its nesting keeps writing and
 // comparing it (both recursive) far from the end of the stack.
-constexpr std::size_t kMaxChordsDepth = 32;
-// The largest file read. A favourite takes a few kilobytes (at most 160 note events), so this
-// holds thousands of them, while a parse of this size still takes only tens of megabytes.
-constexpr std::size_t kMaxSavedStateBytes = std::size_t{16} << 20;
+constexpr std::size_t kMaxChordsDepth = SavedStateStore::kMaxChordsDepth;
 
 std::string inQuotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
@@ -84,15 +84,17 @@ Parsed parseRecord(const std::string& bytes) {
     }
     return true;
   };
-  try {
-    out.record = json::parse(bytes, noteKeys);
-    if (!out.record.is_object())
-      out.problem = std::string("it holds ") + out.record.type_name() + ", not an object";
-  } catch (const json::parse_error& e) {
-    out.problem = "it is not JSON: error at byte " + std::to_string(e.byte);
-  } catch (const json::exception& e) {  // a number too large for a double, say
-    out.problem = std::string("it is not JSON: ") + e.what();
+  // Bounded before parsing: the parser builds its value without recursion, but writing,
+  // comparing and freeing the value recurse on its depth.
+  BoundedJson parsed = parseBoundedJson(bytes, SavedStateStore::kMaxSavedStateDepth, noteKeys);
+  if (!parsed) {
+    out.problem = "it " + parsed.problem;
+    out.duplicates.clear();
+    return out;
   }
+  out.record = std::move(parsed.value);
+  if (!out.record.is_object())
+    out.problem = std::string("it holds ") + out.record.type_name() + ", not an object";
   return out;
 }
 
@@ -153,7 +155,7 @@ std::string readSliders(const json& value, SavedState& state) {
   PerSlider<int> sliders{};
   for (std::size_t i = 0; i < kSliderCount; ++i) {
     const std::string problem = wholeNumberProblem(value[i], 0, 100);
-    if (!problem.empty()) return "holds " + value[i].dump() + ", which " + problem;
+    if (!problem.empty()) return "holds " + quoteJsonValue(value[i]) + ", which " + problem;
     sliders[i] = static_cast<int>(*wholeNumber(value[i], 0, 100));
   }
   state.sliderStartingValues = sliders;
@@ -174,7 +176,8 @@ std::string readManualChords(const json& value, SavedState& state) {
   std::vector<ChordEntry> entries;
   for (const json& e : value) {
     const auto entry = chordEntryFrom(e);
-    if (!entry) return "holds " + e.dump() + ", not a chord {\"note\", \"accidental\", \"chord\"} of strings";
+    if (!entry)
+      return "holds " + quoteJsonValue(e) + ", not a chord {\"note\", \"accidental\", \"chord\"} of strings";
     entries.push_back(*entry);
   }
   state.manualChordData = std::move(entries);
@@ -309,7 +312,7 @@ SettingsFileText readSettingsFile(const fs::path& file, std::size_t maxBytes) {
     std::error_code ec;
     if (error == ENOENT && fs::is_symlink(fs::symlink_status(file, ec))) {
       out.problem = "it is a link to a file that does not exist";
-    } else if (error == ENOENT) {
+    } else if (error == ENOENT || error == ENOTDIR) {  // ENOTDIR: a file where a folder would be
       out.missing = true;
       out.problem = "it does not exist";
     } else if (error == ENXIO) {  // a socket
@@ -379,6 +382,79 @@ nlohmann::ordered_json toJson(const SavedState& state) {
   return record;
 }
 
+namespace {
+
+// Where a write to `file` lands: the end of its chain of links (which need not exist yet), in
+// its folder with every link of the folder's path resolved. Nothing for a loop of links.
+std::optional<fs::path> whereItLeads(fs::path path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) {
+      const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+      const fs::path resolved = fs::weakly_canonical(folder, ec);
+      // A folder that cannot be resolved (under a file, say) makes the write fail by itself.
+      return (ec ? fs::absolute(folder, ec).lexically_normal() : resolved) / path.filename();
+    }
+    const fs::path to = fs::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = to.is_absolute() ? to : path.parent_path() / to;
+  }
+  return std::nullopt;
+}
+
+std::string describe(const std::optional<fs::path>& target) {
+  return target ? target->string() : std::string("a loop of links");
+}
+
+// An advisory lock (flock) on the folder that holds the file, which orders the saves of several
+// instances: the file itself is replaced by each save, so a lock on it would not outlive one. A
+// folder that cannot be opened is not locked: the save then succeeds or fails on its own.
+class FolderLock {
+ public:
+  FolderLock(const fs::path& folder, std::chrono::milliseconds wait) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        busy_ = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // Another program held the lock for the whole wait.
+  bool busy() const { return busy_; }
+
+ private:
+  int fd_ = -1;
+  bool busy_ = false;
+};
+
+std::set<std::string> idsIn(const std::vector<Favourite>& favourites) {
+  std::set<std::string> ids;
+  for (const Favourite& f : favourites) ids.insert(f.id);
+  return ids;
+}
+
+// mine + (theirs - base): the count of this instance's starts or presses added to the file's.
+std::int64_t addedUp(std::int64_t theirs, std::int64_t mine, std::int64_t base) {
+  const std::int64_t sum = theirs + (mine - base);  // each within [0, kMaxCount]: no overflow
+  return std::clamp<std::int64_t>(sum, 0, kMaxCount);
+}
+
+}  // namespace
+
 SavedStateStore::SavedStateStore(std::filesystem::path documents, Console& console, Clock clock)
     : documents_(std::move(documents)), console_(console), clock_(std::move(clock)) {
   if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
@@ -403,6 +479,10 @@ std::optional<fs::path> SavedStateStore::moveAside() {
   std::error_code ec;
   fs::rename(file(), *name, ec);
   if (ec) return std::nullopt;
+  // The name is free now: the next save writes a new file under it, whatever it led to before.
+  target_ = whereItLeads(file());
+  targetKnown_ = true;
+  known_.reset();
   return name;
 }
 
@@ -422,10 +502,16 @@ bool SavedStateStore::setAside(const Pending& pending) {
   return true;
 }
 
+void SavedStateStore::remember(const SavedState& state) {
+  if (!loaded_) return;  // a store that never read the file has nothing to merge with
+  baseline_ = Baseline{state.favourites, state.totalNumberOfBoots, state.numberOfTimesCreatePressed};
+}
+
 LoadedState SavedStateStore::startAfresh(const std::string& problem) {
   // The file is kept: moved aside, never overwritten.
   LoadedState out;
   out.firstEverBoot = true;
+  remember(out.state);
   if (const auto moved = moveAside()) {
     out.movedAside = *moved;
     say(std::string(kSavedStateFileName) + " could not be used (" + problem + "); moved it to " +
@@ -440,11 +526,17 @@ LoadedState SavedStateStore::startAfresh(const std::string& problem) {
 }
 
 LoadedState SavedStateStore::load() {
+  loaded_ = true;
   pending_.reset();
+  known_.reset();
+  // Saves go where the name leads now; a link re-pointed later is not followed.
+  target_ = whereItLeads(file());
+  targetKnown_ = true;
   std::error_code ec;
   if (fs::symlink_status(file(), ec).type() == fs::file_type::not_found) {
     LoadedState out;
     out.firstEverBoot = true;
+    remember(out.state);
     save(out.state);
     return out;
   }
@@ -459,31 +551,136 @@ LoadedState SavedStateStore::load() {
   LoadedState out;
   const Report report = readRecord(parsed, out.state);
   for (const std::string& line : report.lines) say(line);
+  remember(out.state);
+  known_ = bytes;
   if (report.losesData) pending_ = Pending{Pending::Kind::copy, std::move(bytes)};
   out.state.totalNumberOfBoots = std::min(out.state.totalNumberOfBoots + 1, kMaxCount);
   return out;
 }
 
-bool SavedStateStore::save(const SavedState& state) {
+void SavedStateStore::merge(const std::string& bytes, SavedState& state) {
+  const Baseline& base = *baseline_;
+  const Parsed parsed = parseRecord(bytes);
+  if (!parsed.problem.empty()) {
+    // Damaged since it was read: kept, moved aside like a damaged file at start-up.
+    say(aboutFile("changed since it was read and cannot be used (" + parsed.problem +
+                  "); it is moved aside and the favourites in memory are saved"));
+    pending_ = Pending{Pending::Kind::move, {}};
+    return;
+  }
+  SavedState theirs;
+  const Report report = readRecord(parsed, theirs);
+  for (const std::string& line : report.lines) say(line);
+  if (report.losesData) pending_ = Pending{Pending::Kind::copy, bytes};
+
+  // The file's favourites in its order, less those this caller removed, then those it added.
+  const std::set<std::string> before = idsIn(base.favourites), mine = idsIn(state.favourites);
+  std::vector<Favourite> merged;
+  std::set<std::string> have;
+  std::size_t theirsAdded = 0;
+  for (const Favourite& f : theirs.favourites) {
+    const bool removedHere = before.count(f.id) > 0 && mine.count(f.id) == 0;
+    if (removedHere) continue;
+    if (before.count(f.id) == 0 && mine.count(f.id) == 0) ++theirsAdded;
+    merged.push_back(f);
+    have.insert(f.id);
+  }
+  const std::set<std::string> inFile = idsIn(theirs.favourites);
+  std::size_t theirsRemoved = 0;
+  for (const std::string& id : before) theirsRemoved += mine.count(id) > 0 && inFile.count(id) == 0 ? 1 : 0;
+  for (const Favourite& f : state.favourites) {
+    if (before.count(f.id) == 0 && have.insert(f.id).second) merged.push_back(f);
+  }
+  state.favourites = std::move(merged);
+  state.totalNumberOfBoots =
+      addedUp(theirs.totalNumberOfBoots, state.totalNumberOfBoots, base.totalNumberOfBoots);
+  state.numberOfTimesCreatePressed = addedUp(
+      theirs.numberOfTimesCreatePressed, state.numberOfTimesCreatePressed, base.numberOfTimesCreatePressed);
+  if (theirsAdded > 0 || theirsRemoved > 0) {
+    say(aboutFile("changed by another instance since it was read; kept the " + std::to_string(theirsAdded) +
+                  " favourites added there and left out the " + std::to_string(theirsRemoved) +
+                  " removed there"));
+  }
+}
+
+bool SavedStateStore::write(SavedState& state) {
+  const std::string notSaved = std::string(kSavedStateFileName) + " was not saved";
+  std::error_code ec;
+  fs::create_directories(documents_, ec);  // a failure shows in the write below
+  const std::optional<fs::path> now = whereItLeads(file());
+  if (!targetKnown_) {
+    target_ = now;
+    targetKnown_ = true;
+  }
+  // A link put in the file's place or re-pointed since the state was read (in a folder others
+  // may write to, say) is never written through: it could lead to anyone's file.
+  if (!target_ || now != target_) {
+    say(notSaved + ": " + file().string() + " now leads to " + describe(now) + ", not to " +
+        describe(target_) +
+        " as when it was read, and nothing is written through it; the changes are kept in memory");
+    return false;
+  }
+  const fs::file_status kind = fs::status(*target_, ec);
+  if (fs::exists(kind) && !fs::is_regular_file(kind)) {
+    say(notSaved + ": " + target_->string() + " is not a regular file; the changes are kept in memory");
+    return false;
+  }
+
+  const FolderLock lock(target_->parent_path(), kSaveLockWait);
+  if (lock.busy()) {
+    say(aboutFile("another program has held the lock on " + target_->parent_path().string() + " for " +
+                  std::to_string(kSaveLockWait.count()) + " ms; saving without it"));
+  }
+  if (baseline_ && (!pending_ || pending_->kind != Pending::Kind::move)) {
+    const SettingsFileText read = readSettingsFile(*target_, kMaxSavedStateBytes);
+    if (read.problem.empty() && (!known_ || read.bytes != *known_)) {
+      merge(read.bytes, state);
+    } else if (!read.missing && !read.problem.empty()) {
+      say(aboutFile("changed since it was read and cannot be used (" + read.problem +
+                    "); it is moved aside and the favourites in memory are saved"));
+      pending_ = Pending{Pending::Kind::move, {}};
+    }
+  }
   if (pending_) {
     if (!setAside(*pending_)) {
-      say(std::string(kSavedStateFileName) + " was not saved: the file as it was could not be set aside in " +
-          documents_.string() + " first; the changes are kept in memory");
+      say(notSaved + ": the file as it was could not be set aside in " + documents_.string() +
+          " first; the changes are kept in memory");
       return false;
     }
     pending_.reset();
   }
-  std::error_code ec;
-  fs::create_directories(documents_, ec);  // a failure shows in the write below
-  const std::string text =
-      toJson(state).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  // A saved state the user keeps elsewhere behind a link is updated there; the link stays.
-  if (const WriteResult written = writeWholeFile(file(), text, Durability::synced, AtSymlink::updateTarget);
+  if (!target_) return false;  // moved aside, and the name leads nowhere now
+  std::string text = toJson(state).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // The file the name led to at load is written, never a link in its place.
+  if (const WriteResult written = writeWholeFile(*target_, text, Durability::synced, AtSymlink::replaceLink);
       !written) {
-    say(std::string(kSavedStateFileName) + " could not be saved in " + documents_.string() + " (" +
-        written.reason() + "); the changes are kept in memory");
+    say(std::string(kSavedStateFileName) + " could not be saved in " + target_->parent_path().string() +
+        " (" + written.reason() + "); the changes are kept in memory");
     return false;
   }
+  known_ = std::move(text);
+  return true;
+}
+
+bool SavedStateStore::save(const SavedState& state) {
+  SavedState merged = state;
+  if (!write(merged)) return false;
+  // The caller keeps its own favourites; when the file holds others too, the next save must
+  // merge again even if nobody changes the file meanwhile.
+  if (merged.favourites != state.favourites || merged.totalNumberOfBoots != state.totalNumberOfBoots ||
+      merged.numberOfTimesCreatePressed != state.numberOfTimesCreatePressed)
+    known_.reset();
+  remember(state);
+  return true;
+}
+
+bool SavedStateStore::saveMerged(SavedState& state) {
+  SavedState merged = state;
+  if (!write(merged)) return false;
+  state.favourites = std::move(merged.favourites);
+  state.totalNumberOfBoots = merged.totalNumberOfBoots;
+  state.numberOfTimesCreatePressed = merged.numberOfTimesCreatePressed;
+  remember(state);
   return true;
 }
 

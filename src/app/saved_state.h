@@ -85,6 +85,11 @@ struct LoadedState {
 };
 
 // Reads and writes documents/saveTable.json, reporting every repair on the console.
+//
+// Several instances of the app may share one file. Each save re-reads the file under an
+// advisory lock and merges what another instance changed since this store last read or wrote
+// it: favourites it added or removed (by ID) stay added or removed, and the boot and Create
+// counts add up; the other settings are this instance's.
 class SavedStateStore {
  public:
   // The clock names the copies set aside (local date and time); the system clock by default.
@@ -94,17 +99,40 @@ class SavedStateStore {
 
   // Start-up. Without a file the record takes its first values and is written. With a usable
   // file the record is read (repairing what it must) and this start is counted in memory only:
-  // the raised count reaches the file with the next save. An unusable file is moved aside to
-  // "saveTable.json.bad-YYYYMMDD-HHMMSS" and start-up goes on as without a file.
+  // the raised count reaches the file with the next save. An unusable file (not JSON, nested
+  // more than kMaxSavedStateDepth deep, larger than kMaxSavedStateBytes, not a regular file) is
+  // moved aside to "saveTable.json.bad-YYYYMMDD-HHMMSS" and start-up goes on as without a file.
+  // Where the file is a link, the file it leads to now is the one every save writes.
   LoadedState load();
 
-  // Writes the whole record (temporary file, sync, rename); where the file is a link, the file it
-  // points to is written and the link kept. Returns false, leaving the file as
-  // it was, when the folder cannot be written or when the copy of the loaded file that must
-  // come first cannot be made; a later save tries again.
+  // Writes the whole record (temporary file, sync, rename) to the file load() found, merged with
+  // another instance's changes (after a load() only); `state.favourites` are taken as the favourites this caller keeps,
+  // and its later saves count what it adds and removes from them. Returns false, writing
+  // nothing and leaving the file as it was, when:
+  //  - the name now leads somewhere else than at load (a link put in its place or re-pointed):
+  //    nothing is ever written through it;
+  //  - something other than a regular file (a pipe, a device) is in its place;
+  //  - the folder cannot be written, or the copy of a file that must come first cannot be made.
+  // A later save tries again. A lock another program holds for longer than kSaveLockWait is
+  // not waited for: the save goes on without it, and says so.
   bool save(const SavedState& state);
 
+  // As save, and on success `state` holds what was written: the favourites another instance
+  // added are among its favourites, those it removed are gone, and the counts are the sums.
+  bool saveMerged(SavedState& state);
+
   std::filesystem::path file() const { return documents_ / kSavedStateFileName; }
+
+  // The deepest nesting of lists and objects a file may hold: twice the deepest the app writes
+  // (the record around a chords list nested kMaxChordsDepth deep), so that a chords list a
+  // little too deep costs only that key, while anything deeper is refused before it is parsed.
+  static constexpr std::size_t kMaxChordsDepth = 32;
+  static constexpr std::size_t kMaxSavedStateDepth = 2 * kMaxChordsDepth;
+  // The largest file read. A favourite takes a few kilobytes (at most 160 note events), so this
+  // holds thousands of them, while a parse of this size still takes only tens of megabytes.
+  static constexpr std::size_t kMaxSavedStateBytes = std::size_t{16} << 20;
+  // How long a save waits for another instance's save to end.
+  static constexpr std::chrono::milliseconds kSaveLockWait{1000};
 
  private:
   // What must be set aside before the next save may replace the file.
@@ -112,7 +140,19 @@ class SavedStateStore {
     enum class Kind { move, copy } kind;
     std::string bytes;  // the file as loaded, for a copy
   };
+  // The favourites and counts the caller held after the last read or write, from which its
+  // own changes are told apart from another instance's.
+  struct Baseline {
+    std::vector<Favourite> favourites;
+    std::int64_t totalNumberOfBoots = 0;
+    std::int64_t numberOfTimesCreatePressed = 0;
+  };
 
+  // Writes `state`, merged with another instance's changes into `state`.
+  bool write(SavedState& state);
+  // Folds into `state` what another instance changed in the file (`bytes`) since the baseline.
+  void merge(const std::string& bytes, SavedState& state);
+  void remember(const SavedState& state);
   bool setAside(const Pending& pending);
   // Start-up with a file that cannot be used: moves it aside and starts with first values.
   LoadedState startAfresh(const std::string& problem);
@@ -124,6 +164,15 @@ class SavedStateStore {
   Console& console_;
   Clock clock_;
   std::optional<Pending> pending_;
+  // The file every save writes: where the name led at load (through any links), or nothing
+  // when it led nowhere (a loop of links).
+  std::optional<std::filesystem::path> target_;
+  bool targetKnown_ = false;
+  // The file's bytes as last read or written here; nothing when there was no usable file.
+  std::optional<std::string> known_;
+  // Nothing before load(): a store that never read the file writes what it is given.
+  std::optional<Baseline> baseline_;
+  bool loaded_ = false;
 };
 
 }  // namespace riff

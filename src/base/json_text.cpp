@@ -27,14 +27,15 @@ std::size_t jsonNestingDepth(std::string_view text, std::size_t stopAfter) {
   return deepest;
 }
 
-BoundedJson parseBoundedJson(std::string_view text, std::size_t maxDepth) {
+BoundedJson parseBoundedJson(std::string_view text, std::size_t maxDepth,
+                             const nlohmann::json::parser_callback_t& callback) {
   BoundedJson out;
   if (jsonNestingDepth(text, maxDepth) > maxDepth) {
     out.problem = "nests deeper than " + std::to_string(maxDepth) + (maxDepth == 1 ? " level" : " levels");
     return out;
   }
   try {
-    out.value = nlohmann::json::parse(text);
+    out.value = nlohmann::json::parse(text, callback);
   } catch (const nlohmann::json::parse_error& e) {
     out.problem = "is not JSON: error at byte " + std::to_string(e.byte);
   } catch (const nlohmann::json::exception& e) {  // a number too large for a double, say

@@ -23,8 +23,10 @@ std::size_t jsonNestingDepth(std::string_view text, std::size_t stopAfter = stat
 
 // Parses `text` as JSON when no list or object lies more than maxDepth levels deep; otherwise,
 // or when it is not JSON, says why ("nests deeper than 4 levels", "is not JSON: error at byte
-// 17"), as the end of a sentence about the text. Never recurses on the input's depth.
-BoundedJson parseBoundedJson(std::string_view text, std::size_t maxDepth);
+// 17"), as the end of a sentence about the text. Never recurses on the input's depth. A callback,
+// when given, sees the parser's events as with nlohmann::json::parse.
+BoundedJson parseBoundedJson(std::string_view text, std::size_t maxDepth,
+                             const nlohmann::json::parser_callback_t& callback = nullptr);
 
 // A bad value quoted for an error line: its JSON text, cut to at most maxChars characters with
 // "..." in place of the rest, and any control character written as its JSON escape. The value

@@ -1,9 +1,14 @@
 #include "app/saved_state.h"
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,7 +235,15 @@ TEST_F(SavedStateFiles, NamesSetAsideInTheSameSecondTakeASuffix) {
 
 // Every way the file can be damaged, and what the user keeps in each.
 TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
-  enum class Setup { noFile, file, folderInItsPlace, unreadableFile, documentsUnderAFile, readOnlyDocuments };
+  enum class Setup {
+    noFile,
+    file,
+    folderInItsPlace,
+    pipeInItsPlace,
+    unreadableFile,
+    documentsUnderAFile,
+    readOnlyDocuments
+  };
   struct Row {
     const char* name;
     Setup setup;
@@ -243,7 +257,12 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
     std::function<void(const SavedState&)> also{};  // further checks on the loaded state
   };
   const std::string a = goodRiff(60), b = goodRiff(62), c = goodRiff(65);
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  // Deeper than a chords list or a riff may be, within what the file may hold.
+  const std::string deep = std::string(40, '[') + std::string(40, ']');
+  const std::string tooDeep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string longText = std::string(500, 'x') + R"(\n\u001b[2J)";
+  std::string otherChords;  // the 31 chord slots after a bad first one
+  for (int i = 1; i < 32; ++i) otherChords += R"(, {"note": "C", "accidental": "", "chord": "maj7"})";
   const auto firstValuesBut = [](std::int64_t boots) {
     return [boots](const SavedState& s) {
       SavedState expected;
@@ -270,6 +289,24 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
        {"it holds array, not an object"},
        true},
       {"a number", Setup::file, "42", {}, {"it holds number, not an object"}, true},
+      {"nested past the bound",
+       Setup::file,
+       R"({"ID": ["a"], "notes": [)" + a + R"(], "chords": )" + tooDeep + "}",
+       {},
+       {"could not be used (it nests deeper than 64 levels)"},
+       true},
+      {"larger than the bound",
+       Setup::file,
+       R"({"ID": ["a"], "notes": [)" + a + "]}" + std::string(SavedStateStore::kMaxSavedStateBytes, ' '),
+       {},
+       {"could not be used (it is larger than 16 MiB)"},
+       true},
+      {"a pipe in its place",
+       Setup::pipeInItsPlace,
+       "",
+       {},
+       {"could not be used (it is not a regular file"},
+       true},
       {"a folder in its place",
        Setup::folderInItsPlace,
        "",
@@ -314,6 +351,18 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
        true,
        "kept a copy",
        firstValuesBut(2)},
+      {"bad values quoted short",
+       Setup::file,
+       R"({"ID": [], "notes": [], "sliderStartingValues": [50, 50, 50, 50, ")" + longText +
+           R"("], "manualChordData": [[")" + std::string(100, 'q') + "\"]" + otherChords + "]}",
+       {},
+       {"holds \"" + std::string(56, 'x') + "..., which",
+        "holds [\"" + std::string(55, 'q') + "..., not a chord"},
+       false,
+       true,
+       true,
+       "kept a copy",
+       [](const SavedState& s) { EXPECT_EQ(s.sliderStartingValues, SavedState{}.sliderStartingValues); }},
       {"whole numbers written with a fraction part",
        Setup::file,
        R"({"ID": [], "notes": [], "totalNumberOfBoots": 9.0, "sliderStartingValues": [0, 100.0, 1, 2, 3]})",
@@ -422,6 +471,7 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
       case Setup::file:
       case Setup::unreadableFile:
       case Setup::readOnlyDocuments: ASSERT_TRUE(writeWholeFile(saved, row.text)); break;
+      case Setup::pipeInItsPlace: ASSERT_EQ(::mkfifo(saved.c_str(), 0600), 0); break;
       case Setup::folderInItsPlace:
         fs::create_directories(saved);
         std::ofstream(saved / "inside") << "kept";
@@ -465,6 +515,8 @@ TEST_F(SavedStateFiles, DamagedFilesKeepWhatCanBeKeptAndSetAsideWhatCannot) {
       EXPECT_EQ(badFiles[0].filename(), std::string("saveTable.json.bad-") + kStamp);
       if (row.setup == Setup::folderInItsPlace) {
         EXPECT_EQ(bytesOf(badFiles[0] / "inside"), "kept");
+      } else if (row.setup == Setup::pipeInItsPlace) {
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(badFiles[0])));
       } else if (row.setup == Setup::unreadableFile) {
         fs::permissions(badFiles[0], fs::perms::owner_read);
         EXPECT_EQ(bytesOf(badFiles[0]), row.text);
@@ -614,6 +666,315 @@ TEST_F(SavedStateFiles, ASavedStateBehindALinkIsUpdatedWhereItLives) {
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(bytesOf(copies[0]), text);
   EXPECT_EQ(SavedStateStore(docs, console, fixedTime).load().state.numberOfTimesCreatePressed, 5);
+}
+
+// Chords nest up to their limit and are kept; a level more resets that key alone, the
+// favourites kept; the file itself may nest kMaxSavedStateDepth deep, and one level more is a
+// file that cannot be used.
+TEST_F(SavedStateFiles, ChordsNestUpToTheirLimitAndTheFileUpToItsBound) {
+  const std::size_t limit = SavedStateStore::kMaxChordsDepth, bound = SavedStateStore::kMaxSavedStateDepth;
+  static_assert(SavedStateStore::kMaxSavedStateDepth > SavedStateStore::kMaxChordsDepth + 1);
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Row {
+    std::size_t chordsDepth;  // the file nests one level deeper
+    bool chordsKept, moved;
+  };
+  const Row rows[] = {
+      {1, true, false},          {limit - 1, true, false},  {limit, true, false},
+      {limit + 1, false, false}, {bound - 1, false, false}, {bound, false, true},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE("chords nested " + std::to_string(row.chordsDepth) + " deep");
+    const fs::path docs = dir / ("row-" + std::to_string(i));
+    fs::create_directories(docs);
+    const std::string text =
+        R"({"ID": ["a"], "notes": [)" + goodRiff(60) + R"(], "chords": )" + nested(row.chordsDepth) + "}";
+    ASSERT_TRUE(writeWholeFile(docs / "saveTable.json", text));
+
+    RecordingConsole console;
+    SavedStateStore store(docs, console, fixedTime);
+    const LoadedState loaded = store.load();
+    EXPECT_EQ(loaded.movedAside.empty(), !row.moved);
+    EXPECT_EQ(idsOf(loaded.state), row.moved ? std::vector<std::string>{} : std::vector<std::string>{"a"});
+    EXPECT_EQ(loaded.state.chords, row.chordsKept ? json::parse(nested(row.chordsDepth)) : json::array());
+    EXPECT_EQ(console.lines.empty(), row.chordsKept) << ::testing::PrintToString(console.lines);
+    if (!row.chordsKept && !row.moved) {
+      EXPECT_TRUE(anyLineHolds(console.lines, "\"chords\" is nested more than 32 deep"))
+          << ::testing::PrintToString(console.lines);
+    }
+    if (row.moved) {
+      EXPECT_TRUE(anyLineHolds(console.lines, "nests deeper than 64 levels"));
+    }
+    // Chords kept are saved as they came and read back the same.
+    ASSERT_TRUE(store.save(loaded.state));
+    EXPECT_EQ(SavedStateStore(docs, console, fixedTime).load().state.chords, loaded.state.chords);
+  }
+}
+
+// The file's name is followed to where it leads when the state is read, and only that file is
+// written: a link put in its place or re-pointed afterwards (another user's doing, in a shared
+// folder) is never written through. The save says so, the favourites stay in memory, and once
+// the name leads back where it did, the next save writes them.
+TEST_F(SavedStateFiles, ANameThatLeadsElsewhereAfterTheLoadIsNeverWrittenThrough) {
+  enum class Change { repointLink, linkInPlaceOfTheFile, repointFolder };
+  struct Row {
+    const char* name;
+    Change change;
+  };
+  const Row rows[] = {
+      {"the link re-pointed to another user's file", Change::repointLink},
+      {"a link put in the file's place", Change::linkInPlaceOfTheFile},
+      {"the documents folder, a link, re-pointed", Change::repointFolder},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    const fs::path root = dir / ("row-" + std::to_string(i));
+    const fs::path mine = root / "mine", victim = root / "victim", shared = root / "shared";
+    fs::create_directories(mine);
+    fs::create_directories(victim);
+    fs::create_directories(shared);
+    const std::string myText = R"({"ID": ["a"], "notes": [)" + goodRiff(60) + "]}";
+    const std::string theirText = "the other user's own file";
+    ASSERT_TRUE(writeWholeFile(mine / "saveTable.json", myText));
+    ASSERT_TRUE(writeWholeFile(victim / "saveTable.json", theirText));
+    fs::path docs = shared;
+    switch (row.change) {
+      case Change::repointLink: fs::create_symlink(mine / "saveTable.json", shared / "saveTable.json"); break;
+      case Change::linkInPlaceOfTheFile:
+        ASSERT_TRUE(writeWholeFile(shared / "saveTable.json", myText));
+        break;
+      case Change::repointFolder:
+        docs = shared / "documents";
+        fs::create_directory_symlink(mine, docs);
+        break;
+    }
+    const fs::path myFile =
+        row.change == Change::linkInPlaceOfTheFile ? shared / "saveTable.json" : mine / "saveTable.json";
+
+    RecordingConsole console;
+    SavedStateStore store(docs, console, fixedTime);
+    SavedState state = store.load().state;
+    ASSERT_EQ(idsOf(state), std::vector<std::string>{"a"});
+    state.favourites.push_back({"b", riffFromJson(json::parse(goodRiff(62)))});
+
+    // Another user re-points the name at their own file.
+    const fs::path name = docs / "saveTable.json";
+    const auto putBack = [&] {
+      switch (row.change) {
+        case Change::repointLink:
+          fs::remove(name);
+          fs::create_symlink(mine / "saveTable.json", name);
+          break;
+        case Change::linkInPlaceOfTheFile:
+          fs::remove(name);
+          ASSERT_TRUE(writeWholeFile(name, myText));
+          break;
+        case Change::repointFolder:
+          fs::remove(docs);
+          fs::create_directory_symlink(mine, docs);
+          break;
+      }
+    };
+    switch (row.change) {
+      case Change::repointLink:
+      case Change::linkInPlaceOfTheFile:
+        fs::remove(name);
+        fs::create_symlink(victim / "saveTable.json", name);
+        break;
+      case Change::repointFolder:
+        fs::remove(docs);
+        fs::create_directory_symlink(victim, docs);
+        break;
+    }
+    console.lines.clear();
+    EXPECT_FALSE(store.saveMerged(state));
+    EXPECT_EQ(bytesOf(victim / "saveTable.json"), theirText);
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim), {}), 1);  // nothing written beside it
+    if (row.change != Change::linkInPlaceOfTheFile) {
+      EXPECT_EQ(bytesOf(myFile), myText);
+    }
+    ASSERT_EQ(console.lines.size(), 1u) << ::testing::PrintToString(console.lines);
+    EXPECT_TRUE(anyLineHolds(console.lines, "nothing is written through it; the changes are kept in memory"))
+        << console.lines[0];
+    EXPECT_EQ(idsOf(state), (std::vector<std::string>{"a", "b"}));
+
+    putBack();
+    ASSERT_TRUE(store.saveMerged(state));
+    EXPECT_EQ(bytesOf(victim / "saveTable.json"), theirText);
+    EXPECT_EQ(idsOf(SavedStateStore(docs, console, fixedTime).load().state),
+              (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(json::parse(bytesOf(myFile))["ID"], json::array({"a", "b"}));
+  }
+}
+
+Riff riffNumbered(int n) { return riffFromJson(json::parse(goodRiff(52 + n % 12))); }
+
+// Two instances of the app on one saved state: each save keeps what the other added and
+// removed since, so the file always holds every star and unstar made in either, in any
+// interleaving. Run with both taking the merged favourites in (as the app does), and with the
+// second keeping its own list (save): the file holds the same either way.
+TEST_F(SavedStateFiles, TwoStoresOnOneFileKeepEachOthersAddsAndRemoves) {
+  struct Step {
+    int who;  // 0 or 1
+    enum { add, remove } op;
+    const char* id;
+    bool needsMerged = false;  // removes what only the merged favourites hold
+  };
+  const Step steps[] = {
+      {0, Step::add, "a1"},          {1, Step::add, "b1"},    {1, Step::add, "b2"},
+      {0, Step::add, "a2"},          {0, Step::remove, "a1"}, {1, Step::remove, "b1"},
+      {1, Step::remove, "a2", true}, {0, Step::add, "a3"},    {0, Step::remove, "b2", true},
+      {1, Step::add, "b3"},          {0, Step::add, "a1"},  // starred again
+      {1, Step::remove, "b3"},
+  };
+  for (const bool secondMerges : {true, false}) {
+    SCOPED_TRACE(secondMerges ? "both take the merge in" : "the second keeps its own list");
+    const fs::path docs = dir / (secondMerges ? "merged" : "own");
+    RecordingConsole console;
+    ASSERT_TRUE(SavedStateStore(docs, console, fixedTime).load().firstEverBoot);
+    SavedStateStore stores[2] = {{docs, console, fixedTime}, {docs, console, fixedTime}};
+    SavedState states[2] = {stores[0].load().state, stores[1].load().state};
+    std::set<std::string> expected;
+    int n = 0;
+    for (const Step& step : steps) {
+      if (step.needsMerged && !secondMerges) continue;
+      SCOPED_TRACE(std::to_string(step.who) + (step.op == Step::add ? " adds " : " removes ") + step.id);
+      auto& favourites = states[step.who].favourites;
+      if (step.op == Step::add) {
+        favourites.push_back({step.id, riffNumbered(++n)});
+        expected.insert(step.id);
+      } else {
+        const auto it = std::find_if(favourites.begin(), favourites.end(),
+                                     [&](const Favourite& f) { return f.id == step.id; });
+        ASSERT_NE(it, favourites.end());
+        favourites.erase(it);
+        expected.erase(step.id);
+      }
+      if (step.who == 0 || secondMerges) {
+        ASSERT_TRUE(stores[step.who].saveMerged(states[step.who]));
+        const auto ids = idsOf(states[step.who]);
+        EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), expected);  // what the app now lists
+      } else {
+        ASSERT_TRUE(stores[step.who].save(states[step.who]));
+      }
+      const auto inFile = json::parse(bytesOf(docs / "saveTable.json"))["ID"].get<std::vector<std::string>>();
+      EXPECT_EQ(std::set<std::string>(inFile.begin(), inFile.end()), expected);
+      EXPECT_EQ(inFile.size(), expected.size());
+    }
+    // Each start counted once, and the file reads back clean with the riffs it was given.
+    const LoadedState last = SavedStateStore(docs, console, fixedTime).load();
+    EXPECT_EQ(last.state.totalNumberOfBoots, 4);
+    for (const Favourite& f : last.state.favourites) EXPECT_NE(f.riff, Riff{}) << f.id;
+    EXPECT_TRUE(filesStarting(docs, "saveTable.json.").empty());
+  }
+}
+
+// A file another instance damaged since it was read is moved aside like a damaged file at
+// start-up, never written over; the favourites in memory are saved in its place.
+TEST_F(SavedStateFiles, AFileDamagedSinceTheLoadIsMovedAsideByTheNextSave) {
+  RecordingConsole console;
+  SavedStateStore store(dir, console, fixedTime);
+  SavedState state = store.load().state;
+  state.favourites.push_back({"a", riffNumbered(1)});
+  ASSERT_TRUE(store.saveMerged(state));
+  ASSERT_TRUE(writeWholeFile(dir / "saveTable.json", "{\"ID\": [\"b\"], \"notes\": [cut sh"));
+  state.favourites.push_back({"c", riffNumbered(2)});
+  console.lines.clear();
+  ASSERT_TRUE(store.saveMerged(state));
+  EXPECT_EQ(idsOf(state), (std::vector<std::string>{"a", "c"}));
+  const auto bad = filesStarting(dir, "saveTable.json.bad-");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(bytesOf(bad[0]), "{\"ID\": [\"b\"], \"notes\": [cut sh");
+  EXPECT_TRUE(anyLineHolds(console.lines, "changed since it was read and cannot be used"))
+      << ::testing::PrintToString(console.lines);
+  EXPECT_EQ(idsOf(SavedStateStore(dir, console, fixedTime).load().state),
+            (std::vector<std::string>{"a", "c"}));
+}
+
+// A lock another program holds (a hung instance, say) is waited for a moment, not for ever:
+// the save then goes on without it and says so.
+TEST_F(SavedStateFiles, ALockHeldElsewhereDelaysASaveOnlyAMoment) {
+  RecordingConsole console;
+  SavedStateStore store(dir, console, fixedTime);
+  SavedState state = store.load().state;
+  const int held = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  state.favourites.push_back({"a", riffNumbered(1)});
+  console.lines.clear();
+  EXPECT_TRUE(store.saveMerged(state));
+  ::close(held);
+  ASSERT_EQ(console.lines.size(), 1u) << ::testing::PrintToString(console.lines);
+  EXPECT_TRUE(anyLineHolds(console.lines, "saving without it")) << console.lines[0];
+  EXPECT_EQ(idsOf(SavedStateStore(dir, console, fixedTime).load().state), std::vector<std::string>{"a"});
+}
+
+// Two processes star and unstar at once, each saving after every change: every change of
+// both reaches the file.
+TEST_F(SavedStateFiles, TwoProcessesSavingAtOnceLoseNothing) {
+  constexpr int kChanges = 40;
+  {
+    RecordingConsole console;
+    SavedStateStore(dir, console, fixedTime).load();
+  }
+  // Process k stars "pk-i" at each change i, except that every change i with i % 4 == 1
+  // unstars the one just before it.
+  const auto run = [&](int k) {
+    NullConsole console;
+    SavedStateStore store(dir, console, fixedTime);
+    SavedState state = store.load().state;
+    const auto idOf = [k](int i) { return "p" + std::to_string(k) + "-" + std::to_string(i); };
+    for (int i = 0; i < kChanges; ++i) {
+      if (i % 4 == 1) {
+        const auto it = std::find_if(state.favourites.begin(), state.favourites.end(),
+                                     [&](const Favourite& f) { return f.id == idOf(i - 1); });
+        if (it == state.favourites.end()) return false;
+        state.favourites.erase(it);
+      } else {
+        state.favourites.push_back({idOf(i), riffNumbered(i)});
+      }
+      if (!store.saveMerged(state)) return false;
+    }
+    return true;
+  };
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t children[2];
+  for (int k = 0; k < 2; ++k) {
+    children[k] = ::fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) {
+      ::close(go[1]);
+      char c;
+      const bool started = ::read(go[0], &c, 1) == 0;  // both start when the pipe closes
+      bool done = false;
+      try {
+        done = started && run(k);
+      } catch (...) {  // never back into the test runner in the child
+      }
+      ::_exit(done ? 0 : 1);
+    }
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::set<std::string> expected;
+  for (int k = 0; k < 2; ++k) {
+    for (int i = 0; i < kChanges; ++i) {
+      if (i % 4 != 1 && i % 4 != 0) expected.insert("p" + std::to_string(k) + "-" + std::to_string(i));
+    }
+  }
+  RecordingConsole console;
+  const auto ids = idsOf(SavedStateStore(dir, console, fixedTime).load().state);
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), expected);
+  EXPECT_EQ(ids.size(), expected.size());
+  EXPECT_TRUE(console.lines.empty()) << ::testing::PrintToString(console.lines);
 }
 
 }  // namespace
