@@ -40,7 +40,7 @@ limit_of() {
   echo $((n << s))
 }
 riff_file_limit=$(limit_of cli/riffgen.cpp kMaxRiffFileBytes)
-saved_state_limit=$(limit_of src/app/saved_state.cpp kMaxSavedStateBytes)
+saved_state_limit=$(limit_of src/app/saved_state.h kMaxSavedStateBytes)
 
 # The longest input each program is given: the size limit of the reader it feeds, and for a riff
 # code a long chat message. Without it libFuzzer keeps to 4,096 bytes, too few to nest deep
