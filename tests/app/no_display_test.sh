@@ -21,19 +21,27 @@ ln -s "$samples" "$work/resources/audio" || exit 1
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
 export XDG_CACHE_HOME=$work/home/cache XDG_RUNTIME_DIR=$work/home SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER DISPLAY WAYLAND_DISPLAY
+# No session bus: the app is kept off a desktop's own (SDL's video start asks it about the
+# screen saver).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
+# Mesa's llvmpipe, behind the offscreen driver's EGL, deadlocks in the sanitizer build (see
+# window_smoke_test.sh): there the window draws with SDL's software renderer.
+case ${ASAN_OPTIONS-} in
+  *fast_unwind_on_malloc=0*) export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ;;
+esac
 
 # A display number with no server: no X socket of that number.
 n=9000
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 
 # run WHAT "NAME=VALUE ..." [ARGS...]: one run with those variables in a folder of its own,
-# stopped after 60 s.
+# stopped after 60 s (killed 5 s later if it does not stop).
 run() {
   local what=$1 vars=$2
   shift 2
   mkdir -p "$work/$what" || exit 1
   # shellcheck disable=SC2086 # the variables are words
-  (cd "$work/$what" && env $vars timeout 60 "$app" --seed 3 --resources "$work/resources" "$@" \
+  (cd "$work/$what" && env $vars timeout -k 5 60 "$app" --seed 3 --resources "$work/resources" "$@" \
     >out.log 2>err.log)
 }
 
