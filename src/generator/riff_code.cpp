@@ -277,6 +277,7 @@ std::optional<Riff> unpack(std::span<const std::uint8_t> payload) {
   }
   const std::optional<std::uint32_t> events = in.get(kEventCountBits);
   if (!events) return std::nullopt;
+  riff.events.reserve(*events);
   for (std::uint32_t i = 0; i < *events; ++i) {
     const std::optional<int> code = in.getSymbol(kCodeTiers);
     const std::optional<int> duration = code ? in.getSymbol(kDurationTiers) : std::nullopt;
@@ -388,7 +389,7 @@ std::optional<std::string> findRiffCode(std::string_view text) {
   code.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (kSpace.find(text[i]) != std::string_view::npos) continue;
-    if (text.substr(i).starts_with(kNoBreakSpace)) {
+    if (text[i] == kNoBreakSpace[0] && text.substr(i).starts_with(kNoBreakSpace)) {
       i += kNoBreakSpace.size() - 1;
       continue;
     }
