@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <ctime>
 #include <exception>
@@ -41,8 +43,14 @@ App::App(Services services, Options options)
 App::~App() {
   cancelDeferred();
   if (keyHandler_ != 0) services_.stage.removeKeyHandler(keyHandler_);
-  std::error_code ignored;  // a file that is not there, or cannot go, changes nothing
-  std::filesystem::remove(services_.folders.temporary / kPlaybackFile, ignored);
+  // Only the file this app wrote: another instance may have written its own since.
+  const std::filesystem::path file = services_.folders.temporary / kPlaybackFile;
+  struct stat now {};
+  if (playbackFile_ && ::stat(file.c_str(), &now) == 0 && now.st_dev == playbackFile_->first &&
+      now.st_ino == playbackFile_->second) {
+    std::error_code ignored;  // a file that cannot go changes nothing
+    std::filesystem::remove(file, ignored);
+  }
 }
 
 ControlContext App::controlContext() const {
@@ -264,6 +272,8 @@ bool App::renderAudio(const std::filesystem::path& file) {
   } catch (const std::exception& e) {  // a segment the set lacks could not be recorded
     services_.console.line(std::string("cannot render the riff's audio: ") + e.what());
   }
+  struct stat made {};
+  if (written && ::stat(file.c_str(), &made) == 0) playbackFile_.emplace(made.st_dev, made.st_ino);
   if (!written) {
     // The file left there holds another riff: better silence than the wrong riff.
     std::filesystem::remove(file, error);

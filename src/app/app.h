@@ -1,12 +1,16 @@
 // The app: its records, the start-up of its main code, and what the main screen's controls do.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/advanced_page.h"
@@ -52,7 +56,7 @@ struct Options {
 };
 
 // The scratch file of playback in the temporary folder: the riff on screen as audio. The app
-// removes it when it closes.
+// removes it when it closes, unless another instance has written it since.
 inline constexpr const char* kPlaybackFile = "temp.wav";
 
 // The delay between showing the busy overlay and running a long step, so that the screen
@@ -63,7 +67,7 @@ class App {
  public:
   App(Services services, Options options);
   // Cancels the steps still pending, takes the key handler off the stage and removes the
-  // playback file.
+  // playback file it wrote.
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -205,6 +209,8 @@ class App {
   std::unique_ptr<FavouritesPage> favouritesPage_;
   std::unique_ptr<Playback> playback_;  // lights the screen's tab: goes before the screen
   std::unordered_set<engine::TimerId> deferred_;
+  // The device and inode of the playback file this app last wrote, which it removes at close.
+  std::optional<std::pair<dev_t, ino_t>> playbackFile_;
   engine::KeyHandlerId keyHandler_ = 0;
   // Dialog answers come later; they reach the app only while it lives.
   std::shared_ptr<App*> self_ = std::make_shared<App*>(this);

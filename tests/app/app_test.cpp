@@ -164,20 +164,33 @@ TEST_F(AppTest, CreatePressesGiveTheRiffsOfTheCommandLineForTheSameSeed) {
   }
 }
 
-TEST_F(AppTest, ThePlaybackFileGoesWhenTheAppCloses) {
+TEST_F(AppTest, ThePlaybackFileItWroteGoesWhenTheAppClosesAndAnotherInstancesStays) {
   const std::filesystem::path file = platform.folders.temporary / kPlaybackFile;
-  App& a = launch();
-  tap(a.screen().taps().create);
-  platform.advance(kDeferMs);
-  tap(a.screen().taps().play);
-  platform.advance(kDeferMs);
+  const auto play = [this] {
+    App& a = launch();
+    tap(a.screen().taps().create);
+    platform.advance(kDeferMs);
+    tap(a.screen().taps().play);
+    platform.advance(kDeferMs);
+  };
+  // Another instance's file, written whole as the app writes it (a new file renamed over).
+  const auto otherInstanceWrites = [&file] {
+    ASSERT_TRUE(writeWholeFile(file.parent_path() / "other.wav", "the other instance's riff"));
+    std::filesystem::rename(file.parent_path() / "other.wav", file);
+  };
+  play();
   ASSERT_TRUE(std::filesystem::exists(file));
   app.reset();
   EXPECT_FALSE(std::filesystem::exists(file));
-  // Nothing played, nothing there: closing is as quiet.
-  launch();
+
+  play();
+  otherInstanceWrites();
   app.reset();
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(readWholeFile(file), "the other instance's riff");
+
+  launch();  // nothing played
+  app.reset();
+  EXPECT_EQ(readWholeFile(file), "the other instance's riff");
 }
 
 }  // namespace
