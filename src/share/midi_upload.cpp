@@ -69,8 +69,9 @@ void FolderStore::putObject(const fs::path& folder, const std::string& file, con
     fs::create_directories(target.parent_path(), ec);
     if (!bytes) {
       event.error = UploadEvent::Error{"FileUnreadable", "cannot read " + source.string(), std::nullopt};
-    } else if (!writeWholeFile(target, *bytes)) {
-      event.error = UploadEvent::Error{"CannotPublish", "cannot write " + target.string(), std::nullopt};
+    } else if (const WriteResult written = writeWholeFile(target, *bytes); !written) {
+      event.error = UploadEvent::Error{
+          "CannotPublish", "cannot write " + target.string() + ": " + written.reason(), std::nullopt};
     }
     post([callback, event] { callback(event); });
   });

@@ -307,6 +307,27 @@ TEST_F(ShareTest, AnUploadSendsTheBytesOfItsShareWhateverTheFileHoldsLater) {
   EXPECT_EQ(readWholeFile(dir / "shares" / "1.mid"), first);
 }
 
+// A folder that cannot take the copy (a file in its place) fails the object with the system's
+// reason, as any output that cannot be written does.
+TEST_F(ShareTest, ACopyThatCannotBeMadeSaysWhy) {
+  struct HeldBackground final : engine::Background {
+    void start(Work work) override { works.push_back(std::move(work)); }
+    std::vector<Work> works;
+  } held;
+  ASSERT_TRUE(writeWholeFile(dir / "shares", "a file where the folder goes"));
+  ASSERT_TRUE(writeWholeFile(dir / "upload.mid", "riff"));
+  FolderStore folder(dir / "shares", held);
+  std::optional<UploadEvent> last;
+  folder.putObject(dir, "upload.mid", "1.mid", "", [&](const UploadEvent& event) { last = event; });
+  ASSERT_EQ(held.works.size(), 1u);
+  held.works[0]([](const engine::Background::Callback& callback) { callback(); });
+  ASSERT_TRUE(last && last->error);
+  EXPECT_EQ(last->error->code, "CannotPublish");
+  EXPECT_EQ(last->error->message,
+            "cannot write " + (dir / "shares" / "1.mid").string() + ": Not a directory");
+  EXPECT_EQ(readWholeFile(dir / "shares"), "a file where the folder goes");
+}
+
 // The share through a real bucket, as the app makes it: background workers, callbacks delivered
 // on this thread.
 class BucketShareTest : public ShareTest {
