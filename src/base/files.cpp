@@ -176,47 +176,61 @@ WriteResult writeWholeFile(const fs::path& path, std::string_view bytes, Durabil
   return writeWholeFile(path, bytes, durable, atLink, WriteSeams{});
 }
 
-WriteResult writeWholeFile(const fs::path& path, std::string_view bytes, Durability durable, AtSymlink atLink,
-                           const WriteSeams& seams) {
-  if (path.empty()) return failure(ENOENT);
+namespace {
+
+// What a whole-file write meets at `path`: the name it writes (the end of its links when the
+// target is to be updated) and whether a file that is not a regular one stands there, or why
+// nothing can be written there (an empty name, a loop of links, a folder, a failed look).
+struct Destination {
+  fs::path target;
+  bool special = false;  // a device, pipe or socket: written in place, never replaced
+  int error = 0;
+};
+
+Destination destinationOf(const fs::path& path, AtSymlink atLink) {
+  if (path.empty()) return {{}, false, ENOENT};
   const std::optional<fs::path> target = atLink == AtSymlink::updateTarget ? endOfLinks(path) : path;
-  if (!target) return failure(ELOOP);
-  // What the name finally stands for, through any links: a file that is not a regular one is
-  // written in place; a missing one (or a link to nowhere) is made.
+  if (!target) return {{}, false, ELOOP};
+  // What the name finally stands for, through any links; a missing one (or a link to nowhere)
+  // is made.
   struct stat st {};
   if (::stat(target->c_str(), &st) != 0) {
-    if (errno != ENOENT && errno != ELOOP) return failure(errno);
+    if (errno != ENOENT && errno != ELOOP) return {*target, false, errno};
   } else if (S_ISDIR(st.st_mode)) {
-    return failure(EISDIR);
+    return {*target, false, EISDIR};
   } else if (!S_ISREG(st.st_mode)) {
-    const int fd = ::open(target->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return {*target, true, 0};
+  }
+  if (target->filename().empty()) return {*target, false, EISDIR};  // "folder/" names no file
+  return {*target, false, 0};
+}
+
+}  // namespace
+
+WriteResult writeWholeFile(const fs::path& path, std::string_view bytes, Durability durable, AtSymlink atLink,
+                           const WriteSeams& seams) {
+  const Destination to = destinationOf(path, atLink);
+  if (to.error != 0) return failure(to.error);
+  if (to.special) {
+    const int fd = ::open(to.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return failure(errno);
     struct stat opened {};
     if (::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode)) return writeThrough(fd, bytes);
     ::close(fd);  // replaced by a regular file since: write that whole, as any other
   }
-  if (target->filename().empty()) return failure(EISDIR);  // "folder/" names no file
-  return replaceWhole(*target, bytes, durable, seams);
+  return replaceWhole(to.target, bytes, durable, seams);
 }
 
 WriteResult wholeFileWritable(const fs::path& path, AtSymlink atLink) {
-  if (path.empty()) return failure(ENOENT);
-  const std::optional<fs::path> target = atLink == AtSymlink::updateTarget ? endOfLinks(path) : path;
-  if (!target) return failure(ELOOP);
-  struct stat st {};
-  if (::stat(target->c_str(), &st) != 0) {
-    if (errno != ENOENT && errno != ELOOP) return failure(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    return failure(EISDIR);
-  } else if (!S_ISREG(st.st_mode)) {
-    return ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) == 0 ? WriteResult() : failure(errno);
-  }
-  if (target->filename().empty()) return failure(EISDIR);
+  const Destination to = destinationOf(path, atLink);
+  if (to.error != 0) return failure(to.error);
+  if (to.special)
+    return ::faccessat(AT_FDCWD, to.target.c_str(), W_OK, AT_EACCESS) == 0 ? WriteResult() : failure(errno);
   struct stat old {};
-  if (::lstat(target->c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    if (const int error = writeProtection(*target, old); error != 0) return failure(error);
+  if (::lstat(to.target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (const int error = writeProtection(to.target, old); error != 0) return failure(error);
   }
-  const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
+  const fs::path folder = to.target.has_parent_path() ? to.target.parent_path() : fs::path(".");
   struct stat where {};
   if (::stat(folder.c_str(), &where) != 0) return failure(errno);
   if (!S_ISDIR(where.st_mode)) return failure(ENOTDIR);
