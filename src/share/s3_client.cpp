@@ -1,6 +1,8 @@
 #include "share/s3_client.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -163,46 +165,66 @@ std::optional<std::string_view> element(std::string_view xml, std::string_view t
   return xml.substr(from, end - from);
 }
 
-// XML text with its five named references and numeric ASCII references decoded, on one line
-// (control characters become spaces), at most `limit` bytes.
-std::string decodeText(std::string_view text, std::size_t limit) {
-  static constexpr std::pair<std::string_view, char> kNamed[] = {
+// The most digits a character reference is read with: enough for 1114111, the last code point.
+constexpr std::size_t kMaxReferenceDigits = 7;
+
+// A character reference read from the start of a text: the code point it stands for and how many
+// bytes it takes.
+struct Reference {
+  char32_t codePoint;
+  std::size_t length;
+};
+
+// The reference XML defines at the start of `text` ("&amp;" and the other four names, "&#39;",
+// "&#x27;"), or nothing when `text` does not start with one, or with one that names no character
+// (0, a surrogate, past 0x10FFFF).
+std::optional<Reference> readReference(std::string_view text) {
+  static constexpr std::pair<std::string_view, char32_t> kNamed[] = {
       {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto& [name, codePoint] : kNamed)
+    if (text.starts_with(name)) return Reference{codePoint, name.size()};
+  if (!text.starts_with("&#")) return std::nullopt;
+  const bool hex = text.size() > 2 && (text[2] == 'x' || text[2] == 'X');
+  const std::string_view digits = text.substr(hex ? 3 : 2, kMaxReferenceDigits + 1);
+  std::uint32_t value = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+  const auto used = static_cast<std::size_t>(end - digits.data());
+  if (error != std::errc{} || used == digits.size() || digits[used] != ';') return std::nullopt;
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return Reference{value, (hex ? 3 : 2) + used + 1};
+}
+
+// `codePoint` in UTF-8.
+std::string utf8(char32_t codePoint) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (codePoint < 0x80) return {byte(codePoint)};
+  if (codePoint < 0x800) return {byte(0xC0 | codePoint >> 6), byte(0x80 | (codePoint & 0x3F))};
+  if (codePoint < 0x10000)
+    return {byte(0xE0 | codePoint >> 12), byte(0x80 | (codePoint >> 6 & 0x3F)),
+            byte(0x80 | (codePoint & 0x3F))};
+  return {byte(0xF0 | codePoint >> 18), byte(0x80 | (codePoint >> 12 & 0x3F)),
+          byte(0x80 | (codePoint >> 6 & 0x3F)), byte(0x80 | (codePoint & 0x3F))};
+}
+
+// XML text on one line, at most `limit` bytes and never a character cut short: character
+// references decoded to UTF-8, control characters (a referenced one too) shown as spaces, and
+// everything else, a malformed reference included, kept as it is.
+std::string decodeText(std::string_view text, std::size_t limit) {
+  const auto isControl = [](char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); };
   std::string out;
-  for (std::size_t i = 0; i < text.size() && out.size() < limit;) {
-    char c = text[i];
-    std::size_t used = 1;
-    if (c == '&') {
-      for (const auto& [name, value] : kNamed)
-        if (text.substr(i).starts_with(name)) {
-          c = value;
-          used = name.size();
-          break;
-        }
-      if (used == 1 && text.substr(i).starts_with("&#")) {
-        const auto semi = text.find(';', i);
-        if (semi != std::string_view::npos && semi - i <= 6) {
-          const std::string_view digits = text.substr(i + 2, semi - i - 2);
-          const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
-          unsigned long v = 0;
-          bool ok = digits.size() > (hex ? 1u : 0u);
-          for (char d : digits.substr(hex ? 1 : 0)) {
-            const int k = (d >= '0' && d <= '9')          ? d - '0'
-                          : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
-                          : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
-                                                          : -1;
-            if (k < 0) ok = false;
-            v = v * (hex ? 16 : 10) + static_cast<unsigned long>(std::max(k, 0));
-          }
-          if (ok && v > 0 && v < 0x80) {
-            c = static_cast<char>(v);
-            used = semi - i + 1;
-          }
-        }
-      }
+  for (std::size_t i = 0; i < text.size();) {
+    std::string piece;
+    if (const auto reference = text[i] == '&' ? readReference(text.substr(i)) : std::nullopt) {
+      piece = isControl(reference->codePoint) ? " " : utf8(reference->codePoint);
+      i += reference->length;
+    } else {
+      // A byte of 0x80 and above belongs to a UTF-8 sequence that is kept as sent.
+      const auto byte = static_cast<unsigned char>(text[i++]);
+      piece = byte < 0x80 && isControl(byte) ? ' ' : static_cast<char>(byte);
     }
-    out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
-    i += used;
+    if (out.size() + piece.size() > limit) break;
+    out += piece;
   }
   return out;
 }

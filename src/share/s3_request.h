@@ -58,7 +58,8 @@ class ProgressReport {
 };
 
 // S3's error code and message from an XML error answer ("<Error><Code>..</Code><Message>..
-// </Message>..</Error>"), with XML's character references decoded; nothing when the body has no
+// </Message>..</Error>"), with XML's character references decoded to UTF-8 and control characters
+// shown as spaces, the code at most 128 bytes and the message 512; nothing when the body has no
 // code.
 std::optional<UploadError> parseErrorBody(std::string_view body);
 

@@ -483,6 +483,53 @@ TEST(S3ErrorBody, CodeAndMessageWithReferencesDecoded) {
   EXPECT_FALSE(detail::parseErrorBody(std::string("<Error><Code>") + std::string(100000, 'x')).has_value());
 }
 
+// The text of <Message>: every reference XML defines decoded once, to UTF-8; anything that is not
+// one kept as sent; control characters shown as spaces so that the error stays on one line.
+TEST(S3ErrorBody, MessageTextDecoded) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
+      {"&amp;lt; &amp;#65;", "&lt; &#65;"},
+      {"&#65;&#x41;&#X41;&#0000065;", "AAAA"},
+      {"&#233;&#xe9;&#x20AC;&#x1F3B8;&#x10FFFF;", "\u00e9\u00e9\u20ac\U0001F3B8\U0010FFFF"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+      {"a\tb\r\nc\x7f|&#10;&#x9;&#127;&#x85;|", "a b  c |    |"},
+      {"&amp &nbsp; & &; &#; &#x; &#0; &#xD800; &#x110000; &#12a; &#-1; &#x0x41; &#00000065;",
+       "&amp &nbsp; & &; &#; &#x; &#0; &#xD800; &#x110000; &#12a; &#-1; &#x0x41; &#00000065;"},
+      {"trailing &#6", "trailing &#6"},
+  };
+  for (const auto& [text, decoded] : cases) {
+    const auto e =
+        detail::parseErrorBody("<Error><Code>C</Code><Message>" + std::string(text) + "</Message></Error>");
+    ASSERT_TRUE(e) << text;
+    EXPECT_EQ(e->message, decoded) << text;
+  }
+}
+
+// The code keeps at most 128 bytes and the message 512, counted after decoding, and a character
+// that does not fit whole is left out rather than cut.
+TEST(S3ErrorBody, CodeAndMessageBounded) {
+  const auto body = [](const std::string& code, const std::string& message) {
+    return "<Error><Code>" + code + "</Code><Message>" + message + "</Message></Error>";
+  };
+  std::string references;
+  for (int i = 0; i < 600; ++i) references += "&lt;";
+  const struct {
+    std::string code, message, wantCode, wantMessage;
+  } cases[] = {
+      {std::string(200, 'c'), std::string(600, 'm'), std::string(128, 'c'), std::string(512, 'm')},
+      {std::string(128, 'c'), std::string(512, 'm'), std::string(128, 'c'), std::string(512, 'm')},
+      {"C", references, "C", std::string(512, '<')},
+      {"C", std::string(511, 'm') + "&#233;", "C", std::string(511, 'm')},
+      {"C", std::string(510, 'm') + "&#233;x", "C", std::string(510, 'm') + "\u00e9"},
+  };
+  for (const auto& c : cases) {
+    const auto e = detail::parseErrorBody(body(c.code, c.message));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, c.wantCode);
+    EXPECT_EQ(e->message, c.wantMessage) << c.message.size();
+  }
+}
+
 TEST(ContentType, ByExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"riff.mid", "audio/midi"},          {"RIFF.MID", "audio/midi"},
