@@ -50,10 +50,16 @@ const std::vector<AmpStage> kDefaultStages = {
 };
 
 // Denormal numbers flushed to zero while the plugins run: quicker, and the same on every run.
+// Only this thread's SSE control register (MXCSR) changes, and it is put back at the end.
 class FlushDenormals {
  public:
 #if defined(__SSE__)
-  FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+  // MXCSR's flush-to-zero bit: a result too small for a normal float becomes 0.
+  static constexpr unsigned kFlushToZero = 0x8000;
+  // MXCSR's denormals-are-zero bit: a denormal input is read as 0.
+  static constexpr unsigned kDenormalsAreZero = 0x0040;
+
+  FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
   ~FlushDenormals() { _mm_setcsr(saved_); }
 
  private:
@@ -63,7 +69,9 @@ class FlushDenormals {
 
 // The plugins print chatter on standard output and error as they start and end. Those calls
 // are made with both pointed at /dev/null, one thread at a time, so that a program's own output
-// (a riff as JSON, say) stays clean.
+// (a riff as JSON, say) stays clean. Redirecting descriptors 1 and 2 silences whichever way a
+// plugin prints (stdio, iostreams, write); they are the whole process's, so what another thread
+// prints meanwhile is lost too.
 class Hush {
  public:
   Hush() : guard_(lock()) {
