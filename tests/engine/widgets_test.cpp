@@ -1,7 +1,10 @@
 #include "engine/widgets.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -275,13 +278,25 @@ TEST(Button, MayBeDestroyedByItsOwnActionOrDuringATouch) {
   EXPECT_FALSE(stage.handle(ended(200, 200)));
 }
 
+// A stage that goes first lets go of the widgets still alive, so destroying one afterwards never
+// reaches the stage. To see that, the stage's storage is then filled with a stand-in in which
+// every two neighbouring words read as a list holding just that widget: wherever the stage keeps
+// its list of widgets, a widget that still reached it would cross itself off and so change the
+// storage.
 TEST(Stage, WidgetsOutlivingTheirStageAreLeftAlone) {
-  auto stage = std::make_unique<Stage>();
+  constexpr std::size_t kWords = (sizeof(Stage) + sizeof(std::uintptr_t) - 1) / sizeof(std::uintptr_t);
+  alignas(Stage) std::array<std::uintptr_t, kWords> storage{};
   Group other;
+  Stage* stage = new (storage.data()) Stage;
   auto button = std::make_unique<Button>(*stage, other, 0, 0, kLook);
-  stage.reset();
-  button.reset();  // must not reach the stage
-  SUCCEED();
+  stage->~Stage();
+
+  std::array<Widget*, kWords + 1> listed;
+  listed.fill(button.get());
+  for (std::size_t i = 0; i < kWords; ++i) storage[i] = reinterpret_cast<std::uintptr_t>(&listed[i]);
+  const auto before = storage;
+  button.reset();
+  EXPECT_EQ(storage, before);
 }
 
 // A scroll view at (0, 40) showing 320 x 400 of content reaching down to y 1000 (an invisible
