@@ -55,7 +55,8 @@ test: build
 
 bench: samples
 	./$(BUILD)/bench/bench_generator
-	./$(BUILD)/bench/bench_output
+	./$(BUILD)/bench/bench_render
+	./$(BUILD)/bench/bench_export
 	./$(BUILD)/bench/bench_cli
 	./$(BUILD)/bench/bench_app
 

@@ -1,7 +1,7 @@
 // Riffs per second turned into MIDI file bytes.
 #include <benchmark/benchmark.h>
 
-#include "output/midi.h"
+#include "export/midi.h"
 
 namespace riff {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "generator/generator.h"
 #include "instrument/instrument.h"
-#include "output/sample_set.h"
-#include "output/sample_set_builder.h"
-#include "output/wav.h"
+#include "render/sample_set.h"
+#include "render/sample_set_builder.h"
+#include "render/wav.h"
 
 namespace riff {
 namespace {

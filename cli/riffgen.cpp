@@ -27,14 +27,14 @@
 #include "cli/json_line.h"
 #include "cli/play.h"
 #include "engine/background.h"
+#include "export/midi.h"
+#include "export/midi_full.h"
+#include "export/musicxml.h"
 #include "generator/ascii_tab.h"
 #include "generator/generator.h"
 #include "generator/riff_code.h"
 #include "instrument/instrument.h"
-#include "output/midi.h"
-#include "output/midi_full.h"
-#include "output/musicxml.h"
-#include "output/sample_set.h"
+#include "render/sample_set.h"
 #include "share/midi_upload.h"
 
 namespace riff::cli {

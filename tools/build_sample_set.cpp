@@ -22,9 +22,9 @@
 
 #include "generator/generator.h"
 #include "instrument/instrument.h"
-#include "output/sample_set_builder.h"
-#include "output/segment_catalog.h"
-#include "output/wav.h"
+#include "render/sample_set_builder.h"
+#include "render/segment_catalog.h"
+#include "render/wav.h"
 
 namespace fs = std::filesystem;
 

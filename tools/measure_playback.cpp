@@ -36,7 +36,7 @@
 #include "engine/sdl/audio.h"
 #include "engine/sdl/dialogs.h"
 #include "instrument/segment.h"
-#include "output/sample_set.h"
+#include "render/sample_set.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "base/random.h"
 #include "generator/generator.h"
 #include "instrument/segment.h"
-#include "output/wav.h"
+#include "render/wav.h"
 
 namespace fs = std::filesystem;
 namespace an = riff::analysis;

@@ -11,7 +11,7 @@
 #include "generator/ascii_tab.h"
 #include "generator/riff_code.h"
 #include "instrument/instrument.h"
-#include "output/wav.h"
+#include "render/wav.h"
 
 namespace riff::app {
 

@@ -17,6 +17,7 @@
 #include "app/controls.h"
 #include "app/favourites_page.h"
 #include "app/main_screen.h"
+#include "app/playback.h"
 #include "app/records.h"
 #include "app/saved_state.h"
 #include "base/console.h"
@@ -24,8 +25,7 @@
 #include "engine/timers.h"
 #include "engine/widgets.h"
 #include "generator/generator.h"
-#include "output/playback.h"
-#include "output/sample_set.h"
+#include "render/sample_set.h"
 #include "share/midi_upload.h"
 
 namespace riff::app {

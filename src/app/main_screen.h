@@ -8,8 +8,8 @@
 
 #include "app/controls.h"
 #include "app/records.h"
+#include "app/tab_drawing.h"
 #include "engine/widgets.h"
-#include "output/tab_drawing.h"
 
 namespace riff::app {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <ostream>
 
+#include "export/midi.h"
 #include "generator/ascii_tab.h"
 #include "generator/generator.h"
 #include "instrument/instrument.h"
-#include "output/midi.h"
-#include "output/sample_set.h"
-#include "output/wav.h"
+#include "render/sample_set.h"
+#include "render/wav.h"
 
 namespace riff::app {
 

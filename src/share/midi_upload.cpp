@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "base/files.h"
-#include "output/midi.h"
-#include "output/midi_share.h"
+#include "export/midi.h"
+#include "share/midi_share.h"
 #include "share/s3_client.h"
 
 namespace riff::share {

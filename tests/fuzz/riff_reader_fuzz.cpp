@@ -19,14 +19,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/tab_drawing.h"
 #include "base/json_text.h"
 #include "engine/scene.h"
+#include "export/midi.h"
 #include "generator/ascii_tab.h"
 #include "generator/riff.h"
 #include "instrument/segment.h"
-#include "output/midi.h"
-#include "output/tab_drawing.h"
-#include "output/wav.h"
+#include "render/wav.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "base/files.h"
 #include "engine/background.h"
+#include "export/midi.h"
 #include "generator/generator.h"
-#include "output/midi.h"
-#include "output/midi_share.h"
 #include "share/loopback_server.h"
+#include "share/midi_share.h"
 #include "share/s3rver_process.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "output/midi_share.h"
+#include "share/midi_share.h"
 
 #include <sys/random.h>
 

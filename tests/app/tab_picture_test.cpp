@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tab_drawing.h"
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/window.h"
-#include "output/tab_drawing.h"
 
 namespace riff {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/playback.h"
+#include "app/playback.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "output/segment_catalog.h"
+#include "render/segment_catalog.h"
 
 #include <set>
 
@@ -10,7 +10,7 @@
 #include "generator/riff_shape.h"
 #include "generator/textures.h"
 #include "instrument/segment.h"
-#include "output/wav.h"
+#include "render/wav.h"
 
 namespace riff {
 

@@ -1,4 +1,4 @@
-#include "output/tab_drawing.h"
+#include "app/tab_drawing.h"
 
 #include <algorithm>
 #include <map>

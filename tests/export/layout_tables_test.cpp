@@ -1,4 +1,4 @@
-#include "output/layout_tables.h"
+#include "export/layout_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output/wav.h"
+#include "render/wav.h"
 
 #include <filesystem>
 #include <map>
@@ -10,7 +10,7 @@
 #include "instrument/amp.h"
 #include "instrument/instrument.h"
 #include "instrument/segment.h"
-#include "output/sample_set.h"
+#include "render/sample_set.h"
 
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "output/musicxml.h"
+#include "export/musicxml.h"
 
 #include <array>
 #include <map>
@@ -11,9 +11,9 @@
 
 #include "support/small_riffs.h"
 
+#include "export/layout_tables.h"
 #include "generator/generator.h"
 #include "generator/riff_shape.h"
-#include "output/layout_tables.h"
 
 namespace riff {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/wav.h"
+#include "render/wav.h"
 
 #include <algorithm>
 #include <cassert>

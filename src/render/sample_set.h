@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/console.h"
-#include "output/wav.h"
+#include "render/wav.h"
 
 namespace riff {
 

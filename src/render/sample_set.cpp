@@ -1,10 +1,10 @@
-#include "output/sample_set.h"
+#include "render/sample_set.h"
 
 #include <cstdlib>
 
 #include "base/files.h"
 #include "instrument/instrument.h"
-#include "output/sample_set_builder.h"
+#include "render/sample_set_builder.h"
 
 namespace riff {
 

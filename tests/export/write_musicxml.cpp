@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "export/musicxml.h"
 #include "generator/riff.h"
-#include "output/musicxml.h"
 
 namespace {
 

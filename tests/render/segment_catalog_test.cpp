@@ -1,4 +1,4 @@
-#include "output/segment_catalog.h"
+#include "render/segment_catalog.h"
 
 #include <set>
 
@@ -6,7 +6,7 @@
 
 #include "generator/generator.h"
 #include "instrument/segment.h"
-#include "output/wav.h"
+#include "render/wav.h"
 
 namespace riff {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/midi.h"
+#include "export/midi.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "output/tab_drawing.h"
+#include "app/tab_drawing.h"
 
 #include <algorithm>
 
+#include "export/layout_tables.h"
 #include "generator/riff_shape.h"
-#include "output/layout_tables.h"
 
 namespace riff {
 

@@ -9,8 +9,8 @@
 
 #include "generator/generator.h"
 #include "instrument/segment.h"
-#include "output/sample_set.h"
-#include "output/wav.h"
+#include "render/sample_set.h"
+#include "render/wav.h"
 
 namespace riff {
 namespace {

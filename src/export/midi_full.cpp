@@ -1,4 +1,4 @@
-#include "output/midi_full.h"
+#include "export/midi_full.h"
 
 #include <algorithm>
 #include <array>

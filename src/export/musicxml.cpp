@@ -1,4 +1,4 @@
-#include "output/musicxml.h"
+#include "export/musicxml.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/files.h"
+#include "export/layout_tables.h"
 #include "generator/riff_shape.h"
-#include "output/layout_tables.h"
 
 namespace riff {
 namespace {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "app/tab_drawing.h"
 #include "engine/platform.h"
 #include "engine/timers.h"
 #include "generator/riff.h"
-#include "output/tab_drawing.h"
 
 namespace riff {
 

@@ -1,4 +1,4 @@
-#include "output/sample_set_builder.h"
+#include "render/sample_set_builder.h"
 
 #include <sched.h>
 
@@ -12,8 +12,8 @@
 
 #include "base/files.h"
 #include "instrument/instrument.h"
-#include "output/segment_catalog.h"
-#include "output/wav.h"
+#include "render/segment_catalog.h"
+#include "render/wav.h"
 
 namespace riff {
 
