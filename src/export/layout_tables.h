@@ -1,5 +1,6 @@
 // Where each pitch code sits on the fretboard: a string and a fret number or mark, for the
-// on-screen tablature.
+// on-screen tablature. The MusicXML score places its notes by the same tables, so they live
+// here with the exporters, where both it and the on-screen tab (app/, above) may use them.
 #pragma once
 
 #include <array>
