@@ -94,8 +94,7 @@ Generator::Generator(Random& rng, Console& console)
 
 EventList Generator::createRelease(const StyleValues& style) {
   Param& p = param_;
-  generateParams(p, checkForFillAndTempo_, rng_, style.difficulty, style.character, style.repetition,
-                 style.texture, style.rhythm);
+  generateParams(p, checkForFillAndTempo_, rng_, style);
   lastLabel_ = checkForFillAndTempo_;
 
   // Rhythm skeleton.

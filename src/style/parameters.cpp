@@ -98,9 +98,10 @@ Param initialParam(Random& rng) {
   return p;
 }
 
-void generateParams(Param& p, FillTempo& label, Random& rng, int difficulty, int character, int repetition,
-                    int texture, int rhythm) {
+void generateParams(Param& p, FillTempo& label, Random& rng, const StyleValues& style) {
   namespace g = paramData;
+  const int difficulty = style.difficulty, character = style.character, rhythm = style.rhythm,
+            repetition = style.repetition, texture = style.texture;
 
   // Repetition: mirror map, paradigm kind and beat-code weights.
   p.manMiNumber = chooseFromGraphs(repetition, g::manMi, rng);

@@ -1,5 +1,5 @@
 // The parameter record: every per-riff style decision, made once per riff from the five
-// slider values by generateParams.
+// style values by generateParams.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include "base/random.h"
 #include "style/data_mirrors.h"
 #include "style/scales.h"
+#include "style/sliders.h"
 
 namespace riff {
 
@@ -120,10 +121,9 @@ struct Param {
 Param initialParam(Random& rng);
 
 // Fills every per-riff field of the record and sets the fill-and-tempo label from the five
-// slider values (0 to 100). Note the argument order: Repetition third, Texture fourth,
-// Rhythm last.
-void generateParams(Param& param, FillTempo& checkForFillAndTempo, Random& rng, int difficulty, int character,
-                    int repetition, int texture, int rhythm);
+// style values (0 to 100 each; a position outside reads every graph as 1, so each option of a
+// family is equally likely). Fields the record does not draw (beats, bars) are left alone.
+void generateParams(Param& param, FillTempo& checkForFillAndTempo, Random& rng, const StyleValues& style);
 
 // The record with the field names and value names above.
 void to_json(nlohmann::ordered_json& j, const Param& p);

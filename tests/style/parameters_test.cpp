@@ -125,8 +125,10 @@ TEST(GraphCollection, RhythmBringsSyncopationAndRepetitionBringsCopiesAndChugs) 
   expectMonotone(chugShare, true, "chug eighths of a random paradigm");
 }
 
+// Style values around the middle: every slider at 50 but those a case names.
 struct Sample {
-  int difficulty = 50, character = 50, repetition = 50, texture = 50, rhythm = 50;
+  int difficulty = 50, character = 50, rhythm = 50, repetition = 50, texture = 50;
+  operator StyleValues() const { return {difficulty, character, rhythm, repetition, texture}; }
 };
 
 // Runs generateParams `n` times and counts how often `test` holds.
@@ -137,7 +139,7 @@ int countOver(int n, Sample s, const std::function<bool(const Param&, FillTempo)
   FillTempo label = FillTempo::none;
   int hits = 0;
   for (int i = 0; i < n; ++i) {
-    generateParams(p, label, rng, s.difficulty, s.character, s.repetition, s.texture, s.rhythm);
+    generateParams(p, label, rng, s);
     hits += test(p, label);
   }
   return hits;
@@ -150,7 +152,7 @@ TEST(GenerateParams, SliderEndsFixWhatTheyShould) {
   EXPECT_EQ(
       countOver(n, {.rhythm = 0}, [](const Param& p, FillTempo) { return p.rhythms != RhythmFamily::only8; }),
       0);
-  EXPECT_EQ(countOver(n, {.difficulty = 60, .texture = 0, .rhythm = 100},
+  EXPECT_EQ(countOver(n, {.difficulty = 60, .rhythm = 100, .texture = 0},
                       [](const Param& p, FillTempo) { return p.rhythms != RhythmFamily::random; }),
             0);
   EXPECT_EQ(countOver(n, {.repetition = 0},
@@ -208,9 +210,13 @@ TEST(GenerateParams, RecordFieldsHoldTogether) {
   Param p = initialParam(rng);
   FillTempo label = FillTempo::none;
   for (int i = 0; i < 20000; ++i) {
-    const int d = rng.between(0, 100), c = rng.between(0, 100), rep = rng.between(0, 100),
-              t = rng.between(0, 100), r = rng.between(0, 100);
-    generateParams(p, label, rng, d, c, rep, t, r);
+    StyleValues style;
+    style.difficulty = rng.between(0, 100);
+    style.character = rng.between(0, 100);
+    style.repetition = rng.between(0, 100);
+    style.texture = rng.between(0, 100);
+    style.rhythm = rng.between(0, 100);
+    generateParams(p, label, rng, style);
     ASSERT_TRUE(p.newSt[0] && p.newSt[1]);
     ASSERT_TRUE(p.mirrorRh && p.mirrorNt);
     ASSERT_EQ(p.beats, 4);
@@ -267,11 +273,11 @@ TEST(GenerateParams, RhythmAbove85OpensMoreBeatsOnAChug) {
   Param p = initialParam(rng);
   FillTempo label;
   const auto weightsAt = [&](int repetition, int rhythm) {
-    generateParams(p, label, rng, 50, 50, repetition, 50, rhythm);
+    generateParams(p, label, rng, Sample{.rhythm = rhythm, .repetition = repetition});
     return std::array<double, 4>{p.RNGnn, p.RNGnc, p.RNGcn, p.RNGcc};
   };
   const auto shareAt = [&](int repetition, int rhythm) {
-    generateParams(p, label, rng, 50, 50, repetition, 50, rhythm);
+    generateParams(p, label, rng, Sample{.rhythm = rhythm, .repetition = repetition});
     return chugOpenings(p);
   };
   for (int repetition : {0, 40, 100}) {
@@ -293,7 +299,7 @@ TEST(GenerateParams, WalkJumpsAreOneSevenTimesInTenTwoTwiceAndThreeOnce) {
   std::array<int, 4> seen{};
   constexpr int kRecords = 20000;
   for (int i = 0; i < kRecords; ++i) {
-    generateParams(p, label, rng, 50, 50, 50, 50, 50);
+    generateParams(p, label, rng, Sample{});
     for (int jump : p.jmp) {
       ASSERT_TRUE(jump >= 1 && jump <= 3) << jump;
       ++seen[jump];
