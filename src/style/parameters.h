@@ -85,7 +85,7 @@ PitchList startCandidates(ScaleId scale);
 // The per-riff style decisions. Each field says what it controls in the riff, its range, and the
 // step of the generator (generator.cpp's createRelease unless named) that reads it. "Entry"
 // arrays hold entry 0 for a riff pitched as one structure and entries 1 to 4 for bars 1 to 4.
-// Chances are percentages compared with a draw from 1 to 100 ("a draw below the chance").
+// Chances are percentages for Random::percent: a draw from 1 to 100 below the chance acts.
 // The names are the generator's own and appear as the keys of the record's JSON.
 struct Param {
   // Beats per bar; always 4. Read by no step (the riff's shape is fixed); reported in the JSON.
@@ -132,9 +132,9 @@ struct Param {
   // One riff in 50: placeFills puts a two-beat triplet cell on beat 15 instead of a fill row
   // (the riff then ends after beat 15). Read only when fillsActive.
   bool tripletFillActive = false;
-  // Whether all-chug beats after beat 1 become patterns of rests and off-beat chugs
-  // (syncopate): none, "8th" or "16th", the two differing only through syncNum. Drawn from
-  // Rhythm.
+  // Whether all-chug beats after beat 1 become patterns of rests and off-beat chugs, each 599
+  // times in 600 (syncopate): none, "8th" or "16th", the two differing only through syncNum.
+  // Drawn from Rhythm.
   Syncopation syncopation = Syncopation::none;
   // How many of the syncopation patterns are in play (syncopate), 1 or 4: all four only for
   // "16th" syncopation at 120 bpm.
