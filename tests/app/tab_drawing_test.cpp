@@ -1,9 +1,16 @@
 #include "app/tab_drawing.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "base/random.h"
+#include "generator/generator.h"
+#include "generator/riff_shape.h"
 
 namespace riff {
 namespace {
@@ -384,6 +391,115 @@ TEST(TabBeams, APatternNeedingAnEventAfterTheLastDoesNotMatch) {
   const auto d = draw(riff);
   EXPECT_FLOAT_EQ(d->objects.rhythmHorizontalLines.at(16)->x2, d->objects.rhythmVerticalLines.at(17)->x1);
   EXPECT_FALSE(d->objects.rhythmHorizontalLines.contains(17));
+}
+
+// The beams and tuplet labels of a drawn riff as text, by event number: "3>5" a main beam from
+// the stem of event 3 to that of 5, "=4-5" a second beam over the stems of 4 and 5, ",6@14" and
+// ",3@14" the sextuplet and triplet labels where the style places them by the stem of 14. Each
+// end is named by the first event from the beat's own on whose stem stands at its x; the
+// heights are checked against the beat's first stem, and a place that matches none is "?".
+std::string beamsOf(const Riff& riff) {
+  engine::Group view;
+  TabObjects o;
+  const TabStyle style;
+  drawTab(view, riff, style, o);
+  std::ostringstream out;
+  for (const auto& [i, stem] : o.rhythmVerticalLines) {
+    const auto stemAt = [&, i = i](float x, bool atHeight) {
+      for (auto at = o.rhythmVerticalLines.find(i); atHeight && at != o.rhythmVerticalLines.end(); ++at) {
+        if (at->second->x1 == x) return std::to_string(at->first);
+      }
+      return std::string("?");
+    };
+    const float beamY = stem->y1 + style.beamYOffset;
+    std::string beat;
+    if (const auto main = o.rhythmHorizontalLines.find(i); main != o.rhythmHorizontalLines.end()) {
+      const engine::Line& b = *main->second;
+      const bool atHeight = b.y1 == beamY && b.y2 == beamY;
+      beat += stemAt(b.x1, atHeight) + ">" + stemAt(b.x2, atHeight);
+    }
+    if (const auto second = o.rhythmHorizontalLines.find(TabObjects::kSecondBeam + i);
+        second != o.rhythmHorizontalLines.end()) {
+      const engine::Line& b = *second->second;
+      const bool atHeight = b.y1 == beamY - style.secondBeamGap && b.y2 == b.y1;
+      beat += "=" + stemAt(b.x1, atHeight) + "-" + stemAt(b.x2, atHeight);
+    }
+    if (const auto label = o.rhythmTripletNumber.find(i); label != o.rhythmTripletNumber.end()) {
+      const engine::Text& t = *label->second;
+      const bool atHeight = t.y == beamY + style.labelOffset;
+      if (t.text == "6") {
+        beat += ",6@" + stemAt(t.x + style.sextupletLabelShift, atHeight);
+      } else {
+        beat += (t.text == kTripletLabel ? ",3@" : ",?@") + stemAt(t.x - style.tripletLabelShift, atHeight);
+      }
+    }
+    if (!beat.empty()) out << ' ' << beat;
+  }
+  return out.str();
+}
+
+// Every way to fill one beat with the durations a riff may hold, each as a list of durations.
+std::vector<std::vector<Hundredths>> everyBeatShape() {
+  std::vector<std::vector<Hundredths>> shapes;
+  std::vector<Hundredths> shape;
+  const auto fill = [&](auto& self, int left) -> void {
+    if (left == 0) shapes.push_back(shape);
+    for (const Hundredths d : kDurations) {
+      if (d > left || isTripletDuration(d)) continue;
+      shape.push_back(d);
+      self(self, left - d);
+      shape.pop_back();
+    }
+  };
+  fill(fill, kBeatLength);
+  return shapes;
+}
+
+// The beams of two hundred generated riffs, and of riffs holding every shape a beat may take
+// (fourteen a riff, then the closing triplet), as the tab drew them when its beam rules were
+// written as a chain of conditions. tests/data/README.md says how to regenerate the recording.
+TEST(TabBeams, GeneratedRiffsAndEveryBeatShapeKeepTheirRecordedBeams) {
+  std::ostringstream actual;
+  for (int seed = 1; seed <= 200; ++seed) {
+    Random rng(static_cast<std::uint64_t>(seed));
+    Generator generator(rng);
+    const Sliders sliders = anySliders(rng);
+    actual << "seed " << seed << ':' << beamsOf(generator.createNotes(sliders, 1 + seed % 30)) << '\n';
+  }
+  const auto shapes = everyBeatShape();
+  ASSERT_EQ(shapes.size(), 77u);
+  for (std::size_t first = 0; first < shapes.size(); first += 14) {
+    Riff riff;
+    for (std::size_t k = first; k < first + 14; ++k) {
+      if (k >= shapes.size()) {
+        riff.events.push_back({52, kQuarter});
+        continue;
+      }
+      for (const Hundredths d : shapes[k]) riff.events.push_back({52, d});
+    }
+    for (const Hundredths d : kClosingTriplet) riff.events.push_back({64, d});
+    ASSERT_EQ(riffShapeProblem(riff.events), "");
+    actual << "shapes " << first + 1 << " to " << std::min(first + 14, shapes.size()) << ':' << beamsOf(riff)
+           << '\n';
+  }
+  if (const char* out = std::getenv("RIFF_TAB_BEAMS_OUT")) std::ofstream(out) << actual.str();
+  std::ifstream file(RIFF_TEST_DATA_DIR "/tab-beams.txt");
+  ASSERT_TRUE(file) << RIFF_TEST_DATA_DIR "/tab-beams.txt";
+  std::stringstream expected;
+  expected << file.rdbuf();
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) v.push_back(line);
+    return v;
+  };
+  const std::vector<std::string> want = lines(expected.str()), got = lines(actual.str());
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]);
+  // Every beam and label ends on a stem, and the recording holds every kind of them.
+  EXPECT_EQ(actual.str().find('?'), std::string::npos);
+  for (const char* kind : {"=", ",6@", ",3@"})
+    EXPECT_NE(expected.str().find(kind), std::string::npos) << kind;
 }
 
 }  // namespace
