@@ -1,6 +1,8 @@
 #include "app/tab_drawing.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "export/layout_tables.h"
 #include "generator/riff_shape.h"
@@ -121,6 +123,58 @@ void fitNumbers(std::vector<Number>& numbers, const TabStyle& style) {
   }
   for (Number& n : numbers) n.fit = byEvent[n.event];
 }
+
+// The label a beat's figure carries under its beams.
+enum class TupletLabel { none, sextuplet, triplet };
+
+// How a beat's figure is beamed: the main beam from the beat's first event to event `mainTo`,
+// the second beam over events `secondFrom` to `secondTo`, counted from the beat's first event
+// (0). A rule matches a beat whose events start with the durations `starts` (0 ends the list),
+// or, with `closingTriplet`, the closing triplet; the last row takes every figure the others do
+// not name.
+struct BeamRule {
+  const char* figure;
+  bool closingTriplet;
+  std::array<Hundredths, 4> starts;
+  int mainTo;                // 0: no main beam
+  int secondFrom, secondTo;  // -1: no second beam
+  TupletLabel label;
+};
+
+constexpr BeamRule kBeamRules[] = {
+    {"the closing triplet: its label alone", true, {}, 0, -1, -1, TupletLabel::triplet},
+    {"a quarter: no beam", false, {kQuarter}, 0, -1, -1, TupletLabel::none},
+    {"two eighths", false, {kEighth, kEighth}, 1, -1, -1, TupletLabel::none},
+    {"an eighth and two sixteenths", false, {kEighth, kSixteenth}, 2, 1, 2, TupletLabel::none},
+    {"two sixteenths and an eighth", false, {kSixteenth, kSixteenth, kEighth}, 2, 0, 1, TupletLabel::none},
+    {"four sixteenths", false, {kSixteenth, kSixteenth, kSixteenth, kSixteenth}, 3, 0, 3, TupletLabel::none},
+    {"a sextuplet", false, {kSextuplet}, 5, 0, 5, TupletLabel::sextuplet},
+    {"any other figure: its first two events", false, {}, 1, -1, -1, TupletLabel::none},
+};
+// Which rule a beat takes does not hang on the rows' order: no two rows before the last can
+// match one beat (the durations they name differ somewhere, and no figure of durations starts
+// as the closing triplet does), and the last takes every beat.
+constexpr bool beamRulesExcludeOneAnother() {
+  const std::size_t last = std::size(kBeamRules) - 1;
+  if (kBeamRules[last].closingTriplet || kBeamRules[last].starts[0] != 0) return false;
+  for (std::size_t a = 0; a < last; ++a) {
+    const BeamRule& x = kBeamRules[a];
+    if (!x.closingTriplet && (x.starts[0] == 0 || x.starts[0] == kClosingTriplet[0])) return false;
+    for (std::size_t b = a + 1; b < last; ++b) {
+      const BeamRule& y = kBeamRules[b];
+      if (x.closingTriplet || y.closingTriplet) {
+        if (x.closingTriplet && y.closingTriplet) return false;
+        continue;
+      }
+      bool differ = false;
+      for (std::size_t k = 0; k < x.starts.size() && x.starts[k] != 0 && y.starts[k] != 0; ++k)
+        differ = differ || x.starts[k] != y.starts[k];
+      if (!differ) return false;
+    }
+  }
+  return true;
+}
+static_assert(beamRulesExcludeOneAnother());
 
 }  // namespace
 
@@ -302,7 +356,7 @@ void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& styl
   });
 }
 
-void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
+void drawBeams(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
   objects.rhythmHorizontalLines.clear();
   objects.rhythmTripletNumber.clear();
   const auto& events = riff.events;
@@ -312,61 +366,45 @@ void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle&
     const auto found = objects.rhythmVerticalLines.find(i);
     return found == objects.rhythmVerticalLines.end() ? nullptr : found->second;
   };
-  // Beams start on the first event of each beat; the closing triplet is one group.
+  const auto startsWith = [&](int i, const BeamRule& rule) {
+    for (std::size_t k = 0; k < rule.starts.size() && rule.starts[k] != 0; ++k) {
+      if (duration(i + static_cast<int>(k)) != rule.starts[k]) return false;
+    }
+    return true;
+  };
   const RiffBeats beats = riffBeats(events);
   for (const BeatGroup& beat : beats.all()) {
     const int i = beat.first + 1;
     if (stem(i) == nullptr) continue;
-    const Hundredths d = duration(i);
-    int mainTo = i + 1;  // 0: no main beam
-    int secondFrom = 0, secondTo = 0;
-    std::string label;
-    float labelX = stem(i)->x1;
-    const float labelSize = style.labelFontSize;
-    if (beat.isClosingTriplet()) {
-      mainTo = 0;
+    const BeamRule& rule = *std::find_if(
+        std::begin(kBeamRules), std::end(kBeamRules),
+        [&](const BeamRule& r) { return r.closingTriplet ? beat.isClosingTriplet() : startsWith(i, r); });
+    const float beamY = stem(i)->y1 + style.beamYOffset;
+    if (const engine::Line* end = stem(i + rule.mainTo); rule.mainTo > 0 && end != nullptr) {
+      objects.rhythmHorizontalLines[i] =
+          &line(view, stem(i)->x1, beamY, end->x1, beamY, style.beamStrokeWidth, style.fontColour);
+    }
+    if (rule.secondFrom >= 0) {
+      const engine::Line* from = stem(i + rule.secondFrom);
+      const engine::Line* to = stem(i + rule.secondTo);
+      if (from != nullptr && to != nullptr) {
+        objects.rhythmHorizontalLines[TabObjects::kSecondBeam + i] =
+            &line(view, from->x1, beamY - style.secondBeamGap, to->x1, beamY - style.secondBeamGap,
+                  style.beamStrokeWidth, style.fontColour);
+      }
+    }
+    // The sextuplet's "6" stands left of its fourth stem, the triplet's label right of its first.
+    const char* label = nullptr;
+    float labelX = 0;
+    if (rule.label == TupletLabel::sextuplet && stem(i + 3) != nullptr) {
+      label = "6";
+      labelX = stem(i + 3)->x1 - style.sextupletLabelShift;
+    } else if (rule.label == TupletLabel::triplet) {
       label = kTripletLabel;
       labelX = stem(i)->x1 + style.tripletLabelShift;
     }
-    if (d == kEighth && duration(i + 1) == kEighth) mainTo = i + 1;
-    if (d == kEighth && duration(i + 1) == kSixteenth) {
-      mainTo = i + 2;
-      secondFrom = i + 1;
-      secondTo = i + 2;
-    }
-    if (d == kSixteenth && duration(i + 1) == kSixteenth && duration(i + 2) == kEighth) {
-      mainTo = i + 2;
-      secondFrom = i;
-      secondTo = i + 1;
-    }
-    if (d == kSixteenth && duration(i + 1) == kSixteenth && duration(i + 2) == kSixteenth &&
-        duration(i + 3) == kSixteenth) {
-      mainTo = i + 3;
-      secondFrom = i;
-      secondTo = i + 3;
-    }
-    if (d == kQuarter) mainTo = i;
-    if (d == kSextuplet) {
-      mainTo = i + 5;
-      secondFrom = i;
-      secondTo = i + 5;
-      if (stem(i + 3) != nullptr) {
-        label = "6";
-        labelX = stem(i + 3)->x1 - style.sextupletLabelShift;
-      }
-    }
-    const float beamY = stem(i)->y1 + style.beamYOffset;
-    if (mainTo > i && stem(mainTo) != nullptr) {
-      objects.rhythmHorizontalLines[i] =
-          &line(view, stem(i)->x1, beamY, stem(mainTo)->x1, beamY, style.beamStrokeWidth, style.fontColour);
-    }
-    if (secondFrom > 0 && stem(secondFrom) != nullptr && stem(secondTo) != nullptr) {
-      objects.rhythmHorizontalLines[TabObjects::kSecondBeam + i] =
-          &line(view, stem(secondFrom)->x1, beamY - style.secondBeamGap, stem(secondTo)->x1,
-                beamY - style.secondBeamGap, style.beamStrokeWidth, style.fontColour);
-    }
-    if (!label.empty()) {
-      engine::Text& t = view.add<engine::Text>(label, labelSize);
+    if (label != nullptr) {
+      engine::Text& t = view.add<engine::Text>(label, style.labelFontSize);
       t.x = labelX;
       t.y = beamY + style.labelOffset;
       t.colour = style.fontColour;
@@ -379,7 +417,7 @@ void drawTab(engine::Group& view, const Riff& riff, const TabStyle& style, TabOb
   drawTabstaves(view, style, objects);
   drawTabNumbers(view, riff, style, objects);
   drawRhythmStems(view, riff, style, objects);
-  drawNoteTails_simple(view, riff, style, objects);
+  drawBeams(view, riff, style, objects);
 }
 
 }  // namespace riff

@@ -78,8 +78,9 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
 // One stem under every event, rests included, under the centre of its number.
 void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
 
-// Beams grouping each beat's events, and the sextuplet and triplet labels.
-void drawNoteTails_simple(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
+// Beams grouping each beat's events, and the sextuplet and triplet labels, by the rules of a
+// table of figures (formerly drawNoteTails_simple).
+void drawBeams(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
 
 // All four, in order.
 void drawTab(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
