@@ -278,13 +278,11 @@ int shareRiff(const Riff& riff, std::ostream& out, std::ostream& err) {
   } cleanup{folder};
 
   // The page is "opened" by printing its address.
-  struct AddressBrowser final : engine::Browser {
-    std::optional<std::string> address;
-    bool open(const std::string& a) override {
-      address = a;
-      return true;
-    }
-  } browser;
+  std::optional<std::string> address;
+  const auto openAddress = [&address](const std::string& a) {
+    address = a;
+    return true;
+  };
   // Half a configuration is a mistake to report here, not a reason to publish elsewhere.
   const share::SettingsLoad settings = share::loadStorageSettings(share::processEnvironment());
   if (settings.state == share::SettingsLoad::State::problem)
@@ -293,15 +291,15 @@ int shareRiff(const Riff& riff, std::ostream& out, std::ostream& err) {
   {
     engine::ThreadBackground background;
     const std::unique_ptr<share::ObjectStore> store = share::storeFromSettings(settings, background, console);
-    share::createAndUploadMidi(riff, {*store, browser, console, folder, [&failed] { failed = true; }});
+    share::createAndUploadMidi(riff, {*store, openAddress, console, folder, [&failed] { failed = true; }});
     // Every upload ends within its timeouts; then what they posted is delivered here.
     while (!background.waitUntilIdle(std::chrono::milliseconds(200))) background.deliver();
     while (background.deliver()) {
     }
   }
-  if (failed || !browser.address) return kFailure;
+  if (failed || !address) return kFailure;
   errno = 0;
-  out << *browser.address << '\n' << std::flush;
+  out << *address << '\n' << std::flush;
   return wroteAll(out, err) ? 0 : kFailure;
 }
 

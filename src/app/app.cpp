@@ -317,12 +317,15 @@ void App::shareListener() {
   }
   // Later callbacks reach the app only while it lives.
   std::weak_ptr<App*> self = self_;
-  share::createAndUploadMidi(notes_.current,
-                             share::ShareServices{*services_.objects, *services_.browser, services_.console,
-                                                  services_.folders.temporary, [self] {
-                                                    if (const auto app = self.lock())
-                                                      (*app)->showMidiWarning();
-                                                  }});
+  engine::Browser& browser = *services_.browser;
+  share::createAndUploadMidi(
+      notes_.current,
+      share::ShareServices{*services_.objects,
+                           [&browser](const std::string& address) { return browser.open(address); },
+                           services_.console, services_.folders.temporary,
+                           [self] {
+                             if (const auto app = self.lock()) (*app)->showMidiWarning();
+                           }});
 }
 
 void App::showMidiWarning() {

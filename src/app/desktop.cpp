@@ -22,6 +22,7 @@
 #include "app/terminal_fallback.h"
 #include "app/window_settings.h"
 #include "base/data_folder.h"
+#include "base/user_folders.h"
 #include "engine/alerts.h"
 #include "engine/sdl/audio.h"
 #include "engine/sdl/browser.h"
@@ -261,7 +262,7 @@ int runApp(int argc, char** argv) {
   // The splash, the start screen, then on Start the app's main code.
   riff::app::Launcher launcher({appServices, store, capture}, appOptions);
   try {
-    launcher.screenshotFolder = riff::engine::userDocumentsFolder();
+    launcher.screenshotFolder = riff::userDocumentsFolder();
   } catch (const std::runtime_error& e) {  // no home folder: they stay with the saved state
     console.line(std::string("screenshots: ") + e.what() + "; they go to " + folders.documents.string());
   }

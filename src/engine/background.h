@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/platform.h"
+#include "base/background.h"
 
 namespace riff::engine {
 

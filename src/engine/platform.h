@@ -95,22 +95,6 @@ class ScreenCapture {
   virtual std::optional<std::string> capturePng() = 0;
 };
 
-// Work off the event thread, such as a network transfer. Each work runs at once on a worker
-// thread of its own, beside any others; it must not touch the app's state itself, only hand
-// callbacks to `post` (from any thread, any number of times). Those run later on the event
-// thread, one at a time, between frames, in the order posted. Callbacks posted once the
-// background is gone are dropped, never run.
-class Background {
- public:
-  using Callback = std::function<void()>;
-  using Post = std::function<void(Callback)>;
-  using Work = std::function<void(const Post& post)>;
-  virtual ~Background() = default;
-  // Starts `work` on a worker thread; called on the event thread. Throws std::invalid_argument
-  // for an empty work, std::system_error when no thread can be started.
-  virtual void start(Work work) = 0;
-};
-
 // The three folders of the app.
 struct Folders {
   std::filesystem::path resources;  // read-only assets: UI/, audio/
@@ -124,12 +108,5 @@ struct Folders {
   static Folders desktop(const std::filesystem::path& resources,
                          const std::optional<std::filesystem::path>& documents = std::nullopt);
 };
-
-// The user's own documents folder on the desktop (where screenshots go, and shared riffs are
-// published when no storage is configured): $XDG_DOCUMENTS_DIR when it is absolute, else the last
-// XDG_DOCUMENTS_DIR line of user-dirs.dirs in $XDG_CONFIG_HOME (else ~/.config) whose value is
-// absolute or "$HOME" and a path under it, else ~/Documents. Only looked up, never created.
-// Throws std::runtime_error when a home folder is needed and there is none.
-std::filesystem::path userDocumentsFolder();
 
 }  // namespace riff::engine

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/files.h"
+#include "base/user_folders.h"
 #include "export/midi.h"
 #include "share/midi_share.h"
 #include "share/s3_client.h"
@@ -11,7 +12,7 @@ namespace riff::share {
 
 namespace fs = std::filesystem;
 
-BucketStore::BucketStore(StorageSettings settings, engine::Background& background, PutOptions options)
+BucketStore::BucketStore(StorageSettings settings, Background& background, PutOptions options)
     : settings_(std::move(settings)),
       background_(background),
       options_(std::move(options)),
@@ -33,7 +34,7 @@ void BucketStore::putObject(const fs::path& folder, const std::string& file, con
   options.storageClass = storageClass;
   const fs::path path = folder / file;
   background_.start([settings = settings_, bytes = readWholeFile(path), path, object, options,
-                     callback = std::move(callback)](const engine::Background::Post& post) {
+                     callback = std::move(callback)](const Background::Post& post) {
     const UploadResult result =
         bytes
             ? putObjectBytes(settings, *bytes, object, options,
@@ -51,7 +52,7 @@ void BucketStore::putObject(const fs::path& folder, const std::string& file, con
   });
 }
 
-FolderStore::FolderStore(fs::path folder, engine::Background& background)
+FolderStore::FolderStore(fs::path folder, Background& background)
     : folder_(std::move(folder)), background_(background) {}
 
 std::string FolderStore::publicAddress(const std::string& object) const {
@@ -62,7 +63,7 @@ void FolderStore::putObject(const fs::path& folder, const std::string& file, con
                             const std::string&, Callback callback) {
   const fs::path source = folder / file;
   background_.start([bytes = readWholeFile(source), source, target = folder_ / object,
-                     callback = std::move(callback)](const engine::Background::Post& post) {
+                     callback = std::move(callback)](const Background::Post& post) {
     // A copy is made in one step: there is no progress to tell, only the end.
     UploadEvent event;
     std::error_code ec;
@@ -77,9 +78,9 @@ void FolderStore::putObject(const fs::path& folder, const std::string& file, con
   });
 }
 
-fs::path localShareFolder() { return engine::userDocumentsFolder() / "riffgen shares"; }
+fs::path localShareFolder() { return userDocumentsFolder() / "riffgen shares"; }
 
-std::unique_ptr<ObjectStore> storeFromSettings(const SettingsLoad& load, engine::Background& background,
+std::unique_ptr<ObjectStore> storeFromSettings(const SettingsLoad& load, Background& background,
                                                Console& console) {
   for (const std::string& warning : load.warnings) console.line(warning);
   if (load.state == SettingsLoad::State::configured) {
@@ -158,7 +159,7 @@ void createAndUploadMidi(const Riff& riff, const ShareServices& services) {
         services.console.line(object + ": upload progress " + std::to_string(now) + "%");
       } else {
         services.console.line(object + ": object upload complete");
-        if (++state->completions == 2 && !services.browser.open(state->pageAddress)) {
+        if (++state->completions == 2 && !services.openAddress(state->pageAddress)) {
           services.console.line("share: cannot open " + state->pageAddress + " in the browser");
         }
       }

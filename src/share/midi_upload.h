@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/background.h"
 #include "base/console.h"
-#include "engine/platform.h"
 #include "generator/riff.h"
 #include "share/s3_client.h"
 #include "share/storage_settings.h"
@@ -50,7 +50,7 @@ class BucketStore final : public ObjectStore {
  public:
   // The background must outlive the store. `options` gives the timeouts (the storage class comes
   // with each put; its cancel is the store's own).
-  BucketStore(StorageSettings settings, engine::Background& background, PutOptions options = {});
+  BucketStore(StorageSettings settings, Background& background, PutOptions options = {});
   ~BucketStore() override;
   BucketStore(const BucketStore&) = delete;
   BucketStore& operator=(const BucketStore&) = delete;
@@ -60,7 +60,7 @@ class BucketStore final : public ObjectStore {
 
  private:
   StorageSettings settings_;
-  engine::Background& background_;
+  Background& background_;
   PutOptions options_;
   std::shared_ptr<Cancel> cancel_;  // raised by the destructor; watched by every upload
 };
@@ -69,30 +69,31 @@ class BucketStore final : public ObjectStore {
 // objects are copies there, their addresses file:// addresses.
 class FolderStore final : public ObjectStore {
  public:
-  FolderStore(std::filesystem::path folder, engine::Background& background);
+  FolderStore(std::filesystem::path folder, Background& background);
   std::string publicAddress(const std::string& object) const override;
   void putObject(const std::filesystem::path& folder, const std::string& file, const std::string& object,
                  const std::string& storageClass, Callback callback) override;
 
  private:
   std::filesystem::path folder_;
-  engine::Background& background_;
+  Background& background_;
 };
 
 // The folder FolderStore publishes into: "riffgen shares" in the user's documents
-// (engine::userDocumentsFolder).
+// (userDocumentsFolder).
 std::filesystem::path localShareFolder();
 
 // The store the settings name: the bucket when storage is configured, the local folder when
 // nothing is configured, with a console line for a problem or a warning of the settings
 // (a problem publishes locally too, so that Share still does something visible).
-std::unique_ptr<ObjectStore> storeFromSettings(const SettingsLoad& load, engine::Background& background,
+std::unique_ptr<ObjectStore> storeFromSettings(const SettingsLoad& load, Background& background,
                                                Console& console);
 
 // What a share needs of the app around it.
 struct ShareServices {
   ObjectStore& store;
-  engine::Browser& browser;
+  // Opens an address in the user's browser; false when it could not be handed over.
+  std::function<bool(const std::string&)> openAddress;
   Console& console;
   std::filesystem::path temporary;    // where final.mid and download.html are written
   std::function<void()> showWarning;  // the failure image for 4000 ms

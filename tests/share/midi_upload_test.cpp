@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -110,10 +111,13 @@ class ScriptedStore final : public ObjectStore {
   std::vector<Put> puts;
 };
 
-struct RecordingBrowser final : engine::Browser {
-  bool open(const std::string& address) override {
-    opened.push_back(address);
-    return true;
+// Stands in for the browser: records each address the share opens.
+struct RecordingBrowser {
+  std::function<bool(const std::string&)> opener() {
+    return [this](const std::string& address) {
+      opened.push_back(address);
+      return true;
+    };
   }
   std::vector<std::string> opened;
 };
@@ -121,7 +125,7 @@ struct RecordingBrowser final : engine::Browser {
 class ShareTest : public riff::test::TempFolderTest {
  protected:
   ShareServices services() {
-    return {store, browser, console, dir, [this] { ++warnings; }};
+    return {store, browser.opener(), console, dir, [this] { ++warnings; }};
   }
   Riff riff() {
     Random rng(11);
@@ -268,7 +272,7 @@ TEST_F(ShareTest, AFileThatCannotBeWrittenFailsTheShareBeforeAnyUpload) {
 TEST_F(ShareTest, WithoutStorageTheFilesArePublishedInAFolderAndThePageLinksTheLocalFile) {
   engine::ThreadBackground background;
   FolderStore folder(dir / "shares", background);
-  ShareServices s{folder, browser, console, dir, [this] { ++warnings; }};
+  ShareServices s{folder, browser.opener(), console, dir, [this] { ++warnings; }};
   createAndUploadMidi(riff(), s);
   ASSERT_TRUE(background.waitUntilIdle(10s));
   while (background.deliver()) {
@@ -292,25 +296,25 @@ TEST_F(ShareTest, WithoutStorageTheFilesArePublishedInAFolderAndThePageLinksTheL
 // The upload's worker has the bytes the share wrote, not the file's name: a next share that
 // writes final.mid again before the worker runs changes nothing of the first.
 TEST_F(ShareTest, AnUploadSendsTheBytesOfItsShareWhateverTheFileHoldsLater) {
-  struct HeldBackground final : engine::Background {
+  struct HeldBackground final : Background {
     void start(Work work) override { works.push_back(std::move(work)); }
     std::vector<Work> works;
   } held;
   FolderStore folder(dir / "shares", held);
-  ShareServices s{folder, browser, console, dir, [this] { ++warnings; }};
+  ShareServices s{folder, browser.opener(), console, dir, [this] { ++warnings; }};
   const std::string first = "first riff", second = "second riff";
   ASSERT_TRUE(writeWholeFile(dir / "upload.mid", first));
   folder.putObject(dir, "upload.mid", "1.mid", "", [](const UploadEvent&) {});
   ASSERT_TRUE(writeWholeFile(dir / "upload.mid", second));
   ASSERT_EQ(held.works.size(), 1u);
-  held.works[0]([](const engine::Background::Callback& callback) { callback(); });
+  held.works[0]([](const Background::Callback& callback) { callback(); });
   EXPECT_EQ(readWholeFile(dir / "shares" / "1.mid"), first);
 }
 
 // A folder that cannot take the copy (a file in its place) fails the object with the system's
 // reason, as any output that cannot be written does.
 TEST_F(ShareTest, ACopyThatCannotBeMadeSaysWhy) {
-  struct HeldBackground final : engine::Background {
+  struct HeldBackground final : Background {
     void start(Work work) override { works.push_back(std::move(work)); }
     std::vector<Work> works;
   } held;
@@ -320,7 +324,7 @@ TEST_F(ShareTest, ACopyThatCannotBeMadeSaysWhy) {
   std::optional<UploadEvent> last;
   folder.putObject(dir, "upload.mid", "1.mid", "", [&](const UploadEvent& event) { last = event; });
   ASSERT_EQ(held.works.size(), 1u);
-  held.works[0]([](const engine::Background::Callback& callback) { callback(); });
+  held.works[0]([](const Background::Callback& callback) { callback(); });
   ASSERT_TRUE(last && last->error);
   EXPECT_EQ(last->error->code, "CannotPublish");
   EXPECT_EQ(last->error->message,
@@ -359,7 +363,7 @@ class BucketShareTest : public ShareTest {
     quick.connectTimeout = 2s;
     quick.lowSpeedTime = 1s;
     BucketStore bucket(s, background, quick);
-    ShareServices services{bucket, browser, console, dir, [this] { ++warnings; }};
+    ShareServices services{bucket, browser.opener(), console, dir, [this] { ++warnings; }};
     createAndUploadMidi(riff(), services);
     ASSERT_TRUE(background.waitUntilIdle(30s));
     while (background.deliver()) {
@@ -397,7 +401,7 @@ TEST_F(ShareTest, UploadsUnderWayAreCancelledWhenTheStoreGoes) {
   {
     BucketStore bucket({"AKIDLOOPBACK", "loopback-secret", "us-east-1", "riffs", silent.endpoint()},
                        background);
-    ShareServices s{bucket, browser, console, dir, [this] { ++warnings; }};
+    ShareServices s{bucket, browser.opener(), console, dir, [this] { ++warnings; }};
     createAndUploadMidi(riff(), s);
     for (int i = 0; i < 1000 && silent.requests().empty(); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(silent.requests().size(), 1u) << "the upload never reached the server";
