@@ -9,10 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <iostream>
-#include <new>
 #include <string>
 #include <thread>
 
@@ -20,6 +18,7 @@
 
 #include <set>
 
+#include "base/program_main.h"
 #include "generator/generator.h"
 #include "instrument/instrument.h"
 #include "render/sample_set_builder.h"
@@ -136,12 +135,5 @@ int runTool(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return runTool(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::cerr << "build_sample_set: out of memory\n";
-  } catch (const std::exception& e) {
-    std::cerr << "build_sample_set: " << e.what() << '\n';
-  }
-  return 1;
+  return riff::runProgramMain("build_sample_set", 1, [&] { return runTool(argc, argv); });
 }

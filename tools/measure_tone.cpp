@@ -10,11 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 
 #include "analysis/tone.h"
 #include "base/files.h"
+#include "base/program_main.h"
 #include "base/random.h"
 #include "generator/generator.h"
 #include "instrument/segment.h"
@@ -323,12 +322,5 @@ int runTool(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return runTool(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::cerr << "measure_tone: out of memory\n";
-  } catch (const std::exception& e) {
-    std::cerr << "measure_tone: " << e.what() << '\n';
-  }
-  return 1;
+  return riff::runProgramMain("measure_tone", 1, [&] { return runTool(argc, argv); });
 }

@@ -22,6 +22,7 @@
 #include "app/terminal_fallback.h"
 #include "app/window_settings.h"
 #include "base/data_folder.h"
+#include "base/program_main.h"
 #include "base/user_folders.h"
 #include "engine/alerts.h"
 #include "engine/sdl/audio.h"
@@ -298,12 +299,5 @@ int runApp(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return runApp(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::cerr << "riffgen-app: out of memory\n";
-  } catch (const std::exception& e) {
-    std::cerr << "riffgen-app: " << e.what() << '\n';
-  }
-  return kFailure;
+  return riff::runProgramMain("riffgen-app", kFailure, [&] { return runApp(argc, argv); });
 }
