@@ -404,30 +404,27 @@ int runOrThrow(const std::vector<std::string>& args, std::istream& in, std::ostr
                  "SoundFont for segments the sample set lacks (default: RIFFGEN_SOUNDFONT, else Debian's)")
       ->check(CLI::ExistingFile)
       ->type_name("FILE");
-  CLI::App* render = app.add_subcommand(
-      "render",
-      "Write the MIDI files, score and WAV of a riff read from a JSON file or given as a code; "
-      "with none of them asked for, print its tab");
-  render
-      ->add_option(
-          "riff", o.riffFile,
-          "A riff note list as the app saves it, a line of riffgen --json, a riff code (rg1-...), or - "
-          "for standard input")
-      ->required()
-      ->type_name("RIFF.json|CODE");
-  render->fallthrough();
+  // The riff that render and share read, and the options of riffgen itself they take too.
+  const auto readsARiff = [&o](CLI::App* command) {
+    command
+        ->add_option(
+            "riff", o.riffFile,
+            "A riff note list as the app saves it, a line of riffgen --json, a riff code (rg1-...), or - "
+            "for standard input")
+        ->required()
+        ->type_name("RIFF.json|CODE");
+    command->fallthrough();
+    return command;
+  };
+  CLI::App* render =
+      readsARiff(app.add_subcommand("render",
+                                    "Write the MIDI files, score and WAV of a riff read from a JSON file or "
+                                    "given as a code; with none of them asked for, print its tab"));
   app.add_flag("--share", o.share,
                "Share the (last) riff: its MIDI file and download page go to the configured bucket (or a "
                "folder of your documents); prints the page's address");
-  CLI::App* share = app.add_subcommand("share", "Share a riff read from a JSON file, as --share does");
-  share
-      ->add_option(
-          "riff", o.riffFile,
-          "A riff note list as the app saves it, a line of riffgen --json, a riff code (rg1-...), or - "
-          "for standard input")
-      ->required()
-      ->type_name("RIFF.json|CODE");
-  share->fallthrough();
+  CLI::App* share =
+      readsARiff(app.add_subcommand("share", "Share a riff read from a JSON file, as --share does"));
   CLI::App* play = app.add_subcommand(
       "play",
       "Play a riff (composed with the options given, or read from a file) while its tab lights up in time");
