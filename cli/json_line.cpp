@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -78,9 +80,43 @@ class Writer {
     }
     out_ += ']';
   }
+  // A list of whole numbers; of true and false.
+  template <class List>
+  void integers(const List& values) {
+    list(values, [this](auto v) { integer(v); });
+  }
+  template <class List>
+  void booleans(const List& values) {
+    list(values, [this](bool v) { boolean(v); });
+  }
 
  private:
   std::string& out_;
+};
+
+// Writes one JSON object: member(key) writes the comma that parts it from the member before, the
+// key and the colon in one piece, and hands back the writer for the value; end() closes the
+// object. Keys are string literals written as they are: the ones here need no escapes.
+class Object {
+ public:
+  explicit Object(Writer& w) : w_(w) {}
+  template <std::size_t N>
+  Writer& member(const char (&key)[N]) {
+    char text[N + 3];  // {"key": or ,"key": (the literal's N counts its NUL)
+    text[0] = first_ ? '{' : ',';
+    text[1] = '"';
+    std::memcpy(text + 2, key, N - 1);
+    text[N + 1] = '"';
+    text[N + 2] = ':';
+    first_ = false;
+    w_.raw({text, sizeof text});
+    return w_;
+  }
+  void end() { w_.raw(first_ ? "{}" : "}"); }
+
+ private:
+  Writer& w_;
+  bool first_ = true;
 };
 
 // The longest duration a riff event may have, in hundredths of a beat: the whole riff.
@@ -106,155 +142,100 @@ std::string_view sleepText(int hundredths, std::string& scratch) {
 }
 
 void pitchList(Writer& w, const PitchList& list) {
-  w.raw("{\"pitches\":[");
-  for (int i = 0; i < list.length; ++i) {
-    if (i > 0) w.raw(",");
-    w.integer(list.pitches[static_cast<std::size_t>(i)]);
-  }
-  w.raw("],\"tot\":");
-  w.integer(list.tot);
-  w.raw("}");
+  Object o(w);
+  o.member("pitches").integers(std::span(list.pitches).first(static_cast<std::size_t>(list.length)));
+  o.member("tot").integer(list.tot);
+  o.end();
 }
 
 // The keys and order of to_json(ordered_json&, const Param&).
 void param(Writer& w, const Param& p) {
-  const auto integers = [&w](const auto& values) { w.list(values, [&w](auto v) { w.integer(v); }); };
-  const auto booleans = [&w](const auto& values) { w.list(values, [&w](bool v) { w.boolean(v); }); };
-  w.raw("{\"beats\":");
-  w.integer(p.beats);
-  w.raw(",\"bars\":");
-  w.integer(p.bars);
-  w.raw(",\"manMi\":{\"number\":");
-  w.integer(p.manMiNumber);
-  w.raw(",\"map\":");
-  integers(p.manMi.halfBars);
-  w.raw(",\"ender2\":");
-  w.boolean(p.manMi.ender2);
-  w.raw(",\"e2Len\":");
-  w.integer(p.manMi.e2Len);
-  w.raw(",\"ender4\":");
-  w.boolean(p.manMi.ender4);
-  w.raw(",\"e4Len\":");
-  w.integer(p.manMi.e4Len);
-  w.raw("},\"paradigm\":");
-  w.string(name(p.paradigm));
-  w.raw(",\"RNGnn\":");
-  w.number(p.RNGnn);
-  w.raw(",\"RNGnc\":");
-  w.number(p.RNGnc);
-  w.raw(",\"RNGcn\":");
-  w.number(p.RNGcn);
-  w.raw(",\"RNGcc\":");
-  w.number(p.RNGcc);
-  w.raw(",\"rhythms\":");
-  w.string(name(p.rhythms));
-  w.raw(",\"bends\":");
-  w.boolean(p.bends);
-  w.raw(",\"hammers\":");
-  w.boolean(p.hammers);
-  w.raw(",\"tempo\":");
-  w.integer(p.tempo);
-  w.raw(",\"fillsActive\":");
-  w.boolean(p.fillsActive);
-  w.raw(",\"fillScale\":");
-  w.string(name(p.fillScale));
-  w.raw(",\"tripletFillActive\":");
-  w.boolean(p.tripletFillActive);
-  w.raw(",\"syncopation\":");
-  w.string(name(p.syncopation));
-  w.raw(",\"syncNum\":");
-  w.integer(p.syncNum);
-  w.raw(",\"algo\":");
-  w.list(p.algo, [&w](Algo a) { w.string(name(a)); });
-  w.raw(",\"scale\":");
-  w.list(p.scale, [&w](ScaleId s) { w.string(scaleKey(s)); });
-  w.raw(",\"loRng\":");
-  integers(p.loRng);
-  w.raw(",\"hiRng\":");
-  integers(p.hiRng);
-  w.raw(",\"jmp\":");
-  integers(p.jmp);
-  w.raw(",\"newSt\":");
-  booleans(p.newSt);
-  w.raw(",\"rpt\":");
-  booleans(p.rpt);
-  w.raw(",\"oneStruc\":");
-  w.boolean(p.oneStruc);
-  w.raw(",\"startNote\":");
-  w.list(p.startNote, [&w](const PitchList& l) { pitchList(w, l); });
-  w.raw(",\"powChrd8th\":");
-  w.number(p.powChrd8th);
-  w.raw(",\"crotchetPowChrd\":");
-  w.number(p.crotchetPowChrd);
-  w.raw(",\"bendChance\":");
-  w.number(p.bendChance);
-  w.raw(",\"bendPool\":");
-  pitchList(w, p.bendPool);
-  w.raw(",\"mirror\":");
-  w.string(name(p.mirror));
-  w.raw(",\"mirrorRh\":");
-  w.boolean(p.mirrorRh);
-  w.raw(",\"mirrorNt\":");
-  w.boolean(p.mirrorNt);
-  w.raw(",\"bar2End\":");
-  w.boolean(p.bar2End);
-  w.raw(",\"bar4End\":");
-  w.boolean(p.bar4End);
-  w.raw(",\"e2Length\":");
-  w.integer(p.e2Length);
-  w.raw(",\"e4Length\":");
-  w.integer(p.e4Length);
-  w.raw(",\"harmonyBassActive\":");
-  w.boolean(p.harmonyBassActive);
-  w.raw("}");
+  Object o(w);
+  o.member("beats").integer(p.beats);
+  o.member("bars").integer(p.bars);
+  {
+    Object manMi(o.member("manMi"));
+    manMi.member("number").integer(p.manMiNumber);
+    manMi.member("map").integers(p.manMi.halfBars);
+    manMi.member("ender2").boolean(p.manMi.ender2);
+    manMi.member("e2Len").integer(p.manMi.e2Len);
+    manMi.member("ender4").boolean(p.manMi.ender4);
+    manMi.member("e4Len").integer(p.manMi.e4Len);
+    manMi.end();
+  }
+  o.member("paradigm").string(name(p.paradigm));
+  o.member("RNGnn").number(p.RNGnn);
+  o.member("RNGnc").number(p.RNGnc);
+  o.member("RNGcn").number(p.RNGcn);
+  o.member("RNGcc").number(p.RNGcc);
+  o.member("rhythms").string(name(p.rhythms));
+  o.member("bends").boolean(p.bends);
+  o.member("hammers").boolean(p.hammers);
+  o.member("tempo").integer(p.tempo);
+  o.member("fillsActive").boolean(p.fillsActive);
+  o.member("fillScale").string(name(p.fillScale));
+  o.member("tripletFillActive").boolean(p.tripletFillActive);
+  o.member("syncopation").string(name(p.syncopation));
+  o.member("syncNum").integer(p.syncNum);
+  o.member("algo").list(p.algo, [&w](Algo a) { w.string(name(a)); });
+  o.member("scale").list(p.scale, [&w](ScaleId s) { w.string(scaleKey(s)); });
+  o.member("loRng").integers(p.loRng);
+  o.member("hiRng").integers(p.hiRng);
+  o.member("jmp").integers(p.jmp);
+  o.member("newSt").booleans(p.newSt);
+  o.member("rpt").booleans(p.rpt);
+  o.member("oneStruc").boolean(p.oneStruc);
+  o.member("startNote").list(p.startNote, [&w](const PitchList& l) { pitchList(w, l); });
+  o.member("powChrd8th").number(p.powChrd8th);
+  o.member("crotchetPowChrd").number(p.crotchetPowChrd);
+  o.member("bendChance").number(p.bendChance);
+  pitchList(o.member("bendPool"), p.bendPool);
+  o.member("mirror").string(name(p.mirror));
+  o.member("mirrorRh").boolean(p.mirrorRh);
+  o.member("mirrorNt").boolean(p.mirrorNt);
+  o.member("bar2End").boolean(p.bar2End);
+  o.member("bar4End").boolean(p.bar4End);
+  o.member("e2Length").integer(p.e2Length);
+  o.member("e4Length").integer(p.e4Length);
+  o.member("harmonyBassActive").boolean(p.harmonyBassActive);
+  o.end();
 }
 
-// The keys and order of toJson(const Riff&).
+// The keys and order of toJson(const Riff&): the first event carries the riff's repeats, bars
+// and tempo.
 void riffList(Writer& w, const Riff& riff) {
   std::string scratch;
-  w.raw("[");
-  for (std::size_t i = 0; i < riff.events.size(); ++i) {
-    const NoteEvent& e = riff.events[i];
-    w.raw(i == 0 ? "{\"note\":" : ",{\"note\":");
+  bool first = true;
+  w.list(riff.events, [&](const NoteEvent& e) {
+    Object event(w);
     if (e.note == kMuted) {
-      w.raw("\"m\"");
+      event.member("note").raw("\"m\"");
     } else {
-      w.integer(e.note);
+      event.member("note").integer(e.note);
     }
-    w.raw(",\"sleep\":");
-    w.raw(sleepText(e.sleep, scratch));
-    if (i == 0) {
-      w.raw(",\"repeats\":");
-      w.integer(riff.repeats);
-      w.raw(",\"bars\":");
-      w.integer(riff.bars);
-      w.raw(",\"tempo\":");
-      w.integer(riff.tempo);
+    event.member("sleep").raw(sleepText(e.sleep, scratch));
+    if (first) {
+      event.member("repeats").integer(riff.repeats);
+      event.member("bars").integer(riff.bars);
+      event.member("tempo").integer(riff.tempo);
+      first = false;
     }
-    w.raw("}");
-  }
-  w.raw("]");
+    event.end();
+  });
 }
 
 }  // namespace
 
 void appendJsonLine(std::string& out, const JsonLineParts& parts) {
   Writer w(out);
-  w.raw("{\"counter\":");
-  w.integer(parts.counter);
-  w.raw(",\"style\":");
-  w.list(parts.style, [&w](int v) { w.integer(v); });
-  w.raw(",\"label\":");
-  w.string(parts.label);
-  w.raw(",\"param\":");
-  param(w, parts.param);
-  w.raw(",\"riff\":");
-  riffList(w, parts.riff);
-  if (!parts.code.empty()) {
-    w.raw(",\"code\":");
-    w.string(parts.code);
-  }
-  w.raw("}");
+  Object line(w);
+  line.member("counter").integer(parts.counter);
+  line.member("style").integers(parts.style);
+  line.member("label").string(parts.label);
+  param(line.member("param"), parts.param);
+  riffList(line.member("riff"), parts.riff);
+  if (!parts.code.empty()) line.member("code").string(parts.code);
+  line.end();
 }
 
 }  // namespace riff::cli
