@@ -72,20 +72,21 @@ class FileOutput {
   std::ofstream out_;
 };
 
-void BM_JsonLines(benchmark::State& state) {
+// Times writing a line for each riff composed() holds to the file, `lineOf(i)` making the line of
+// the i-th (its newline included), and counts the riffs and bytes; the file starts again, untimed,
+// before each run.
+template <class LineOf>
+void writeLines(benchmark::State& state, LineOf&& lineOf) {
   const std::vector<Composed>& riffs = composed();
   FileOutput file;
   std::ostream& out = file.stream();
   std::int64_t bytes = 0;
-  std::string line;
   for (auto _ : state) {
     state.PauseTiming();
     file.rewind();
     state.ResumeTiming();
-    for (const Composed& c : riffs) {
-      line.clear();
-      cli::appendJsonLine(line, {c.counter, c.style, c.label, c.param, c.riff, {}});
-      line += '\n';
+    for (std::size_t i = 0; i < riffs.size(); ++i) {
+      const std::string& line = lineOf(i);
       out.write(line.data(), static_cast<std::streamsize>(line.size()));
       bytes += static_cast<std::int64_t>(line.size());
     }
@@ -93,6 +94,18 @@ void BM_JsonLines(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRiffs);
   state.SetBytesProcessed(bytes);
+}
+
+void BM_JsonLines(benchmark::State& state) {
+  const std::vector<Composed>& riffs = composed();
+  std::string line;
+  writeLines(state, [&riffs, &line](std::size_t i) -> const std::string& {
+    const Composed& c = riffs[i];
+    line.clear();
+    cli::appendJsonLine(line, {c.counter, c.style, c.label, c.param, c.riff, {}});
+    line += '\n';
+    return line;
+  });
 }
 BENCHMARK(BM_JsonLines)->Unit(benchmark::kMillisecond);
 
@@ -104,49 +117,25 @@ void BM_WriteTheSameBytes(benchmark::State& state) {
     cli::appendJsonLine(line, {c.counter, c.style, c.label, c.param, c.riff, {}});
     lines.push_back(line + '\n');
   }
-  FileOutput file;
-  std::ostream& out = file.stream();
-  std::int64_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    file.rewind();
-    state.ResumeTiming();
-    for (const std::string& line : lines) {
-      out.write(line.data(), static_cast<std::streamsize>(line.size()));
-      bytes += static_cast<std::int64_t>(line.size());
-    }
-    out.flush();
-  }
-  state.SetItemsProcessed(state.iterations() * kRiffs);
-  state.SetBytesProcessed(bytes);
+  writeLines(state, [&lines](std::size_t i) -> const std::string& { return lines[i]; });
 }
 BENCHMARK(BM_WriteTheSameBytes)->Unit(benchmark::kMillisecond);
 
 // Each line built as an ordered JSON value and dumped, as the lines were made before.
 void BM_JsonLinesThroughJsonValues(benchmark::State& state) {
   const std::vector<Composed>& riffs = composed();
-  FileOutput file;
-  std::ostream& out = file.stream();
-  std::int64_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    file.rewind();
-    state.ResumeTiming();
-    for (const Composed& c : riffs) {
-      nlohmann::ordered_json line;
-      line["counter"] = c.counter;
-      line["style"] = c.style;
-      line["label"] = c.label;
-      line["param"] = c.param;
-      line["riff"] = toJson(c.riff);
-      const std::string text = line.dump() + '\n';
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      bytes += static_cast<std::int64_t>(text.size());
-    }
-    out.flush();
-  }
-  state.SetItemsProcessed(state.iterations() * kRiffs);
-  state.SetBytesProcessed(bytes);
+  std::string text;
+  writeLines(state, [&riffs, &text](std::size_t i) -> const std::string& {
+    const Composed& c = riffs[i];
+    nlohmann::ordered_json line;
+    line["counter"] = c.counter;
+    line["style"] = c.style;
+    line["label"] = c.label;
+    line["param"] = c.param;
+    line["riff"] = toJson(c.riff);
+    text = line.dump() + '\n';
+    return text;
+  });
 }
 BENCHMARK(BM_JsonLinesThroughJsonValues)->Unit(benchmark::kMillisecond);
 
