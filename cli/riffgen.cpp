@@ -355,6 +355,8 @@ std::string styleSummary(const StyleValues& v, int tempo) {
 
 namespace {
 
+// riffgen's work; bad input and outputs that cannot be written leave it as BadInput and IoFailure,
+// which run() reports.
 int runOrThrow(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   Options o;
   CLI::App app{
@@ -455,43 +457,35 @@ int runOrThrow(const std::vector<std::string>& args, std::istream& in, std::ostr
     return kBadArgument;
   }
 
-  try {
-    // What else would print on standard output, which a file option's "-" takes alone.
-    const std::string_view prints = o.json                       ? "--json"
-                                    : o.code                     ? "--code"
-                                    : o.share || share->parsed() ? "share"
-                                    : play->parsed()             ? "play"
-                                                                 : "";
-    checkOutputs(o, prints);
-    if (render->parsed()) {
-      const Riff riff = readRiffFile(o.riffFile, in);
-      const std::vector<FileOption> outputs = fileOptions(o);
-      const bool files =
-          std::any_of(outputs.begin(), outputs.end(), [](const FileOption& f) { return f.path.has_value(); });
-      // With no file to write, render shows the riff: its tab (and its code with --code).
-      errno = 0;
-      if (!files) {
-        out << "Riff: " << riff.tempo << " bpm\n";
-        for (const std::string& line : asciiTab(riff)) out << line << '\n';
-      }
-      if (o.code) out << riffCode(riff) << '\n';
-      out.flush();
-      if (!wroteAll(out, err)) return kFailure;
-      writeOutputs(o, riff, out, err);
-      return 0;
+  // What else would print on standard output, which a file option's "-" takes alone.
+  const std::string_view prints = o.json                       ? "--json"
+                                  : o.code                     ? "--code"
+                                  : o.share || share->parsed() ? "share"
+                                  : play->parsed()             ? "play"
+                                                               : "";
+  checkOutputs(o, prints);
+  if (render->parsed()) {
+    const Riff riff = readRiffFile(o.riffFile, in);
+    const std::vector<FileOption> outputs = fileOptions(o);
+    const bool files =
+        std::any_of(outputs.begin(), outputs.end(), [](const FileOption& f) { return f.path.has_value(); });
+    // With no file to write, render shows the riff: its tab (and its code with --code).
+    errno = 0;
+    if (!files) {
+      out << "Riff: " << riff.tempo << " bpm\n";
+      for (const std::string& line : asciiTab(riff)) out << line << '\n';
     }
-    if (play->parsed() && !o.playRiff.empty()) return playRiffNow(o, readRiffFile(o.playRiff, in), out, err);
-    if (share->parsed()) {
-      const Riff riff = readRiffFile(o.riffFile, in);
-      writeOutputs(o, riff, out, err);
-      return shareRiff(riff, out, err);
-    }
-  } catch (const BadInput& e) {
-    err << "riffgen: " << e.what() << '\n';
-    return kBadArgument;
-  } catch (const IoFailure& e) {
-    err << "riffgen: " << e.what() << '\n';
-    return kFailure;
+    if (o.code) out << riffCode(riff) << '\n';
+    out.flush();
+    if (!wroteAll(out, err)) return kFailure;
+    writeOutputs(o, riff, out, err);
+    return 0;
+  }
+  if (play->parsed() && !o.playRiff.empty()) return playRiffNow(o, readRiffFile(o.playRiff, in), out, err);
+  if (share->parsed()) {
+    const Riff riff = readRiffFile(o.riffFile, in);
+    writeOutputs(o, riff, out, err);
+    return shareRiff(riff, out, err);
   }
 
   Random rng(o.seed ? *o.seed : clockSeed());
@@ -526,17 +520,9 @@ int runOrThrow(const std::vector<std::string>& args, std::istream& in, std::ostr
   errno = 0;
   out.flush();  // before the files, whose lines on `err` would flush it and change errno
   if (!wroteAll(out, err)) return kFailure;
-  try {
-    writeOutputs(o, generator.noteData(), out, err);
-    if (o.share) return shareRiff(generator.noteData(), out, err);
-    if (play->parsed()) return playRiffNow(o, generator.noteData(), out, err);
-  } catch (const BadInput& e) {
-    err << "riffgen: " << e.what() << '\n';
-    return kBadArgument;
-  } catch (const IoFailure& e) {
-    err << "riffgen: " << e.what() << '\n';
-    return kFailure;
-  }
+  writeOutputs(o, generator.noteData(), out, err);
+  if (o.share) return shareRiff(generator.noteData(), out, err);
+  if (play->parsed()) return playRiffNow(o, generator.noteData(), out, err);
   return 0;
 }
 
@@ -549,6 +535,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   try {
     return runOrThrow(args, in, out, err);
+  } catch (const BadInput& e) {
+    err << "riffgen: " << e.what() << '\n';
+    return kBadArgument;
+  } catch (const IoFailure& e) {
+    err << "riffgen: " << e.what() << '\n';
+    return kFailure;
   } catch (const InstrumentError& e) {
     err << "riffgen: cannot record a segment the sample set lacks: " << e.what() << '\n';
   } catch (const std::bad_alloc&) {
