@@ -24,6 +24,7 @@
 #include "render/sample_set_builder.h"
 #include "render/segment_catalog.h"
 #include "render/wav.h"
+#include "tool_arguments.h"
 
 namespace fs = std::filesystem;
 
@@ -69,17 +70,7 @@ int runTool(int argc, char** argv) {
                  "Segments recorded at once (default: the CPUs this process may use, at most 8)")
       ->check(CLI::Range(1u, 64u));
   app.add_flag("--force", force, "Record every segment again");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help() << std::flush;
-    return std::cout ? 0 : 1;
-  } catch (const CLI::ParseError& e) {
-    std::string message = e.what();
-    std::replace(message.begin(), message.end(), '\n', ' ');
-    std::cerr << "build_sample_set: " << message << " (see build_sample_set --help)\n";
-    return 2;
-  }
+  if (const std::optional<int> status = riff::tools::parseToolArguments(app, argc, argv)) return *status;
   if (check > 0) return checkCatalog(check) == 0 ? 0 : 1;
   if (out.empty()) {
     std::cerr << "build_sample_set: --out is required\n";

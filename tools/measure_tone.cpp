@@ -26,6 +26,7 @@
 #include "generator/generator.h"
 #include "instrument/segment.h"
 #include "render/wav.h"
+#include "tool_arguments.h"
 
 namespace fs = std::filesystem;
 namespace an = riff::analysis;
@@ -277,17 +278,7 @@ int runTool(int argc, char** argv) {
   app.add_option("--riffs", riffs, "Riffs to compose")->check(CLI::Range(1L, 100000L));
   app.add_option("--seed", seed, "Seed of the sliders and the generator, 0 to 2^64 - 1")
       ->check(CLI::Validator([](std::string& text) { return riff::seedProblem(text); }, "", "seed"));
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help() << std::flush;
-    return std::cout ? 0 : 1;
-  } catch (const CLI::ParseError& e) {
-    std::string message = e.what();
-    std::replace(message.begin(), message.end(), '\n', ' ');
-    std::cerr << "measure_tone: " << message << " (see measure_tone --help)\n";
-    return 2;
-  }
+  if (const std::optional<int> status = riff::tools::parseToolArguments(app, argc, argv)) return *status;
   if (folder.empty()) {
     std::cerr << "measure_tone: --samples is required (see measure_tone --help)\n";
     return 2;
