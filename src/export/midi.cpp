@@ -47,8 +47,8 @@ int ticksFor(Hundredths sleep) {
   }
 }
 
-// The sounding key of a code: the articulation offset removed, then down an octave from the
-// written guitar pitch. Codes that would leave 0..127 (below 12, exactly on an articulation
+// The sounding key of a code: the articulation offset removed, then the written guitar pitch's
+// sounding key. Codes that would leave 0..127 (below 12, exactly on an articulation
 // offset, or 500 and up) are clamped into it rather than dropped, so the riff keeps its timing
 // and no key byte can be mistaken for a status byte.
 std::uint8_t keyFor(Code code) {
@@ -59,7 +59,7 @@ std::uint8_t keyFor(Code code) {
       break;
     }
   }
-  return static_cast<std::uint8_t>(std::clamp(c - 12, 0, 127));
+  return static_cast<std::uint8_t>(std::clamp(soundingKey(c), 0, 127));
 }
 
 // Ticks as a variable-length quantity, seven bits a byte with the high bit set on all but the

@@ -40,8 +40,6 @@ constexpr int kQuarterToneBend = 2048;  // with a range of 2 semitones, 4096 is 
 constexpr int kBendSteps = 8;
 constexpr int kBendRangeSemitones = 2;
 
-constexpr int kSoundingDrop = 12;  // guitar is written an octave above its sound
-
 // At one tick, events go in this order: a track's opening events, then note offs, then pitch
 // bends (back to centre after a note, or its start), then note ons.
 enum Rank { kOpening, kNoteOff, kPitchBend, kNoteOn };
@@ -124,8 +122,6 @@ class Track {
  private:
   std::vector<TrackEvent> events_;
 };
-
-int soundingKey(Code writtenPitch) { return writtenPitch - kSoundingDrop; }
 
 int microsecondsPerBeat(int tempo) {
   if (tempo < 20 || tempo > 1000) tempo = 120;

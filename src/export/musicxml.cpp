@@ -17,7 +17,6 @@ constexpr int kDivisions = kMusicXmlDivisions;
 constexpr int kMeasureDivisions = kBeatsPerBar * kDivisions;
 static_assert(kDivisions % 12 == 0, "sixteenths, sextuplets and both triplets fall on whole divisions");
 
-constexpr int kSoundingDrop = 12;         // guitar is written an octave above its sound
 constexpr int kStaffVoice[] = {0, 1, 5};  // by staff number
 
 // How a riff duration is notated: its type and, for a tuplet, how many of them stand in the
@@ -92,11 +91,11 @@ Slot slotOf(Code code, const LayoutTable& table) {
   if (entry == nullptr || code == kRest) return slot;
   if (code == kMuted) {
     w.at = Fretting{entry->string, 0};
-    w.key = openString(entry->string) - kSoundingDrop;
+    w.key = soundingKey(openString(entry->string));
     w.notehead = "x";
   } else if (const NaturalHarmonic* h = harmonicOf(code)) {
     w.at = Fretting{h->string, h->fret};
-    w.key = openString(h->string) + h->fret - kSoundingDrop;  // the touching pitch
+    w.key = soundingKey(openString(h->string) + h->fret);  // the touching pitch
     w.harmonic = true;
     w.notehead = "diamond";
   } else if (entry->fret >= 0) {
@@ -105,7 +104,7 @@ Slot slotOf(Code code, const LayoutTable& table) {
         isPowerChord(code) ? std::optional(powerChordFrets(placed)) : std::nullopt;
     const Fretting root = chord ? chord->root : placed;
     w.at = root;
-    w.key = openString(root.string) + root.fret - kSoundingDrop;
+    w.key = soundingKey(openString(root.string) + root.fret);
     w.bend = isBend(code);
     if (chord) {
       Written fifth = w;
@@ -335,7 +334,7 @@ void writeAttributes(Xml& xml) {
   xml.line(4, "<staff-details number=\"2\">");
   xml.element(5, "staff-lines", kStrings);
   for (int line = 1; line <= kStrings; ++line) {
-    const int key = openString(kStrings + 1 - line) - kSoundingDrop;
+    const int key = soundingKey(openString(kStrings + 1 - line));
     xml.line(5, "<staff-tuning line=\"" + std::to_string(line) + "\">");
     xml.element(6, "tuning-step", kSpellings[key % 12].step);
     xml.element(6, "tuning-octave", key / 12 - 1);

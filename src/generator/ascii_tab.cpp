@@ -13,27 +13,12 @@ namespace {
 
 constexpr int kAnnotation = 6;  // index of the annotation cell
 
-struct Place {
-  int string;  // 1 (highest) to 6 (lowest)
-  int fret;
-};
-
-// Positions of the text tablature: the low positions a riff in E lives in. Codes above the
-// table's 72 continue up the higher strings.
-struct StringRun {
-  int low, high, string;
-};
-constexpr StringRun kRuns[] = {
-    {52, 57, 6}, {58, 62, 5}, {63, 72, 4},  // the table
-    {73, 75, 3}, {76, 79, 2}, {80, 88, 1},  // beyond it
-};
-
-std::optional<Place> place(int pitch) {
-  for (const StringRun& run : kRuns) {
-    if (pitch >= run.low && pitch <= run.high) return Place{run.string, pitch - openString(run.string)};
-  }
-  return std::nullopt;
-}
+// Where the text tab draws a pitch: the low positions a riff in E lives in (its table holds 52
+// to 72 of them), and the codes beyond the table that only fills reach continue up the strings
+// to the top one for 80 to 88. The on-screen tab keeps 80 to 88 on the B string instead
+// (layout_tables.cpp); changing either would change what users have seen, and a test
+// pins where the two differ.
+std::optional<Fretting> place(int pitch) { return lowPosition(pitch, HighPitches::onTopString); }
 
 std::array<char, 2> fretCell(int fret) {
   if (fret >= 10 && fret <= 99)
@@ -50,10 +35,10 @@ AsciiEntry blank() {
 }
 
 // Cells of a pitch at a place; for a power chord also the fifth one string higher.
-AsciiEntry fretted(Place at, bool powerChord, std::array<char, 2> annotation) {
+AsciiEntry fretted(Fretting at, bool powerChord, std::array<char, 2> annotation) {
   AsciiEntry e = blank();
   if (powerChord) {
-    const PowerChordFrets chord = powerChordFrets({at.string, at.fret});
+    const PowerChordFrets chord = powerChordFrets(at);
     e[chord.root.string - 1] = fretCell(chord.root.fret);
     e[chord.fifth.string - 1] = fretCell(chord.fifth.fret);
   } else {
@@ -81,7 +66,7 @@ AsciiEntry render(Code code) {
   }
   if (const NaturalHarmonic* h = harmonicOf(code)) return fretted({h->string, h->fret}, false, {'*', ' '});
   const int kind = code / 100;
-  const std::optional<Place> at = code >= 0 ? place(pitchOf(code)) : std::nullopt;
+  const std::optional<Fretting> at = code >= 0 ? place(pitchOf(code)) : std::nullopt;
   if (at) {
     switch (kind) {
       case 0: return fretted(*at, false, {' ', ' '});

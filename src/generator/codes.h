@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace riff {
 
@@ -51,12 +53,59 @@ inline constexpr int kStrings = 6;
 inline constexpr Code kOpenStrings[kStrings] = {76, 71, 67, 62, 57, 52};
 constexpr Code openString(int string) { return kOpenStrings[string - 1]; }
 
+// Guitar music is written an octave above its sound: the sounding MIDI key of a written pitch
+// is 12 below it, so the open low E string, written 52, sounds E2 (key 40). Every output that
+// plays or notates sound asks this; a lower tuning would move every sounding key down by its
+// distance here, while the written pitches and frets stay.
+inline constexpr int kWrittenAboveSounding = 12;
+constexpr int soundingKey(int writtenPitch) { return writtenPitch - kWrittenAboveSounding; }
+static_assert(soundingKey(openString(6)) == 40 && soundingKey(openString(1)) == 64,
+              "the open strings sound E2 to E4");
+
 // A place on the fingerboard: a string, 1 (highest) to 6, and a fret.
 struct Fretting {
   int string;
   int fret;
   bool operator==(const Fretting&) const = default;
 };
+
+// A run of written pitches played on one string, at the fret that sounds each.
+struct StringRun {
+  int low, high, string;
+};
+
+// The place of a pitch in the first run that holds it; nothing when none does.
+constexpr std::optional<Fretting> placeInRuns(std::span<const StringRun> runs, int pitch) {
+  for (const StringRun& run : runs) {
+    if (pitch >= run.low && pitch <= run.high) return Fretting{run.string, pitch - openString(run.string)};
+  }
+  return std::nullopt;
+}
+
+// The low positions a riff in E lives in: 52-57 on the low E string (57 is its fifth fret, not
+// the open A string), 58-62 on A, 63-72 on D, 73-75 on G and 76-79 on B.
+inline constexpr StringRun kLowPositions[] = {
+    {52, 57, 6}, {58, 62, 5}, {63, 72, 4}, {73, 75, 3}, {76, 79, 2}};
+inline constexpr int kHighestLowPosition = 79;
+
+// Where the pitches above the low positions (80 to 88) are played. The two tablatures differ
+// here and only here: the text tab climbs to the top string, the on-screen tab stays on the B
+// string (see each caller).
+enum class HighPitches { onTopString, onBString };
+
+// The place of a written pitch 52 to 88 in the low positions, the pitches above them on the
+// string `high` says; nothing for any other pitch.
+constexpr std::optional<Fretting> lowPosition(int pitch, HighPitches high) {
+  if (pitch > kHighestLowPosition && pitch <= kHighestPitch) {
+    const int string = high == HighPitches::onTopString ? 1 : 2;
+    return Fretting{string, pitch - openString(string)};
+  }
+  return placeInRuns(kLowPositions, pitch);
+}
+static_assert(lowPosition(57, HighPitches::onTopString) == Fretting{6, 5});
+static_assert(lowPosition(80, HighPitches::onTopString) == Fretting{1, 4});
+static_assert(lowPosition(80, HighPitches::onBString) == Fretting{2, 9});
+static_assert(!lowPosition(51, HighPitches::onBString) && !lowPosition(89, HighPitches::onTopString));
 
 // The fifth above a power chord's root, in semitones.
 inline constexpr int kFifth = 7;

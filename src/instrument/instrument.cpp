@@ -127,14 +127,13 @@ constexpr int kPreRoll = kAttackLead + kFirstNoteExtraLead;
 // Timing looseness: every event but the first starts up to this many blocks early or late.
 constexpr int kLooseBlocks = 1;
 
-// The sounding MIDI key of a written pitch: guitar music is written an octave up.
-constexpr int soundingKey(int written) { return std::clamp(written - 12, 0, 127); }
+// The key sent to the synthesiser for a written pitch: its sounding key, kept inside MIDI's
+// 0 to 127.
+constexpr int synthKey(int written) { return std::clamp(soundingKey(written), 0, 127); }
 
 // The key that plays a natural harmonic: the partial it sounds above its open string (see
 // kHarmonics), picked on the clean guitar so that it speaks at once and rings on.
-constexpr int harmonicKey(const NaturalHarmonic& h) {
-  return soundingKey(openString(h.string) + h.partialRise);
-}
+constexpr int harmonicKey(const NaturalHarmonic& h) { return synthKey(openString(h.string) + h.partialRise); }
 
 // Snaps a sample offset to the nearest block boundary.
 constexpr int toBlock(long long frame) { return static_cast<int>((frame + kBlock / 2) / kBlock * kBlock); }
@@ -256,14 +255,14 @@ bool startsHammerFigure(const std::vector<SegmentEvent>& events, std::size_t i) 
 // two keys into different zones, which guitar presets do.)
 void addHammer(Timeline& t, Span low, Span high, Span back, int lowCode, int highCode, int velocity) {
   t.wheel(low.from, kHammerChannel, kPitchCentre);
-  t.noteOn(low.from, kHammerChannel, soundingKey(lowCode), velocity);
+  t.noteOn(low.from, kHammerChannel, synthKey(lowCode), velocity);
   t.wheel(high.from, kHammerChannel, kPitchCentre + kHammerSemitone * (highCode - lowCode));
   t.wheel(back.from, kHammerChannel, kPitchCentre);
-  t.noteOff(back.to, kHammerChannel, soundingKey(lowCode));
+  t.noteOff(back.to, kHammerChannel, synthKey(lowCode));
 }
 
 void addBend(Timeline& t, Span span, int written, int velocity) {
-  const int key = soundingKey(written);
+  const int key = synthKey(written);
   t.wheel(span.from, kBendChannel, kPitchCentre);
   t.noteOn(span.from, kBendChannel, key, velocity);
   t.noteOff(span.to, kBendChannel, key);
@@ -280,7 +279,7 @@ void addBend(Timeline& t, Span span, int written, int velocity) {
 
 // Root and fifth, the two notes the tab shows.
 void addPowerChord(Timeline& t, Span span, int written, int velocity) {
-  const int root = soundingKey(written);
+  const int root = synthKey(written);
   t.noteOn(span.from, kChordChannel, root, velocity);
   t.noteOn(span.from, kChordChannel, std::min(root + 7, 127), velocity - 6);
   t.noteOff(span.to, kChordChannel, root);
@@ -309,7 +308,7 @@ void addChug(Timeline& t, Span span, int key, int velocity) {
 void addMutedHit(Timeline& t, Span span, int velocity) {
   const int to = std::min(span.to, span.from + toBlock(std::llround(kHitSeconds * kSampleRate)));
   for (int string = kStrings; string > kStrings - 3; --string) {
-    const int key = soundingKey(openString(string));
+    const int key = synthKey(openString(string));
     t.noteOn(span.from, kHitChannel, key, velocity);
     t.noteOff(to, kHitChannel, key);
   }
@@ -383,12 +382,12 @@ Timeline plan(const SegmentRecipe& recipe) {
     if (code == kMuted) {
       addMutedHit(t, s, kHitVelocity + shift);
     } else if (code == kChug) {
-      addChug(t, s, soundingKey(kChug), kChugVelocity + shift);
+      addChug(t, s, synthKey(kChug), kChugVelocity + shift);
     } else if (isBassChug(code)) {
-      addChug(t, s, soundingKey(written), kChugVelocity + shift);
+      addChug(t, s, synthKey(written), kChugVelocity + shift);
     } else if (isNote(code)) {
-      t.noteOn(s.from, kNoteChannel, soundingKey(code), kNoteVelocity + shift);
-      t.noteOff(s.to, kNoteChannel, soundingKey(code));
+      t.noteOn(s.from, kNoteChannel, synthKey(code), kNoteVelocity + shift);
+      t.noteOff(s.to, kNoteChannel, synthKey(code));
       t.mutes.push_back({s.from, Mute::kOpen});
     } else if (isBend(code)) {
       addBend(t, s, written, kNoteVelocity + shift);

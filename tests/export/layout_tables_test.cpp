@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "generator/ascii_tab.h"
+
 namespace riff {
 namespace {
 
@@ -66,6 +72,83 @@ TEST(LayoutTables, ABassChugAnywhereChoosesTheHarmonyBassTableForTheWholeRiff) {
   EXPECT_EQ(&layoutTableFor(riff), &LayoutTables::get().harmonyBassLayoutTable);
   riff.events.back().note = 499;  // strictly between 400 and 499 only
   EXPECT_EQ(&layoutTableFor(riff), &LayoutTables::get().noteLayoutTable);
+}
+
+// The strings and frets the text tab draws a code on: every string cell that is not "--".
+std::map<int, int> textTabFrets(Code code) {
+  const AsciiEntry cells = asciiCells(code);
+  std::map<int, int> frets;
+  for (int string = 1; string <= kStrings; ++string) {
+    const auto& cell = cells[string - 1];
+    if (cell[0] == '-' && cell[1] == '-') continue;
+    frets[string] = cell[1] == '-' ? cell[0] - '0' : (cell[0] - '0') * 10 + (cell[1] - '0');
+  }
+  return frets;
+}
+
+// The strings and frets the screen draws a code on with a table: its entry, and for a power
+// chord the root and fifth where they are played.
+std::map<int, int> screenFrets(const LayoutTable& table, Code code) {
+  const LayoutEntry& e = *table.find(code);
+  if (!isPowerChord(code)) return {{e.string, e.fret}};
+  const PowerChordFrets chord = powerChordFrets({e.string, e.fret});
+  return {{chord.root.string, chord.root.fret}, {chord.fifth.string, chord.fifth.fret}};
+}
+
+// The text tab has one fretboard map; the screen has one per kind of riff, and the maps differ
+// only at the pitches below, for the plain pitch, its bend and its bass chug alike. There the
+// screen's ordinary map still draws each power chord as the text tab does: a root on the top
+// string is moved to the B string, where that map places it to begin with.
+TEST(LayoutTables, DifferFromTheTextTabOnlyWhereTabled) {
+  struct Differs {
+    int pitch;
+    Fretting text, screen;
+  };
+  const struct {
+    const char* name;
+    const LayoutTable& table;
+    std::vector<Differs> differs;
+    bool chordsAgreeThere;
+  } maps[] = {
+      {"ordinary riffs",
+       LayoutTables::get().noteLayoutTable,
+       {{80, {1, 4}, {2, 9}},
+        {81, {1, 5}, {2, 10}},
+        {82, {1, 6}, {2, 11}},
+        {83, {1, 7}, {2, 12}},
+        {84, {1, 8}, {2, 13}},
+        {85, {1, 9}, {2, 14}},
+        {86, {1, 10}, {2, 15}},
+        {87, {1, 11}, {2, 16}},
+        {88, {1, 12}, {2, 17}}},
+       true},
+      {"harmony-bass riffs",
+       LayoutTables::get().harmonyBassLayoutTable,
+       {{57, {6, 5}, {5, 0}}, {62, {5, 5}, {4, 0}}, {71, {4, 9}, {3, 4}}, {72, {4, 10}, {3, 5}}},
+       false},
+  };
+  for (const auto& map : maps) {
+    SCOPED_TRACE(map.name);
+    for (int pitch = kLowestPitch; pitch <= kHighestPitch; ++pitch) {
+      const auto differs = std::find_if(map.differs.begin(), map.differs.end(),
+                                        [pitch](const Differs& d) { return d.pitch == pitch; });
+      for (int kind : {0, int{kBend}, int{kBassChug}}) {
+        const Code code = static_cast<Code>(pitch + kind);
+        if (differs == map.differs.end()) {
+          EXPECT_EQ(textTabFrets(code), screenFrets(map.table, code)) << code;
+        } else {
+          EXPECT_EQ(textTabFrets(code), (std::map<int, int>{{differs->text.string, differs->text.fret}}))
+              << code;
+          EXPECT_EQ(screenFrets(map.table, code),
+                    (std::map<int, int>{{differs->screen.string, differs->screen.fret}}))
+              << code;
+        }
+      }
+      const Code chord = static_cast<Code>(pitch + kPowerChord);
+      const bool chordsAgree = differs == map.differs.end() || map.chordsAgreeThere;
+      EXPECT_EQ(textTabFrets(chord) == screenFrets(map.table, chord), chordsAgree) << chord;
+    }
+  }
 }
 
 }  // namespace
