@@ -12,6 +12,8 @@
 #include "engine/headless.h"
 #include "engine/sdl/audio.h"
 #include "engine/sdl/renderer.h"
+#include "instrument/instrument.h"
+#include "render/sample_set.h"
 
 namespace riff {
 namespace {
@@ -22,9 +24,9 @@ struct Harness {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "documents");
     platform.folders = {RIFF_BENCH_RESOURCES, root / "documents", root / "temp"};
-    app = std::make_unique<app::App>(
-        app::Services{stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders},
-        app::Options{});
+    app = std::make_unique<app::App>(app::Services{stage, platform.timers, platform.audio, platform.dialogs,
+                                                   console, platform.folders, samples},
+                                     app::Options{});
     app->start();
     if (withRiff) {
       app->createListener();
@@ -34,6 +36,9 @@ struct Harness {
   engine::HeadlessPlatform platform;
   engine::Stage stage;
   RecordingConsole console;
+  // Play's segments, as the desktop's: the sample set of the resources.
+  SampleSet samples{std::filesystem::path(RIFF_BENCH_RESOURCES) / "audio", defaultSegmentCache(),
+                    defaultSoundFont(), console};
   std::unique_ptr<app::App> app;
 };
 
@@ -86,7 +91,9 @@ void playToSound(benchmark::State& state, bool rendered) {
   std::filesystem::create_directories(platform.folders.documents);
   engine::Stage stage;
   RecordingConsole console;
-  app::App a({stage, platform.timers, audio, platform.dialogs, console, platform.folders}, app::Options{});
+  SampleSet set(samples, defaultSegmentCache(), defaultSoundFont(), console);
+  app::App a({stage, platform.timers, audio, platform.dialogs, console, platform.folders, set},
+             app::Options{});
   a.start();
   const auto press = [&] {
     a.playListener();

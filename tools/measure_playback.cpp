@@ -205,7 +205,7 @@ int measure(int argc, char** argv) {
     engine::Folders folders{samples.parent_path(), out / "documents", out / "temp"};
     app::Options options;
     options.seed = seed;
-    app::App app({stage, timers, audio, dialogs, console, folders, &set}, options);
+    app::App app({stage, timers, audio, dialogs, console, folders, set}, options);
     app.start();
 
     // The window's frame loop: sleep until the next timer is due (whole milliseconds, rounded

@@ -31,14 +31,7 @@ App::App(Services services, Options options)
       generator_(rng_, services_.console),
       idNumbers_(systemRandomSeed()),
       storeLines_(services_.console),
-      store_(services_.folders.documents, storeLines_),
-      segments_(services_.segments) {
-  if (segments_ == nullptr) {
-    samples_ = std::make_unique<SampleSet>(services_.folders.resources / "audio", defaultSegmentCache(),
-                                           defaultSoundFont(), services_.console);
-    segments_ = samples_.get();
-  }
-}
+      store_(services_.folders.documents, storeLines_) {}
 
 App::~App() {
   cancelDeferred();
@@ -268,7 +261,7 @@ bool App::renderAudio(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path(), error);
   bool written = false;
   try {
-    written = createWav(notes_.current, samples_ ? samples_->header() : genericHeader(), *segments_, file);
+    written = createWav(notes_.current, services_.segments.header(), services_.segments, file);
   } catch (const std::exception& e) {  // a segment the set lacks could not be recorded
     services_.console.line(std::string("cannot render the riff's audio: ") + e.what());
   }

@@ -25,7 +25,7 @@
 #include "engine/timers.h"
 #include "engine/widgets.h"
 #include "generator/generator.h"
-#include "render/sample_set.h"
+#include "render/wav.h"
 #include "share/midi_upload.h"
 
 namespace riff::app {
@@ -38,9 +38,9 @@ struct Services {
   engine::Dialogs& dialogs;
   Console& console;
   engine::Folders folders;
-  // Where Play takes its segment recordings; null for the sample set in the resources' audio/
-  // folder (with recordings made on demand for what it lacks).
-  SegmentSource* segments = nullptr;
+  // Where Play takes its segment recordings and the header of its WAV file (on the desktop, the
+  // sample set in the resources' audio/ folder, with recordings made on demand for what it lacks).
+  SegmentSource& segments;
   // Share's object store and the browser that opens the page; Share does nothing without them.
   share::ObjectStore* objects = nullptr;
   engine::Browser* browser = nullptr;
@@ -201,8 +201,6 @@ class App {
   SavedStateStore store_;
   SavedState saveTable_;
   PerSlider<int> sliderValues_{50, 50, 50, 50, 50};  // the sliders' current values
-  std::unique_ptr<SampleSet> samples_;               // when Services names no segment source
-  SegmentSource* segments_;
   std::unique_ptr<MainScreen> screen_;
   // The pages fill groups of the screen: they go before it.
   std::unique_ptr<AdvancedPage> advancedPage_;

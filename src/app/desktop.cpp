@@ -34,6 +34,8 @@
 #include "engine/sdl/signals.h"
 #include "engine/sdl/store.h"
 #include "engine/sdl/window.h"
+#include "instrument/instrument.h"
+#include "render/sample_set.h"
 #include "share/midi_upload.h"
 
 namespace {
@@ -255,7 +257,10 @@ int runApp(int argc, char** argv) {
   riff::engine::sdl::SdlBackground background;
   const std::unique_ptr<riff::share::ObjectStore> objects = riff::share::storeFromSettings(
       riff::share::loadStorageSettings(riff::share::processEnvironment()), background, console);
-  riff::app::Services appServices{stage, timers, audio, dialogs, console, folders};
+  // Play's segments: the sample set of the resources, recording on demand what it lacks.
+  riff::SampleSet samples(folders.resources / "audio", riff::defaultSegmentCache(), riff::defaultSoundFont(),
+                          console);
+  riff::app::Services appServices{stage, timers, audio, dialogs, console, folders, samples};
   appServices.objects = objects.get();
   appServices.browser = &browser;
   riff::engine::sdl::SdlClipboard clipboard(console);

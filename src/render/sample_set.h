@@ -33,7 +33,7 @@ class SampleSet final : public SegmentSource {
 
   // The header resource "genericheader.wav" of the folder, or the built-in header when the
   // folder has none.
-  std::string header() const;
+  std::string header() const override;
 
   const std::filesystem::path& folder() const { return folder_; }
 

@@ -84,6 +84,8 @@ std::vector<SegmentUse> segmentPlan(const Riff& riff) {
   return plan;
 }
 
+std::string SegmentSource::header() const { return genericHeader(); }
+
 std::string genericHeader() {
   std::string h;
   const auto u32 = [&h](std::uint32_t v) {

@@ -42,6 +42,9 @@ class SegmentSource {
   virtual ~SegmentSource() = default;
   // The bare 16-bit mono samples of the named segment, exactly as long as the name says.
   virtual std::string segment(const std::string& name) = 0;
+  // The 44-byte WAV header a rendering from these segments starts with: genericHeader() unless
+  // the source has a header of its own.
+  virtual std::string header() const;
 };
 
 // The header resource: a 44-byte PCM WAV header (44.1 kHz, 16-bit, mono) whose sizes let

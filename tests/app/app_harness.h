@@ -13,20 +13,12 @@
 #include "engine/alerts.h"
 #include "engine/headless.h"
 #include "instrument/segment.h"
+#include "support/silent_segments.h"
 #include "support/temp_folder.h"
 
 namespace riff::app::test {
 
-// Segment recordings of silence, exactly as long as their names say; counts what it was asked.
-class SilentSegments final : public SegmentSource {
- public:
-  std::string segment(const std::string& name) override {
-    ++calls;
-    const auto spec = parseSegmentName(name);
-    return std::string(spec ? static_cast<std::size_t>(spec->samples()) * 2 : 0, '\0');
-  }
-  int calls = 0;
-};
+using riff::test::SilentSegments;
 
 class AppTest : public riff::test::TempFolderTest {
  protected:
@@ -56,8 +48,7 @@ class AppTest : public riff::test::TempFolderTest {
           *stage, platform.timers, engine::Box{0, 0, 320, 480}, [this] { quitAsked = true; });
       dialogs = windowAlerts.get();
     }
-    Services services{*stage,  platform.timers,  platform.audio, *dialogs,
-                      console, platform.folders, &segments};
+    Services services{*stage, platform.timers, platform.audio, *dialogs, console, platform.folders, segments};
     services.objects = objects;
     services.browser = &platform.browser;
     services.clipboard = &platform.clipboard;

@@ -166,7 +166,7 @@ TEST_F(ClipboardFlow, TheStartScreenTakesNoClipboardKeysAndTheAppItOpensDoes) {
   platform.clipboard.held = riffCode(Riff{std::vector<NoteEvent>(kBeats, {kChug, kQuarter})});
   stage = std::make_unique<engine::Stage>();
   Services services{*stage,  platform.timers,  platform.audio, platform.dialogs,
-                    console, platform.folders, &segments};
+                    console, platform.folders, segments};
   services.clipboard = &platform.clipboard;
   Options options;
   options.seed = 3;

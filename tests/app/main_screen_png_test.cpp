@@ -14,6 +14,7 @@
 #include "engine/headless.h"
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/window.h"
+#include "support/silent_segments.h"
 #include "support/temp_folder.h"
 
 namespace riff::app {
@@ -29,9 +30,9 @@ class MainScreenPicture : public test::TempFolderTest {
     std::filesystem::create_directories(platform.folders.documents);
     Options options;
     options.seed = 11;
-    app = std::make_unique<App>(
-        Services{stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders},
-        options);
+    app = std::make_unique<App>(Services{stage, platform.timers, platform.audio, platform.dialogs, console,
+                                         platform.folders, segments},
+                                options);
     app->start();
   }
 
@@ -67,6 +68,7 @@ class MainScreenPicture : public test::TempFolderTest {
   engine::HeadlessPlatform platform;
   engine::Stage stage;
   RecordingConsole console;
+  riff::test::SilentSegments segments;  // never played here
   std::unique_ptr<App> app;
   SDL_Surface* picture = nullptr;
 };

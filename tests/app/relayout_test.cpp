@@ -401,9 +401,10 @@ class LaunchRelayout : public riff::test::TempFolderTest {
     Options options;
     options.seed = 5;
     launcher = std::make_unique<Launcher>(
-        LaunchServices{{stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders},
-                       platform.store,
-                       platform.capture},
+        LaunchServices{
+            {stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders, segments},
+            platform.store,
+            platform.capture},
         options);
     launcher->launch();
   }
@@ -419,6 +420,7 @@ class LaunchRelayout : public riff::test::TempFolderTest {
   engine::HeadlessPlatform platform;
   engine::Stage stage;
   RecordingConsole console;
+  test::SilentSegments segments;  // never played here
   std::unique_ptr<Launcher> launcher;
 };
 

@@ -17,6 +17,7 @@
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/store.h"
 #include "engine/sdl/window.h"
+#include "support/silent_segments.h"
 #include "support/temp_folder.h"
 
 namespace riff::app {
@@ -71,9 +72,10 @@ class Launch : public test::TempFolderTest {
     options.seed = 5;
     options.platform = platformName;
     launcher = std::make_unique<Launcher>(
-        LaunchServices{{stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders},
-                       store ? *store : platform.store,
-                       platform.capture},
+        LaunchServices{
+            {stage, platform.timers, platform.audio, platform.dialogs, console, platform.folders, segments},
+            store ? *store : platform.store,
+            platform.capture},
         options);
     launcher->localTime = [this] { return now; };
     launcher->launch();
@@ -116,6 +118,7 @@ class Launch : public test::TempFolderTest {
   engine::HeadlessPlatform platform;
   engine::Stage stage;
   RecordingConsole console;
+  riff::test::SilentSegments segments;  // never played here
   std::unique_ptr<Launcher> launcher;
   std::tm now = march5();
 };

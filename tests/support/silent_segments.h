@@ -1,0 +1,23 @@
+// A segment source for tests: silence of the right length for every segment name.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "instrument/segment.h"
+#include "render/wav.h"
+
+namespace riff::test {
+
+// Segment recordings of silence, exactly as long as their names say; counts what it was asked.
+class SilentSegments final : public SegmentSource {
+ public:
+  std::string segment(const std::string& name) override {
+    ++calls;
+    const auto spec = parseSegmentName(name);
+    return std::string(spec ? static_cast<std::size_t>(spec->samples()) * 2 : 0, '\0');
+  }
+  int calls = 0;
+};
+
+}  // namespace riff::test
