@@ -43,6 +43,17 @@ struct ListDeleter {
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
 
+// Appends the lines to the list; false when memory runs out (the list keeps what it holds).
+bool appendAll(List& list, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) return false;
+    (void)list.release();
+    list.reset(grown);
+  }
+  return true;
+}
+
 // How long the transfer loop waits for the network before it looks at the cancel again.
 constexpr int kCancelCheckMs = 100;
 
@@ -300,25 +311,10 @@ UploadResult perform(const StorageSettings& settings, const SignedRequest& reque
     return result;
   }
 
-  List headers;
-  for (const auto& h : request.headers) {
-    curl_slist* grown = curl_slist_append(headers.get(), h.c_str());
-    if (grown == nullptr) {
-      result.error = UploadError{"TransferFailed", "cannot build the request (out of memory)", std::nullopt};
-      return result;
-    }
-    (void)headers.release();
-    headers.reset(grown);
-  }
-  List connectTo;
-  for (const auto& entry : request.connectTo) {
-    curl_slist* grown = curl_slist_append(connectTo.get(), entry.c_str());
-    if (grown == nullptr) {
-      result.error = UploadError{"TransferFailed", "cannot build the request (out of memory)", std::nullopt};
-      return result;
-    }
-    (void)connectTo.release();
-    connectTo.reset(grown);
+  List headers, connectTo;
+  if (!appendAll(headers, request.headers) || !appendAll(connectTo, request.connectTo)) {
+    result.error = UploadError{"TransferFailed", "cannot build the request (out of memory)", std::nullopt};
+    return result;
   }
   const std::string scope = "aws:amz:" + settings.region + ":s3";
 
