@@ -83,7 +83,7 @@ class Writer {
   // A list of whole numbers; of true and false.
   template <class List>
   void integers(const List& values) {
-    list(values, [this](auto v) { integer(v); });
+    list(values, [this](auto v) { this->integer(v); });
   }
   template <class List>
   void booleans(const List& values) {
