@@ -29,7 +29,7 @@ struct Harness {
                                      app::Options{});
     app->start();
     if (withRiff) {
-      app->createListener();
+      app->create();
       platform.advance(app::kDeferMs);
     }
   }
@@ -57,7 +57,7 @@ BENCHMARK(BM_AppStartUp)->Unit(benchmark::kMillisecond);
 void BM_CreateToRiffDrawn(benchmark::State& state) {
   Harness h(false);
   for (auto _ : state) {
-    h.app->createListener();
+    h.app->create();
     h.platform.advance(app::kDeferMs);
     benchmark::DoNotOptimize(h.app->screen().tab().tabText.size());
   }
@@ -96,26 +96,26 @@ void playToSound(benchmark::State& state, bool rendered) {
              app::Options{});
   a.start();
   const auto press = [&] {
-    a.playListener();
+    a.playOrStop();
     platform.advance(app::kDeferMs);
     platform.advance(Playback::kStartMs);
   };
   for (auto _ : state) {
     state.PauseTiming();
     if (rendered) {
-      if (a.notes().createCounter == 0) {
-        a.createListener();
+      if (!a.session().position()) {
+        a.create();
         platform.advance(app::kDeferMs);
         press();
       }
-      a.showPlayButton();
+      a.stopPlayback();
     } else {
-      a.createListener();  // a new riff, not rendered yet
+      a.create();  // a new riff, not rendered yet
       platform.advance(app::kDeferMs);
     }
     state.ResumeTiming();
     press();
-    benchmark::DoNotOptimize(a.status().isPlaying);
+    benchmark::DoNotOptimize(a.session().playing());
   }
   if (!console.lines.empty() && console.lines.back().find("cannot") != std::string::npos) {
     state.SkipWithError(console.lines.back().c_str());

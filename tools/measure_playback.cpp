@@ -246,17 +246,17 @@ int measure(int argc, char** argv) {
 
     for (const int tempo : {180, 120}) {
       for (int made = 0; made < riffsPerTempo;) {
-        app.createListener();
+        app.create();
         settle();
-        if (app.notes().current.tempo != tempo) continue;
+        if (app.session().riff().tempo != tempo) continue;
         ++made;
         Run run;
-        run.riff = app.notes().current;
+        run.riff = app.session().riff();
         const std::size_t n = run.riff.events.size();
         run.lightMs.assign(2 * n, NAN);
         run.shownMs.assign(2 * n, NAN);
         run.pressMs = nowMs();
-        app.playListener();
+        app.playOrStop();
         int last = 0;          // the number lit last
         std::size_t pass = 0;  // the second pass starts when the numbers start again from low
         do {
@@ -271,7 +271,7 @@ int measure(int argc, char** argv) {
           }
           present();
           if (slot) run.shownMs[*slot] = nowMs();
-        } while (app.status().isPlaying || timers.count() > 0);
+        } while (app.session().playing() || timers.count() > 0);
         run.playedMs = audio.playedMs;
         run.file = samplesOf(*readWholeFile(out / "temp" / "temp.wav"), 44);
         runs.push_back(std::move(run));

@@ -16,8 +16,7 @@ constexpr float kKnobSize = 22;
 }  // namespace
 
 AdvancedPage::AdvancedPage(engine::Stage& stage, engine::Group& page, const VisibleArea& area,
-                           const Strings& strings, MusicVars& musicVars, PerSlider<int>& sliderValues)
-    : musicVars_(musicVars), sliderValues_(sliderValues) {
+                           const Strings& strings, const AdvancedSettings& settings) {
   const float W = area.width, H = area.height, top = area.top + area.safeTop;
   const float switchX = area.left + 0.1f * W;
   const float sliderLength = 0.7f * W, sliderX = area.left + 0.2f * W + sliderLength / 2;
@@ -34,72 +33,39 @@ AdvancedPage::AdvancedPage(engine::Stage& stage, engine::Group& page, const Visi
     name.colour = engine::kWhite;
     row.name = &name;
 
-    row.checkbox = std::make_unique<engine::Checkbox>(stage, page, switchX, rowY, musicVars_.sliderOnOff[i],
-                                                      kSwitchLook);
+    row.checkbox =
+        std::make_unique<engine::Checkbox>(stage, page, switchX, rowY, settings.on[i], kSwitchLook);
     row.checkbox->track().cornerRadius = kSwitchLook.height / 2;
     row.checkbox->knob().cornerRadius = kSwitchLook.height / 2;
-    row.checkbox->onChange = [this, i](bool) { onOffSwitchListener(i); };
+    row.checkbox->onChange = [this, i](bool) { switchPressed(i); };
 
-    row.slider = std::make_unique<engine::Slider>(stage, page, sliderX, rowY, sliderValues_[i], sliderLook);
+    row.slider =
+        std::make_unique<engine::Slider>(stage, page, sliderX, rowY, settings.positions[i], sliderLook);
     row.slider->track().cornerRadius = sliderLook.trackHeight / 2;
     row.slider->filled().cornerRadius = sliderLook.trackHeight / 2;
     row.slider->knob().cornerRadius = kKnobSize / 2;
-    row.slider->view().visible = musicVars_.sliderOnOff[i];
-    // The position in use is what the slider shows; a create reads it from sliderValues.
-    sliderValues_[i] = row.slider->value();
-    row.slider->onChange = [this, i](int value) { sliderValues_[i] = value; };
+    row.slider->view().visible = settings.on[i];
+    row.slider->onChange = [this, i](int value) {
+      if (onSlide) onSlide(i, value);
+    };
   }
 }
 
 AdvancedPage::~AdvancedPage() = default;
 
-void AdvancedPage::open() {
-  for (std::size_t i = 0; i < kSliderCount; ++i) {
-    musicVars_.tempSliderPosition[i] = rows_[i].slider->value();
-    musicVars_.tempSliderOnOff[i] = musicVars_.sliderOnOff[i];
-  }
-}
-
-void AdvancedPage::onOffSwitchListener(std::size_t slider) {
-  if (slider >= kSliderCount) return;
+void AdvancedPage::switchPressed(std::size_t slider) {
   const bool on = rows_[slider].checkbox->on();
   rows_[slider].slider->view().visible = on;
-  musicVars_.sliderOnOff[slider] = on;
+  if (onSwitch) onSwitch(slider, on);
 }
 
-void AdvancedPage::restoreSliderPositions() {
+void AdvancedPage::show(const AdvancedSettings& settings) {
   for (std::size_t i = 0; i < kSliderCount; ++i) {
     Row& row = rows_[i];
-    row.slider->setValue(musicVars_.tempSliderPosition[i]);
-    sliderValues_[i] = row.slider->value();
-    const bool on = musicVars_.tempSliderOnOff[i];
-    row.checkbox->setOn(on);
-    row.slider->view().visible = on;
-    musicVars_.sliderOnOff[i] = on;
+    row.slider->setValue(settings.positions[i]);
+    row.checkbox->setOn(settings.on[i]);
+    row.slider->view().visible = settings.on[i];
   }
 }
-
-void AdvancedPage::leave() {
-  // A copy: leaving may replace the handler.
-  const std::function<void()> back = backToMainFromAdvanced;
-  if (back) back();
-}
-
-void AdvancedPage::okAdvancedListener() {
-  leave();
-  PerSlider<int> positions{};
-  for (std::size_t i = 0; i < kSliderCount; ++i) positions[i] = rows_[i].slider->value();
-  const std::function<void(const PerSlider<int>&)> save = onSave;
-  if (save) save(positions);
-}
-
-void AdvancedPage::cancelAdvancedListener() {
-  restoreSliderPositions();
-  leave();
-}
-
-void AdvancedPage::advancedBackListener() { cancelAdvancedListener(); }
-
-void AdvancedPage::deviceBack() { leave(); }
 
 }  // namespace riff::app

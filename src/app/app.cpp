@@ -17,6 +17,9 @@ namespace riff::app {
 
 namespace {
 
+// The file holds the riff twice through: it plays once, unlooped.
+constexpr int kNoLoops = 0;
+
 std::uint64_t systemRandomSeed() {
   std::random_device device;
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
@@ -46,29 +49,12 @@ App::~App() {
   }
 }
 
-ControlContext App::controlContext() const {
-  return {options_.platform == "android", !saveTable_.favourites.empty(), status_.firstEverBoot};
-}
-
 void App::start() {
   cancelDeferred();
   playback_.reset();
-  status_ = Status{};
-  notes_ = Notes{};
-  musicVars_ = MusicVars{};
 
   const LoadedState loaded = store_.load();
-  saveTable_ = loaded.state;
-  status_.firstEverBoot = loaded.firstEverBoot;
-  musicVars_.manualChords = false;
-  musicVars_.numberOfManualBars = saveTable_.numberOfManualBars;
-  musicVars_.numberOfManualRepeats = saveTable_.numberOfManualRepeats;
-  for (std::size_t i = 0; i < kSliderCount; ++i) {
-    sliderValues_[i] = saveTable_.sliderStartingValues[i];
-    musicVars_.sliderOnOff[i] = false;
-    musicVars_.tempSliderPosition[i] = sliderValues_[i];
-    musicVars_.tempSliderOnOff[i] = false;
-  }
+  session_ = Session(loaded.state, loaded.firstEverBoot, options_.platform == "android");
   if (keyHandler_ == 0) {
     keyHandler_ = services_.stage.addKeyHandler([this](const engine::KeyEvent& e) { return keyPressed(e); });
   }
@@ -77,29 +63,32 @@ void App::start() {
   favouritesPage_.reset();
   screen_ =
       std::make_unique<MainScreen>(services_.stage, options_.area, options_.platform == "android", strings_);
-  screen_->onCreate = [this] { createListener(); };
-  screen_->onBack = [this] { backListenerFunction(); };
-  screen_->onForward = [this] { forwardListener(); };
-  screen_->onPlay = [this] { playListener(); };
-  screen_->onStar = [this] { topStarListener(); };
-  screen_->onShare = [this] { shareListener(); };
-  screen_->onAdvanced = [this] { openPage("advanced"); };
-  screen_->onFavorites = [this] { openPage("favorites"); };
+  screen_->onCreate = [this] { create(); };
+  screen_->onBack = [this] { goBack(); };
+  screen_->onForward = [this] { goForward(); };
+  screen_->onPlay = [this] { playOrStop(); };
+  screen_->onStar = [this] { toggleStar(); };
+  screen_->onShare = [this] { share(); };
+  screen_->onAdvanced = [this] { openPage(Page::advanced); };
+  screen_->onFavorites = [this] { openPage(Page::favourites); };
+  // OK, Cancel and the back arrow of the two pages.
+  screen_->onAdvancedOk = [this] { show(session_.advancedOk()); };
+  screen_->onAdvancedCancel = [this] { show(session_.advancedCancel()); };
+  screen_->onAdvancedBack = [this] { show(session_.advancedCancel()); };
+  screen_->onFavoritesOk = [this] { show(session_.favouritesOk()); };
+  screen_->onFavoritesCancel = [this] { leavePage(); };
+  screen_->onFavoritesBack = [this] { leavePage(); };
   buildPages();
-  screen_->apply(turnOnCorrectButtons(screen_->looks(), status_.justBooted, controlContext()));
+  screen_->apply(session_.looks());
 
   playback_ =
       std::make_unique<Playback>(services_.audio, services_.timers, screen_->tab(), screen_->tabStyle());
   playback_->onEnd = [this] {
-    // Playback ended by itself: the play state back to idle.
-    status_.isPlaying = false;
-    ControlLooks looks = screen_->looks();
-    looks.playShowsStop = false;
-    screen_->apply(looks);
+    session_.playbackEnded();
+    screen_->apply(session_.looks());
   };
 
-  notes_.current = placeholderRiff();
-  screen_->drawRiff(notes_.current);
+  screen_->drawRiff(session_.riff());
 }
 
 void App::setVisibleArea(const VisibleArea& area) {
@@ -110,11 +99,33 @@ void App::setVisibleArea(const VisibleArea& area) {
   advancedPage_.reset();
   favouritesPage_.reset();
   screen_->setVisibleArea(area);
-  // Built from the sliders' values and switches as they are now.
   buildPages();
-  if (status_.currentPage == "favorites") {
-    favouritesPage_->populateFavoritesScrollView(saveTable_.favourites);
+  if (session_.page() == Page::favourites) {
+    const std::optional<std::size_t> selected = session_.selectedFavourite();
+    favouritesPage_->populateFavoritesScrollView(session_.saved().favourites,
+                                                 selected ? static_cast<int>(*selected) + 1 : 0);
     favouritesPage_->list().scrollTo(listScroll);
+  }
+}
+
+void App::show(const Change& change) {
+  if (change.stopPlayback) playback_->stop();
+  if (change.pageChanged) {
+    screen_->showPage(session_.page());
+    if (session_.page() == Page::favourites) favouritesPage_->open(session_.saved().favourites);
+  }
+  if (change.riffShown) {
+    screen_->createScrollView();
+    screen_->drawRiff(session_.riff());
+  }
+  if (change.advancedRestored) advancedPage_->show(session_.advanced());
+  screen_->apply(session_.looks());
+  if (change.save) {
+    writeSavedState();
+    if (change.favouritesControl) {
+      session_.refreshFavouritesControl();
+      screen_->apply(session_.looks());
+    }
   }
 }
 
@@ -147,109 +158,38 @@ void App::endStep() {
 
 // ---- Create
 
-void App::createListener() {
-  deferBehindOverlay([this] { createMusic(); });
+void App::create() {
+  deferBehindOverlay([this] { createStep(); });
 }
 
-void App::createMusic() {
-  showPlayButton();
-  musicVars_.audioAlreadyBuilt = false;
-  status_.justBooted = false;
-  notes_.createCounter += 1;
-  notes_.availableHistory = notes_.createCounter;
-  screen_->createScrollView();
-  musicVars_.numberOfBars = musicVars_.numberOfManualBars;
-  musicVars_.numberOfRepeats = musicVars_.numberOfManualRepeats;
-
-  Sliders sliders;
-  for (std::size_t i = 0; i < kSliderCount; ++i)
-    sliders[i] = Slider{musicVars_.sliderOnOff[i], sliderValues_[i]};
-  notes_.current = generator_.createNotes(sliders, notes_.createCounter);
-  displayASCIITab(notes_.current, services_.console);
+void App::createStep() {
+  const Riff& riff = generator_.createNotes(session_.sliders(), session_.nextCreateNumber());
+  displayASCIITab(riff, services_.console);
   // The generator's last steps: the overlay goes and the controls come back.
   endStep();
-
-  notes_.store(notes_.createCounter, notes_.current, newRiffId());
-  screen_->drawRiff(notes_.current);
-  ControlLooks looks = turnOnCorrectButtons(screen_->looks(), false, controlContext());
-  looks.back = notes_.createCounter > 1 ? Look::active : Look::grey;
-  looks.forward = Look::grey;
-  screen_->apply(looks);
+  show(session_.create(riff, newRiffId()));
 }
 
 // ---- Back and Forward
 
-void App::showRiff(const Riff& riff) {
-  musicVars_.numberOfRepeats = riff.repeats;
-  musicVars_.numberOfBars = riff.bars;
-  musicVars_.tempo = riff.tempo;
-  screen_->createScrollView();
-  screen_->drawRiff(riff);
-  screen_->apply(turnOnCorrectButtons(screen_->looks(), false, controlContext()));
+void App::goBack() {
+  deferBehindOverlay([this] {
+    show(session_.back());
+    endStep();
+  });
 }
 
-bool App::isFavourite(const std::string& id) const {
-  if (id.empty()) return false;  // no riff at this position
-  for (const Favourite& f : saveTable_.favourites) {
-    if (f.id == id) return true;
-  }
-  return false;
-}
-
-void App::backListenerFunction() {
-  deferBehindOverlay([this] { backStep(); });
-}
-
-void App::forwardListener() {
-  deferBehindOverlay([this] { forwardStep(); });
-}
-
-void App::backStep() {
-  musicVars_.audioAlreadyBuilt = false;
-  ControlLooks looks = screen_->looks();
-  looks.star = StarFace::empty;
-  screen_->apply(looks);
-  showPlayButton();
-  if (notes_.createCounter > 1) {
-    notes_.createCounter -= 1;
-    notes_.current = notes_.history[static_cast<std::size_t>(notes_.createCounter)];
-    showRiff(notes_.current);
-    if (notes_.createCounter < 2) {
-      looks = screen_->looks();
-      looks.back = Look::grey;
-      screen_->apply(looks);
-    }
-  }
-  if (isFavourite(notes_.ID[static_cast<std::size_t>(notes_.createCounter)])) {
-    looks = screen_->looks();
-    looks.star = StarFace::filled;
-    screen_->apply(looks);
-  }
-  endStep();
-}
-
-void App::forwardStep() {
-  musicVars_.audioAlreadyBuilt = false;
-  ControlLooks looks = screen_->looks();
-  looks.star = StarFace::empty;
-  screen_->apply(looks);
-  showPlayButton();
-  if (notes_.createCounter < notes_.availableHistory) {
-    notes_.createCounter += 1;
-    notes_.current = notes_.history[static_cast<std::size_t>(notes_.createCounter)];
-    showRiff(notes_.current);
-  }
-  looks = screen_->looks();
-  if (notes_.createCounter >= notes_.availableHistory) looks.forward = Look::grey;
-  if (isFavourite(notes_.ID[static_cast<std::size_t>(notes_.createCounter)])) looks.star = StarFace::filled;
-  screen_->apply(looks);
-  endStep();
+void App::goForward() {
+  deferBehindOverlay([this] {
+    show(session_.forward());
+    endStep();
+  });
 }
 
 // ---- Play and Stop
 
-void App::playListener() {
-  if (musicVars_.audioAlreadyBuilt) {
+void App::playOrStop() {
+  if (session_.audioReady()) {
     defer([this] { playStep(); });
   } else {
     deferBehindOverlay([this] { playStep(); });
@@ -261,7 +201,7 @@ bool App::renderAudio(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path(), error);
   bool written = false;
   try {
-    written = createWav(notes_.current, services_.segments.header(), services_.segments, file);
+    written = createWav(session_.riff(), services_.segments.header(), services_.segments, file);
   } catch (const std::exception& e) {  // a segment the set lacks could not be recorded
     services_.console.line(std::string("cannot render the riff's audio: ") + e.what());
   }
@@ -277,33 +217,22 @@ bool App::renderAudio(const std::filesystem::path& file) {
 
 void App::playStep() {
   playback_->showColoursAtRest();
-  if (!status_.isPlaying) {
-    status_.isPlaying = true;
-    ControlLooks looks = screen_->looks();
-    looks.playShowsStop = true;
-    screen_->apply(looks);
+  const Change change = session_.playOrStop();
+  show(change);
+  if (change.startPlayback) {
     services_.audio.stopAll();
-    musicVars_.tempo = notes_.current.tempo;
     const std::filesystem::path file = services_.folders.temporary / kPlaybackFile;
-    if (!musicVars_.audioAlreadyBuilt) musicVars_.audioAlreadyBuilt = renderAudio(file);
-    playback_->playAudio(musicVars_.audioLoops, notes_.current, musicVars_.tempo, file);
-  } else {
-    showPlayButton();
+    if (change.renderAudio) session_.audioRendered(renderAudio(file));
+    playback_->playAudio(kNoLoops, session_.riff(), session_.riff().tempo, file);
   }
   endStep();
 }
 
-void App::showPlayButton() {
-  status_.isPlaying = false;
-  ControlLooks looks = screen_->looks();
-  looks.playShowsStop = false;
-  screen_->apply(looks);
-  playback_->stop();
-}
+void App::stopPlayback() { show(session_.stopPlayback()); }
 
-// ---- The star
+// ---- Share
 
-void App::shareListener() {
+void App::share() {
   if (!services_.objects || !services_.browser) {
     services_.console.line("share: no object store");
     return;
@@ -312,7 +241,7 @@ void App::shareListener() {
   std::weak_ptr<App*> self = self_;
   engine::Browser& browser = *services_.browser;
   share::createAndUploadMidi(
-      notes_.current,
+      session_.riff(),
       share::ShareServices{*services_.objects,
                            [&browser](const std::string& address) { return browser.open(address); },
                            services_.console, services_.folders.temporary,
@@ -333,30 +262,13 @@ void App::showMidiWarning() {
   });
 }
 
-void App::topStarListener() {
-  const std::string& id = notes_.ID[static_cast<std::size_t>(notes_.createCounter)];
-  ControlLooks looks = screen_->looks();
-  auto& favourites = saveTable_.favourites;
-  if (looks.star == StarFace::filled) {
-    looks.star = StarFace::empty;
-    for (std::size_t i = 0; i < favourites.size(); ++i) {
-      if (favourites[i].id != id) continue;
-      favourites.erase(favourites.begin() + static_cast<std::ptrdiff_t>(i));
-      if (saveTable_.chords.is_array() && i < saveTable_.chords.size()) saveTable_.chords.erase(i);
-      break;
-    }
-  } else {
-    favourites.push_back({id, notes_.current});
-    looks.star = StarFace::filled;
-  }
-  writeSavedState();
-  looks.favorites = favourites.empty() ? Look::grey : Look::active;
-  screen_->apply(looks);
-}
+// ---- The star
+
+void App::toggleStar() { show(session_.toggleStar()); }
 
 bool App::writeSavedState() {
   storeLines_.lines.clear();
-  if (store_.saveMerged(saveTable_)) return true;
+  if (store_.saveMerged(session_.saved())) return true;
   std::string why;
   for (const std::string& line : storeLines_.lines) why += (why.empty() ? "" : "\n") + line;
   if (why.empty()) why = "The saved state could not be written in " + services_.folders.documents.string();
@@ -368,7 +280,7 @@ bool App::writeSavedState() {
 // ---- Keys and the quit dialog
 
 bool App::press(engine::Button* control) {
-  if (status_.currentPage != "main" || services_.dialogs.openAlerts() > 0) return false;
+  if (session_.page() != Page::main || services_.dialogs.openAlerts() > 0) return false;
   if (screen_->blockerShown() || !control->enabled || !engine::shownInTree(control->view())) return false;
   control->onRelease();
   return true;
@@ -376,7 +288,7 @@ bool App::press(engine::Button* control) {
 
 bool App::keyPressed(const engine::KeyEvent& event) {
   if (event.keyName == "back" || event.keyName == "escape") {
-    return androidBackButton({"back", event.phase});
+    return onBackPressed({"back", event.phase});
   }
   if (event.phase != engine::KeyEvent::KeyPhase::down) return false;
   if (event.shortcut && event.keyName == "c") return copyRiffCode();
@@ -389,18 +301,14 @@ bool App::keyPressed(const engine::KeyEvent& event) {
   return false;
 }
 
-bool App::androidBackButton(const engine::KeyEvent& event) {
+bool App::onBackPressed(const engine::KeyEvent& event) {
   if (event.keyName != "back" || event.phase != engine::KeyEvent::KeyPhase::up) return false;
   if (services_.dialogs.openAlerts() > 0) return true;  // the key belongs to the alert
-  if (status_.currentPage == "main") {
-    if (notes_.createCounter < 2) {
-      showQuitDialog();
-    } else {
-      backListenerFunction();
-    }
-  } else {
+  switch (session_.backKeyAction()) {
+    case BackKeyAction::askToQuit: showQuitDialog(); break;
+    case BackKeyAction::goBack: goBack(); break;
     // Leaving a page by the key keeps whatever changed on it and saves nothing.
-    leavePage();
+    case BackKeyAction::leavePage: leavePage(); break;
   }
   return true;
 }
@@ -408,13 +316,13 @@ bool App::androidBackButton(const engine::KeyEvent& event) {
 // ---- The clipboard: riff codes
 
 bool App::clipboardKeysAct() const {
-  return services_.clipboard != nullptr && status_.currentPage == "main" &&
+  return services_.clipboard != nullptr && session_.page() == Page::main &&
          services_.dialogs.openAlerts() == 0 && !screen_->blockerShown();
 }
 
 bool App::copyRiffCode() {
-  if (!clipboardKeysAct() || notes_.createCounter == 0) return false;
-  const std::string code = riffCode(notes_.current);
+  if (!clipboardKeysAct() || session_.justBooted()) return false;
+  const std::string code = riffCode(session_.riff());
   if (services_.clipboard->setText(code)) {
     services_.console.line("copied the riff's code: " + code);
   } else {
@@ -434,103 +342,47 @@ bool App::pasteRiffCode() {
     services_.dialogs.alert("Not a riff code", message, {strings_.ok}, {});
     return true;
   }
-  showPastedRiff(*read.riff);
+  show(session_.paste(*read.riff, [this] { return newRiffId(); }));
   services_.console.line("pasted a riff from its code");
   return true;
-}
-
-void App::showPastedRiff(const Riff& riff) {
-  // A favourite's riff keeps its ID, so that the star takes that favourite out.
-  std::string id;
-  for (const Favourite& f : saveTable_.favourites) {
-    if (f.riff == riff) {
-      id = f.id;
-      break;
-    }
-  }
-  const bool favourite = !id.empty();
-  if (!favourite) id = newRiffId();
-  musicVars_.audioAlreadyBuilt = false;
-  showPlayButton();
-  notes_.createCounter += 1;
-  notes_.availableHistory = notes_.createCounter;
-  notes_.current = riff;
-  notes_.store(notes_.createCounter, riff, id);
-  status_.justBooted = false;
-  showRiff(notes_.current);
-  ControlLooks looks = screen_->looks();
-  looks.star = favourite ? StarFace::filled : StarFace::empty;
-  looks.back = notes_.createCounter > 1 ? Look::active : Look::grey;
-  looks.forward = Look::grey;
-  screen_->apply(looks);
 }
 
 void App::showQuitDialog() {
   std::weak_ptr<App*> app = self_;
   services_.dialogs.alert(strings_.quit, strings_.doYouWantToQuit, {strings_.cancel, strings_.ok},
                           [app](int button) {
-                            if (const auto self = app.lock()) (*self)->warningOnComplete(button);
+                            if (const auto self = app.lock()) (*self)->answerQuitDialog(button);
                           });
 }
 
-void App::warningOnComplete(int button) {
+void App::answerQuitDialog(int button) {
   if (button == 1) services_.dialogs.requestQuit();
 }
 
 // ---- Pages and favourites
 
-void App::openPage(const std::string& page) {
-  screen_->showPage(page);
-  status_.currentPage = page;
-  if (page == "advanced") advancedPage_->open();
-  if (page == "favorites") favouritesPage_->open(saveTable_.favourites);
-}
+void App::openPage(Page page) { show(session_.openPage(page)); }
 
-void App::leavePage() {
-  screen_->showPage("main");
-  status_.currentPage = "main";
-  showPlayButton();
-}
+void App::leavePage() { show(session_.leavePage()); }
 
-bool App::loadFavourite(int index) {
-  if (index < 1 || index > static_cast<int>(saveTable_.favourites.size())) return false;
-  const Favourite favourite = saveTable_.favourites[static_cast<std::size_t>(index - 1)];
-  musicVars_.audioAlreadyBuilt = false;
-  showPlayButton();
-  notes_.createCounter += 1;
-  notes_.availableHistory = notes_.createCounter;
-  notes_.current = favourite.riff;
-  notes_.store(notes_.createCounter, favourite.riff, favourite.id);
-  status_.justBooted = false;
-  showRiff(notes_.current);
-  ControlLooks looks = screen_->looks();
-  looks.star = StarFace::filled;
-  looks.back = notes_.createCounter > 1 ? Look::active : Look::grey;
-  looks.forward = Look::grey;
-  screen_->apply(looks);
-  return true;
+bool App::loadFavourite(std::size_t index) {
+  const std::optional<Change> change = session_.loadFavourite(index);
+  if (change) show(*change);
+  return change.has_value();
 }
 
 void App::buildPages() {
   advancedPage_ = std::make_unique<AdvancedPage>(services_.stage, screen_->advancedPageGroup(), options_.area,
-                                                 strings_, musicVars_, sliderValues_);
-  advancedPage_->backToMainFromAdvanced = [this] { leavePage(); };
-  advancedPage_->onSave = [this](const PerSlider<int>& positions) {
-    saveTable_.sliderStartingValues = positions;
-    writeSavedState();
-  };
-  screen_->onAdvancedOk = [this] { advancedPage_->okAdvancedListener(); };
-  screen_->onAdvancedCancel = [this] { advancedPage_->cancelAdvancedListener(); };
-  screen_->onAdvancedBack = [this] { advancedPage_->advancedBackListener(); };
+                                                 strings_, session_.advanced());
+  advancedPage_->onSwitch = [this](std::size_t slider, bool on) { session_.setSwitch(slider, on); };
+  advancedPage_->onSlide = [this](std::size_t slider, int value) { session_.setPosition(slider, value); };
 
-  favouritesPage_ = std::make_unique<FavouritesPage>(services_.stage, screen_->favoritesPageGroup(),
-                                                     options_.area, status_, musicVars_);
-  favouritesPage_->backToMainFromFavorites = [this] { leavePage(); };
-  favouritesPage_->onLoad = [this](int k) { loadFavourite(k); };
-  favouritesPage_->onSave = [this] { writeSavedState(); };
-  screen_->onFavoritesOk = [this] { favouritesPage_->okFavoritesListener(); };
-  screen_->onFavoritesCancel = [this] { favouritesPage_->cancelFavoritesListener(); };
-  screen_->onFavoritesBack = [this] { favouritesPage_->favoritesBackListener(); };
+  favouritesPage_ =
+      std::make_unique<FavouritesPage>(services_.stage, screen_->favoritesPageGroup(), options_.area);
+  favouritesPage_->onRowTapped = [this](int row) {
+    session_.tapFavouriteRow(static_cast<std::size_t>(row - 1));
+    favouritesPage_->showSelection(row, session_.selectedFavourite().has_value());
+  };
 }
 
 std::string App::newRiffId() {

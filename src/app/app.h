@@ -1,4 +1,5 @@
-// The app: its records, the start-up of its main code, and what the main screen's controls do.
+// The app: the start-up of its main code, and the screen over the session: it maps taps, keys
+// and timers to the session's operations and shows what each changed.
 #pragma once
 
 #include <sys/types.h>
@@ -20,6 +21,7 @@
 #include "app/playback.h"
 #include "app/records.h"
 #include "app/saved_state.h"
+#include "app/session.h"
 #include "base/console.h"
 #include "engine/platform.h"
 #include "engine/timers.h"
@@ -72,7 +74,7 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // The main code: records, saved state, screens, and four empty staves.
+  // The main code: the saved state read into a new session, the screens, and four empty staves.
   void start();
 
   // Lays the main screen and both pages out anew for another visible area (the window was
@@ -82,23 +84,24 @@ class App {
   // it only sets the area that start() lays out for.
   void setVisibleArea(const VisibleArea& area);
 
-  // Create: shows the busy overlay, disables the controls and composes a riff 100 ms later.
-  void createListener();
-  // The create step itself.
-  void createMusic();
-  // Back and Forward: the overlay, then 100 ms later a step through the history.
-  void backListenerFunction();
-  void forwardListener();
-  // Play and Stop: 100 ms later starts or stops playback, behind the overlay when the riff's
-  // audio must be rendered first.
-  void playListener();
+  // Create: shows the busy overlay, disables the controls and composes a riff 100 ms later
+  // (createListener, then createMusic).
+  void create();
+  // Back and Forward: the overlay, then 100 ms later a step through the history
+  // (backListenerFunction, forwardListener).
+  void goBack();
+  void goForward();
+  // The Play control: 100 ms later starts or stops playback, behind the overlay when the
+  // riff's audio must be rendered first (playListener).
+  void playOrStop();
   // Stops playback: the Play control back to "Play", all sound stopped, every playback timer
-  // cancelled, the numbers in their colour at rest.
-  void showPlayButton();
-  // The star: adds the riff on screen to the favourites or takes it out, and saves.
-  void topStarListener();
+  // cancelled, the numbers in their colour at rest (showPlayButton).
+  void stopPlayback();
+  // The star: adds the riff on screen to the favourites or takes it out, and saves
+  // (topStarListener).
+  void toggleStar();
   // Share: exports the riff on screen as a MIDI file with its download page (createAndUploadMidi).
-  void shareListener();
+  void share();
   // The share's failure image, in front of everything, for 4000 ms from now.
   void showMidiWarning();
 
@@ -107,20 +110,22 @@ class App {
   // on their control on the main screen and do nothing while the control is grey or disabled
   // (the busy overlay is up) or an alert is open. Returns whether the key was used.
   bool keyPressed(const engine::KeyEvent& event);
-  // The device's back key, on its release: Back, the quit dialog or leaving a page.
-  bool androidBackButton(const engine::KeyEvent& event);
-  // The quit dialog's answer: the second button ("OK") asks the platform to close the app.
-  void warningOnComplete(int button);
+  // The device's back key, on its release: Back, the quit dialog or leaving a page
+  // (androidBackButton).
+  bool onBackPressed(const engine::KeyEvent& event);
+  // The quit dialog's answer: the second button ("OK") asks the platform to close the app
+  // (warningOnComplete).
+  void answerQuitDialog(int button);
 
   // Shows the Advanced or favourites page in place of the main screen; playback goes on.
-  void openPage(const std::string& page);
+  void openPage(Page page);
   // Back to the main screen from a page: playback stops.
   void leavePage();
-  // Puts favourite `index` (from 1) on screen as a new history position after the one on
-  // screen, as Create would, keeping its saved ID: the star filled, Back active from position
-  // 2 on, Forward grey. False, changing nothing, for an index out of range. The saved state is
-  // not written: the caller does that (writeSavedState).
-  bool loadFavourite(int index);
+  // Puts favourite `index` (from 0) on screen as a new history position after the one on
+  // screen, as Create would, keeping its saved ID: the star filled, Back active from the
+  // second position on, Forward grey. False, changing nothing, for an index out of range. The
+  // saved state is not written: the caller does that (writeSavedState).
+  bool loadFavourite(std::size_t index);
   // Writes the saved state whole; false when it could not, and then an alert "Not saved" says
   // why (the saved state's own lines). What was to be saved stays in memory (a favourite keeps
   // its filled star) and the next save tries again.
@@ -136,10 +141,8 @@ class App {
   // off the main screen, behind the busy overlay or an alert, or without a clipboard.
   bool pasteRiffCode();
 
-  const Status& status() const { return status_; }
-  const Notes& notes() const { return notes_; }
-  const MusicVars& musicVars() const { return musicVars_; }
-  const SavedState& saveTable() const { return saveTable_; }
+  // What the user is doing: the history, favourites, play state, page and settings.
+  const Session& session() const { return session_; }
   MainScreen& screen() { return *screen_; }
   AdvancedPage& advancedPage() { return *advancedPage_; }
   FavouritesPage& favouritesPage() { return *favouritesPage_; }
@@ -152,21 +155,20 @@ class App {
   std::string newRiffId();
 
  private:
-  ControlContext controlContext() const;
-  // The Advanced and favourites pages in the screen's page groups, and what their buttons do.
+  // The Advanced and favourites pages in the screen's page groups, built from the session.
   void buildPages();
+  // Shows what an operation of the session changed: the playback stopped, the page on show,
+  // the riff on the tab, the Advanced settings, the controls' looks, then the saved state
+  // written.
+  void show(const Change& change);
   // Shows the overlay, disables the controls and runs `step` 100 ms later.
   void deferBehindOverlay(std::function<void()> step);
   void defer(std::function<void()> step);
   void cancelDeferred();
   // Hides the overlay and enables the controls again.
   void endStep();
-  void backStep();
-  void forwardStep();
+  void createStep();
   void playStep();
-  // Puts a riff from the history or the favourites on screen in the riff state.
-  void showRiff(const Riff& riff);
-  bool isFavourite(const std::string& id) const;
   void showQuitDialog();
   // Renders the riff on screen into temp.wav; false when it could not.
   bool renderAudio(const std::filesystem::path& file);
@@ -174,8 +176,6 @@ class App {
   bool press(engine::Button* control);
   // Whether the clipboard keys may act: a clipboard, the main screen, no overlay or alert.
   bool clipboardKeysAct() const;
-  // Puts a pasted riff on screen as a new history position.
-  void showPastedRiff(const Riff& riff);
 
   Services services_;
   Options options_;
@@ -183,9 +183,7 @@ class App {
   Generator generator_;
   Random idNumbers_;  // the riff IDs' numbers, seeded from the system's random source
   Strings strings_;
-  Status status_;
-  Notes notes_;
-  MusicVars musicVars_;
+  Session session_;
   // The saved state's console: its lines go on to the app's console, and those since the last
   // save began are kept for the alert of a save that fails.
   struct KeptLines final : Console {
@@ -199,8 +197,6 @@ class App {
   };
   KeptLines storeLines_;
   SavedStateStore store_;
-  SavedState saveTable_;
-  PerSlider<int> sliderValues_{50, 50, 50, 50, 50};  // the sliders' current values
   std::unique_ptr<MainScreen> screen_;
   // The pages fill groups of the screen: they go before it.
   std::unique_ptr<AdvancedPage> advancedPage_;

@@ -18,13 +18,8 @@ constexpr float kRowCornerRadius = 8;
 
 }  // namespace
 
-FavouritesPage::FavouritesPage(engine::Stage& stage, engine::Group& page, const VisibleArea& area,
-                               Status& status, MusicVars& musicVars)
-    : stage_(stage),
-      area_(area),
-      status_(status),
-      musicVars_(musicVars),
-      holder_(&page.add<engine::Group>()) {
+FavouritesPage::FavouritesPage(engine::Stage& stage, engine::Group& page, const VisibleArea& area)
+    : stage_(stage), area_(area), holder_(&page.add<engine::Group>()) {
   holder_->name = "favourites list holder";
   // Behind the bars, so that they draw over the list's edges and the back arrow's tap area
   // keeps its overlap below the top bar; in front of the page's background.
@@ -39,9 +34,8 @@ FavouritesPage::~FavouritesPage() {
 }
 
 void FavouritesPage::open(const std::vector<Favourite>& favourites) {
-  status_.saveTableNmberSelected = 0;
   createFavoritesScrollView();
-  populateFavoritesScrollView(favourites);
+  populateFavoritesScrollView(favourites, 0);
 }
 
 void FavouritesPage::createFavoritesScrollView() {
@@ -63,7 +57,7 @@ void FavouritesPage::createFavoritesScrollView() {
   ground.toBack();
 }
 
-void FavouritesPage::populateFavoritesScrollView(const std::vector<Favourite>& favourites) {
+void FavouritesPage::populateFavoritesScrollView(const std::vector<Favourite>& favourites, int selected) {
   engine::Group& content = list_->content();
   const engine::ShapeLook look{kRowWidth, kRowHeight, kRowGround, kRowPressedGround, kRowCornerRadius};
   const int count = static_cast<int>(favourites.size());
@@ -76,7 +70,9 @@ void FavouritesPage::populateFavoritesScrollView(const std::vector<Favourite>& f
                                   kIdInset};
     auto& row =
         rows_.emplace_back(std::make_unique<engine::Button>(stage_, content, rowX(), rowY(k), look, label));
-    row->onRelease = [this, k] { saveFileListListener(k); };
+    row->onRelease = [this, k] {
+      if (onRowTapped) onRowTapped(k);
+    };
   }
   // Room for two more rows below the last one, so that the last row scrolls clear of the edge.
   engine::Rect& end = content.add<engine::Rect>(1, kRowHeight);
@@ -88,39 +84,14 @@ void FavouritesPage::populateFavoritesScrollView(const std::vector<Favourite>& f
   selectionBar_->x = area_.width / 2;
   selectionBar_->fill = kSelectionColour;
   // At the selected row, if any (none when the page opens; kept when the list is laid out anew).
-  const int selected = status_.saveTableNmberSelected;
   selectionBar_->visible = selected >= 1 && selected <= count;
   selectionBar_->y = selectionBar_->visible ? rowY(selected) : 0;
 }
 
-void FavouritesPage::saveFileListListener(int row) {
-  int& selected = status_.saveTableNmberSelected;
-  selected = selected == row ? 0 : row;
+void FavouritesPage::showSelection(int row, bool selected) {
   if (selectionBar_ == nullptr) return;
-  selectionBar_->visible = selected != 0;
+  selectionBar_->visible = selected;
   selectionBar_->y = rowY(row);
 }
-
-void FavouritesPage::leave() {
-  // A copy: leaving may replace the handler.
-  const std::function<void()> back = backToMainFromFavorites;
-  if (back) back();
-}
-
-void FavouritesPage::okFavoritesListener() {
-  musicVars_.audioAlreadyBuilt = false;
-  leave();
-  const int selected = status_.saveTableNmberSelected;
-  const std::function<void(int)> load = onLoad;
-  if (selected > 0 && load) load(selected);
-  const std::function<void()> save = onSave;
-  if (save) save();
-}
-
-void FavouritesPage::cancelFavoritesListener() { leave(); }
-
-void FavouritesPage::favoritesBackListener() { leave(); }
-
-void FavouritesPage::deviceBack() { leave(); }
 
 }  // namespace riff::app

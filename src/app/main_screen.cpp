@@ -246,12 +246,12 @@ void MainScreen::buildPage(Group& page, const char* title, Button*& back, Button
   ok = tap(left + 3 * W / 4, bottomY, W / 2, kBottomBarHeight, okHandler);
 }
 
-void MainScreen::showPage(const std::string& page) {
-  const bool main = page == "main";
+void MainScreen::showPage(Page page) {
+  const bool main = page == Page::main;
   topBar_->visible = main;
   bottomBar_->visible = main;
-  advancedPage_->visible = page == "advanced";
-  favoritesPage_->visible = page == "favorites";
+  advancedPage_->visible = page == Page::advanced;
+  favoritesPage_->visible = page == Page::favourites;
 }
 
 void MainScreen::setVisibleArea(const VisibleArea& area) {

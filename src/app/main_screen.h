@@ -8,6 +8,7 @@
 
 #include "app/controls.h"
 #include "app/records.h"
+#include "app/session.h"
 #include "app/tab_drawing.h"
 #include "engine/widgets.h"
 
@@ -65,9 +66,8 @@ class MainScreen {
   const TabStyle& tabStyle() const { return tabStyle_; }
   engine::Image& midiWarning() { return *midiWarning_; }
 
-  // Shows a page ("advanced" or "favorites") in place of the main screen's bars, or the bars
-  // again ("main").
-  void showPage(const std::string& page);
+  // Shows a page in place of the main screen's bars, or the bars again (Page::main).
+  void showPage(Page page);
 
   // The tap areas, for the app and the tests.
   struct Taps {

@@ -1,57 +1,12 @@
-// The records the screens share: what is on show, the riff history of this launch, the
-// settings of generation and playback, and the on-screen strings and display settings.
+// What the screens share besides the session: the on-screen strings and the screens' colours.
 #pragma once
 
-#include <array>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "engine/scene.h"
-#include "generator/riff.h"
 #include "style/sliders.h"
 
 namespace riff::app {
-
-// State of the screens.
-struct Status {
-  std::string currentPage = "main";  // "main", "advanced" or "favorites"
-  bool isPlaying = false;
-  bool justBooted = true;     // no riff shown yet since launch
-  bool firstEverBoot = true;  // the saved state did not exist at start
-  int saveTableNmberSelected = 0;
-};
-
-// The riff on screen and the history of this launch. Positions count from 1; index 0 of the
-// lists is unused so that positions index them directly.
-struct Notes {
-  Riff current;                    // the placeholder until the first riff
-  std::vector<Riff> history{1};    // history[position]
-  std::vector<std::string> ID{1};  // ID[position]
-  int createCounter = 0;           // position on screen
-  int availableHistory = 0;        // highest position Forward may reach
-
-  // Puts a riff and its ID at a position, growing the lists as needed.
-  void store(int position, Riff riff, std::string id);
-};
-
-// The placeholder riff of a launch before any riff: 32 events of note 1000, one beat each.
-Riff placeholderRiff();
-bool isPlaceholder(const Riff& riff);
-
-// Settings of generation and playback.
-struct MusicVars {
-  int tempo = 180;
-  int numberOfBars = 4;
-  int numberOfRepeats = 6;
-  bool manualChords = false;
-  int numberOfManualBars = 4;
-  int numberOfManualRepeats = 1;
-  bool audioAlreadyBuilt = false;
-  int audioLoops = 0;
-  PerSlider<bool> sliderOnOff{};
-  PerSlider<int> tempSliderPosition{50, 50, 50, 50, 50};
-  PerSlider<bool> tempSliderOnOff{};
-};
 
 // The on-screen strings.
 struct Strings {

@@ -45,11 +45,11 @@ TEST_F(AlertFlowTest, TheQuitDialogLetsPlaybackRunToItsEndWhileNothingBehindItRe
     launch();
     tap(app->screen().taps().create);
     settle();
-    const Riff riff = app->notes().current;
+    const Riff riff = app->session().riff();
     tap(app->screen().taps().play);
     settle();
     platform.advance(1000);
-    ASSERT_TRUE(app->status().isPlaying);
+    ASSERT_TRUE(app->session().playing());
     const std::vector<int> before = red();
     ASSERT_EQ(before.size(), 1u);
 
@@ -66,9 +66,9 @@ TEST_F(AlertFlowTest, TheQuitDialogLetsPlaybackRunToItsEndWhileNothingBehindItRe
     tap(app->screen().taps().play);
     tap(app->screen().taps().star);
     settle();
-    EXPECT_EQ(app->notes().createCounter, 1);
-    EXPECT_TRUE(app->status().isPlaying);
-    EXPECT_EQ(app->saveTable().favourites.size(), 0u);
+    EXPECT_EQ(app->session().position(), 0u);
+    EXPECT_TRUE(app->session().playing());
+    EXPECT_EQ(app->session().saved().favourites.size(), 0u);
     EXPECT_EQ(platform.clipboard.sets, 0);
 
     // The light moves on in time, and the playback ends by itself with Play shown again.
@@ -76,7 +76,7 @@ TEST_F(AlertFlowTest, TheQuitDialogLetsPlaybackRunToItsEndWhileNothingBehindItRe
     ASSERT_EQ(red().size(), 1u);
     EXPECT_GT(red()[0], before[0]);
     platform.advance(2 * 16 * 60000.0 / riff.tempo);
-    EXPECT_FALSE(app->status().isPlaying);
+    EXPECT_FALSE(app->session().playing());
     EXPECT_FALSE(app->screen().looks().playShowsStop);
     EXPECT_TRUE(red().empty());
     EXPECT_EQ(windowAlerts->openAlerts(), 1u);
@@ -89,7 +89,7 @@ TEST_F(AlertFlowTest, TheQuitDialogLetsPlaybackRunToItsEndWhileNothingBehindItRe
     // The release of the answering key opened nothing new; the keys act again.
     key("space");
     settle();
-    EXPECT_TRUE(app->status().isPlaying);
+    EXPECT_TRUE(app->session().playing());
     EXPECT_EQ(windowAlerts->openAlerts(), 0u);
   }
 }
@@ -123,7 +123,7 @@ TEST_F(AlertFlowTest, ASaveThatFailsIsShownInTheWindowAndTheFavouriteKeptForTheN
   EXPECT_NE(message().find(documents.filename().string()), std::string::npos) << message();
   EXPECT_NE(message().find("Not a directory"), std::string::npos) << message();  // the system's reason
   // The favourite is kept in memory and its star stays filled.
-  EXPECT_EQ(app->saveTable().favourites.size(), 1u);
+  EXPECT_EQ(app->session().saved().favourites.size(), 1u);
   EXPECT_EQ(app->screen().looks().star, StarFace::filled);
   key("return");
   platform.advance(0);

@@ -24,10 +24,8 @@ TEST_F(AppTest, AFirstEverLaunchWritesTheNineKeysAndOnlyCreateIsActive) {
   }
   EXPECT_EQ(file["totalNumberOfBoots"], 1);
   EXPECT_EQ(file["notes"].size(), 0u);
-  EXPECT_TRUE(a.status().firstEverBoot);
-  const ControlLooks expected{Look::grey, Look::grey, Look::hidden, StarFace::grey, Look::active,
-                              Look::grey, false,      Look::grey,   Look::grey};
-  EXPECT_EQ(a.screen().looks(), expected);
+  EXPECT_TRUE(a.session().firstEverBoot());
+  // The looks are the session's (session_test.cpp); the screen shows them.
   const auto& taps = a.screen().taps();
   EXPECT_TRUE(taps.create->view().visible);
   for (engine::Button* grey :
@@ -41,15 +39,15 @@ TEST_F(AppTest, AFirstEverLaunchWritesTheNineKeysAndOnlyCreateIsActive) {
 
 TEST_F(AppTest, ALaterLaunchWithFavouritesEnablesFavoritesAndAdvancedAndCountsTheBootInMemory) {
   launch();
-  SavedState state = app->saveTable();
+  SavedState state = app->session().saved();
   Random rng(3);
   Generator generator(rng);
   state.favourites.push_back({"a riff", generator.createNotes(Sliders{}, 20)});
   ASSERT_TRUE(SavedStateStore(platform.folders.documents, nullConsole()).save(state));
 
   App& again = launch("android");
-  EXPECT_FALSE(again.status().firstEverBoot);
-  EXPECT_EQ(again.saveTable().totalNumberOfBoots, 2);
+  EXPECT_FALSE(again.session().firstEverBoot());
+  EXPECT_EQ(again.session().saved().totalNumberOfBoots, 2);
   EXPECT_EQ(savedFile()["totalNumberOfBoots"], 1);  // not written by the launch
   EXPECT_EQ(again.screen().looks().favorites, Look::active);
   EXPECT_EQ(again.screen().looks().advanced, Look::active);
@@ -63,31 +61,25 @@ TEST_F(AppTest, CreateShowsTheOverlayThenARiffAfterAHundredMilliseconds) {
   EXPECT_TRUE(a.screen().blockerShown());
   EXPECT_FALSE(taps.create->enabled);
   platform.advance(99);
-  EXPECT_EQ(a.notes().createCounter, 0);
+  EXPECT_FALSE(a.session().position());
   platform.advance(1);
   EXPECT_FALSE(a.screen().blockerShown());
   EXPECT_TRUE(taps.create->enabled);
-  EXPECT_EQ(a.notes().createCounter, 1);
-  EXPECT_EQ(a.notes().availableHistory, 1);
-  EXPECT_EQ(a.notes().history[1], a.notes().current);
-  EXPECT_TRUE(std::regex_match(a.notes().ID[1], std::regex(R"(.+_.+_[0-9]{1,7})"))) << a.notes().ID[1];
-  // The first Create after launch is position 1: Back and Forward grey, the star empty.
-  EXPECT_EQ(a.screen().looks().back, Look::grey);
-  EXPECT_EQ(a.screen().looks().forward, Look::grey);
-  EXPECT_EQ(a.screen().looks().star, StarFace::empty);
-  EXPECT_EQ(a.screen().looks().play, Look::active);
-  EXPECT_EQ(a.screen().looks().advanced, Look::active);
-  EXPECT_EQ(a.screen().looks().favorites, Look::grey);
+  EXPECT_EQ(a.session().position(), 0u);
+  EXPECT_TRUE(std::regex_match(a.session().id(), std::regex(R"(.+_.+_[0-9]{1,7})"))) << a.session().id();
+  // The controls of a riff shown: Play's face and its tap area.
+  EXPECT_TRUE(imageShown("UI/playicon.png"));
+  EXPECT_TRUE(engine::shownInTree(taps.play->view()));
   // The riff is on screen: a number for every event, and the first create's tour values.
-  EXPECT_EQ(a.screen().tab().tabText.count(static_cast<int>(a.notes().current.events.size())), 1u);
+  EXPECT_EQ(a.screen().tab().tabText.count(static_cast<int>(a.session().riff().events.size())), 1u);
   EXPECT_EQ(a.generator().style().difficulty, 75);
   EXPECT_EQ(console.lines.size(), 7u);  // the text tab of the riff
 
   tap(taps.create);
   platform.advance(100);
-  EXPECT_EQ(a.notes().createCounter, 2);
-  EXPECT_EQ(a.screen().looks().back, Look::active);
-  EXPECT_NE(a.notes().history[2], a.notes().history[1]);
+  EXPECT_EQ(a.session().position(), 1u);
+  EXPECT_TRUE(engine::shownInTree(taps.back->view()));
+  EXPECT_NE(a.session().history()[1].riff, a.session().history()[0].riff);
 }
 
 TEST_F(AppTest, TheOverlaySwallowsTouchesWhileACreateIsPending) {
@@ -95,44 +87,43 @@ TEST_F(AppTest, TheOverlaySwallowsTouchesWhileACreateIsPending) {
   tap(a.screen().taps().create);
   tap(a.screen().taps().create);  // lands on the overlay
   platform.advance(500);
-  EXPECT_EQ(a.notes().createCounter, 1);
+  EXPECT_EQ(a.session().position(), 0u);
 }
 
 TEST_F(AppTest, PagesTakeThePlaceOfTheMainScreenAndLeaveItAsItWas) {
   App& a = launch();
   tap(a.screen().taps().create);
   platform.advance(kDeferMs);
-  const Riff shown = a.notes().current;
+  const Riff shown = a.session().riff();
   const std::size_t numbers = a.screen().tab().tabText.size();
   struct Case {
     engine::Button* open;
-    const char* page;
+    Page page;
     engine::Group* group;
     engine::Button* leave;
   };
   const auto& taps = a.screen().taps();
   const Case cases[] = {
-      {taps.advanced, "advanced", &a.screen().advancedPageGroup(), taps.advancedBack},
-      {taps.advanced, "advanced", &a.screen().advancedPageGroup(), taps.advancedCancel},
-      {taps.favorites, "favorites", &a.screen().favoritesPageGroup(), taps.favoritesOk},
+      {taps.advanced, Page::advanced, &a.screen().advancedPageGroup(), taps.advancedBack},
+      {taps.advanced, Page::advanced, &a.screen().advancedPageGroup(), taps.advancedCancel},
+      {taps.favorites, Page::favourites, &a.screen().favoritesPageGroup(), taps.favoritesOk},
   };
-  // Favorites is grey without favourites; make it active to open its page.
-  ControlLooks looks = a.screen().looks();
-  looks.favorites = Look::active;
-  a.screen().apply(looks);
+  // Favorites is grey without favourites: a starred riff makes it active.
+  tap(taps.star);
+  ASSERT_EQ(a.screen().looks().favorites, Look::active);
   for (const Case& c : cases) {
     tap(c.open);
-    EXPECT_EQ(a.status().currentPage, c.page);
+    EXPECT_EQ(a.session().page(), c.page);
     EXPECT_TRUE(c.group->visible);
     EXPECT_FALSE(a.screen().topBarGroup().visible);
     EXPECT_FALSE(a.screen().bottomBarGroup().visible);
     platform.audio.lines.clear();
     tap(c.leave);
-    EXPECT_EQ(a.status().currentPage, "main");
+    EXPECT_EQ(a.session().page(), Page::main);
     EXPECT_FALSE(c.group->visible);
     EXPECT_TRUE(a.screen().topBarGroup().visible);
     EXPECT_EQ(platform.audio.lines, std::vector<std::string>{"stop all"});  // leaving stops playback
-    EXPECT_EQ(a.notes().current, shown);
+    EXPECT_EQ(a.session().riff(), shown);
     EXPECT_EQ(a.screen().tab().tabText.size(), numbers);
   }
 }
@@ -157,9 +148,9 @@ TEST_F(AppTest, CreatePressesGiveTheRiffsOfTheCommandLineForTheSameSeed) {
       tap(a.screen().taps().create);
       platform.advance(kDeferMs);
       const nlohmann::json printed = nlohmann::json::parse(line);
-      ASSERT_EQ(a.notes().createCounter, press);
+      ASSERT_EQ(a.session().position(), static_cast<std::size_t>(press - 1));
       EXPECT_EQ(printed["counter"], press);
-      EXPECT_EQ(nlohmann::json(toJson(a.notes().current)), printed["riff"]) << "press " << press;
+      EXPECT_EQ(nlohmann::json(toJson(a.session().riff())), printed["riff"]) << "press " << press;
     }
   }
 }

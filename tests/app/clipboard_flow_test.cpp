@@ -26,8 +26,8 @@ class ClipboardFlow : public test::AppTest {
 TEST_F(ClipboardFlow, CopyThenPasteShowsTheSameRiffAsANewHistoryPosition) {
   launch();
   create();
-  const Riff first = app->notes().current;
-  const std::string firstId = app->notes().ID[1];
+  const Riff first = app->session().riff();
+  const std::string firstId = app->session().id();
   ASSERT_TRUE(copy());
   ASSERT_TRUE(platform.clipboard.held);
   EXPECT_EQ(*platform.clipboard.held, riffCode(first));
@@ -36,15 +36,13 @@ TEST_F(ClipboardFlow, CopyThenPasteShowsTheSameRiffAsANewHistoryPosition) {
       console.lines.end());
 
   create();
-  const Riff second = app->notes().current;
+  const Riff second = app->session().riff();
   ASSERT_NE(second, first);
   ASSERT_TRUE(paste());
-  EXPECT_EQ(app->notes().current, first);
-  EXPECT_EQ(app->notes().createCounter, 3);
-  EXPECT_EQ(app->notes().availableHistory, 3);
-  EXPECT_EQ(app->notes().history[3], first);
-  EXPECT_FALSE(app->notes().ID[3].empty());
-  EXPECT_NE(app->notes().ID[3], firstId);
+  EXPECT_EQ(app->session().riff(), first);
+  EXPECT_EQ(app->session().position(), 2u);
+  EXPECT_FALSE(app->session().id().empty());
+  EXPECT_NE(app->session().id(), firstId);
   const ControlLooks& looks = app->screen().looks();
   EXPECT_EQ(looks.star, StarFace::empty);
   EXPECT_EQ(looks.back, Look::active);
@@ -54,32 +52,32 @@ TEST_F(ClipboardFlow, CopyThenPasteShowsTheSameRiffAsANewHistoryPosition) {
   // The history goes on behind it.
   tap(app->screen().taps().back);
   platform.advance(kDeferMs);
-  EXPECT_EQ(app->notes().current, second);
+  EXPECT_EQ(app->session().riff(), second);
 }
 
 TEST_F(ClipboardFlow, APastedFavouriteIsThatFavourite) {
   launch();
   create();
   tap(app->screen().taps().star);
-  const std::string id = app->notes().ID[1];
-  ASSERT_EQ(app->saveTable().favourites.size(), 1u);
+  const std::string id = app->session().id();
+  ASSERT_EQ(app->session().saved().favourites.size(), 1u);
   ASSERT_TRUE(copy());
   create();
   ASSERT_TRUE(paste());
-  EXPECT_EQ(app->notes().ID[3], id);
+  EXPECT_EQ(app->session().id(), id);
   EXPECT_EQ(app->screen().looks().star, StarFace::filled);
   // Its star takes the favourite out.
   tap(app->screen().taps().star);
-  EXPECT_TRUE(app->saveTable().favourites.empty());
+  EXPECT_TRUE(app->session().saved().favourites.empty());
 }
 
 TEST_F(ClipboardFlow, ACodeReadsBeforeTheFirstRiffToo) {
   platform.clipboard.held = "  " + riffCode(Riff{std::vector<NoteEvent>(kBeats, {64, kQuarter}), 180}) + "\n";
   launch();
   ASSERT_TRUE(paste());
-  EXPECT_EQ(app->notes().createCounter, 1);
-  EXPECT_EQ(app->notes().current.tempo, 180);
-  EXPECT_EQ(app->notes().current.events[0].note, 64);
+  EXPECT_EQ(app->session().position(), 0u);
+  EXPECT_EQ(app->session().riff().tempo, 180);
+  EXPECT_EQ(app->session().riff().events[0].note, 64);
   EXPECT_EQ(app->screen().looks().back, Look::grey);
   EXPECT_EQ(app->screen().looks().star, StarFace::empty);
 }
@@ -87,7 +85,7 @@ TEST_F(ClipboardFlow, ACodeReadsBeforeTheFirstRiffToo) {
 TEST_F(ClipboardFlow, WhatIsNotARiffCodeGetsOneAlertAndChangesNothing) {
   launch();
   create();
-  const std::string good = riffCode(app->notes().current);
+  const std::string good = riffCode(app->session().riff());
   create();
   struct Case {
     std::optional<std::string> clipboard;
@@ -106,7 +104,7 @@ TEST_F(ClipboardFlow, WhatIsNotARiffCodeGetsOneAlertAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const Notes before = app->notes();
+    const Session before = app->session();
     platform.clipboard.held = c.clipboard;
     platform.clipboard.works = c.works;
     platform.dialogs.alerts.clear();
@@ -123,10 +121,8 @@ TEST_F(ClipboardFlow, WhatIsNotARiffCodeGetsOneAlertAndChangesNothing) {
     platform.dialogs.answerWaiting(0);
     platform.advance(0);
     EXPECT_EQ(platform.dialogs.openAlerts(), 0u);
-    EXPECT_EQ(app->notes().current, before.current);
-    EXPECT_EQ(app->notes().createCounter, before.createCounter);
-    EXPECT_EQ(app->notes().availableHistory, before.availableHistory);
-    EXPECT_EQ(app->notes().history, before.history);
+    EXPECT_EQ(app->session().position(), before.position());
+    EXPECT_EQ(app->session().history(), before.history());
   }
 }
 
@@ -147,11 +143,11 @@ TEST_F(ClipboardFlow, TheKeysDoNothingWhereOtherKeysDoNothing) {
   platform.advance(kDeferMs);
   // ... and on a page.
   tap(app->screen().taps().advanced);
-  ASSERT_EQ(app->status().currentPage, "advanced");
+  ASSERT_EQ(app->session().page(), Page::advanced);
   EXPECT_FALSE(copy());
   EXPECT_FALSE(paste());
   EXPECT_EQ(platform.clipboard.sets + platform.clipboard.reads, 0);
-  EXPECT_EQ(app->notes().createCounter, 2);
+  EXPECT_EQ(app->session().position(), 1u);
   EXPECT_TRUE(platform.dialogs.alerts.empty());
 
   // A clipboard that does not take the code: a console line, nothing else.
@@ -182,7 +178,7 @@ TEST_F(ClipboardFlow, TheStartScreenTakesNoClipboardKeysAndTheAppItOpensDoes) {
   launcher->startScreen()->startButtonReleaseCode();
   ASSERT_NE(launcher->app(), nullptr);
   EXPECT_TRUE(paste());
-  EXPECT_EQ(launcher->app()->notes().createCounter, 1);
+  EXPECT_EQ(launcher->app()->session().position(), 0u);
   launcher.reset();  // before the stage
 }
 

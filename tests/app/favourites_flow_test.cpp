@@ -22,7 +22,7 @@ class FavouritesCancelFlow : public test::AppTest {
       press(app->screen().taps().create);
       press(app->screen().taps().star);
     }
-    ASSERT_EQ(app->saveTable().favourites.size(), 2u);
+    ASSERT_EQ(app->session().saved().favourites.size(), 2u);
   }
 
   // A tap followed by the 100 ms of a deferred step.
@@ -48,9 +48,9 @@ class FavouritesCancelFlow : public test::AppTest {
   // Opens the favourites page through its control and selects row 2 by tapping it.
   void openAndSelectTheSecond() {
     press(app->screen().taps().favorites);
-    ASSERT_EQ(app->status().currentPage, "favorites");
+    ASSERT_EQ(app->session().page(), Page::favourites);
     press(&app->favouritesPage().row(2));
-    ASSERT_EQ(app->status().saveTableNmberSelected, 2);
+    ASSERT_EQ(app->session().selectedFavourite(), 1u);
   }
 };
 
@@ -72,28 +72,26 @@ TEST_F(FavouritesCancelFlow, LeavingWithoutOkLoadsNothingAndSavesNothing) {
     SCOPED_TRACE(way.name);
     launch("linux", 8);
     press(app->screen().taps().create);
-    const Notes before = app->notes();
+    const Session before = app->session();
     const FileSeen file = savedFileSeen();
 
     openAndSelectTheSecond();
     way.leave();
-    EXPECT_EQ(app->status().currentPage, "main");
-    EXPECT_EQ(app->notes().createCounter, before.createCounter);
-    EXPECT_EQ(app->notes().availableHistory, before.availableHistory);
-    EXPECT_EQ(app->notes().current, before.current);
-    EXPECT_EQ(app->notes().ID, before.ID);
+    EXPECT_EQ(app->session().page(), Page::main);
+    EXPECT_EQ(app->session().position(), before.position());
+    EXPECT_EQ(app->session().history(), before.history());
     EXPECT_EQ(app->screen().looks().star, StarFace::empty);
     EXPECT_EQ(savedFileSeen(), file);
   }
 
   // OK from the same place loads the selected favourite and saves: what the checks above would
   // have seen had any way out done the same.
-  const Notes before = app->notes();
+  const Session before = app->session();
   const FileSeen file = savedFileSeen();
   openAndSelectTheSecond();
   press(app->screen().taps().favoritesOk);
-  EXPECT_EQ(app->notes().createCounter, before.createCounter + 1);
-  EXPECT_EQ(app->notes().current, app->saveTable().favourites[1].riff);
+  EXPECT_EQ(app->session().position(), *before.position() + 1);
+  EXPECT_EQ(app->session().riff(), app->session().saved().favourites[1].riff);
   EXPECT_NE(savedFileSeen().inode, file.inode);
 }
 

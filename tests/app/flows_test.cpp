@@ -54,7 +54,7 @@ class FlowTest : public test::AppTest {
       } else if (step == "advanced") {
         tap(taps.advanced);
       } else if (step == "cancel") {
-        tap(app->status().currentPage == "advanced" ? taps.advancedCancel : taps.favoritesCancel);
+        tap(app->session().page() == Page::advanced ? taps.advancedCancel : taps.favoritesCancel);
       } else {
         FAIL() << "unknown step " << step;
       }
@@ -80,14 +80,17 @@ std::string describe(const std::vector<std::string>& steps) {
 
 // Where a flow leaves the history and the controls.
 struct After {
-  int createCounter, availableHistory;
+  int position;  // from 0; -1 for none
+  std::size_t historySize;
   Look back, forward;
   StarFace star;
   std::size_t favouritesSaved;  // in the file
   bool quitDialog;              // shown and waiting
 };
 
-TEST_F(FlowTest, HistoryStarAndBackKeyLeaveTheCountersAndControlsThatTheyMust) {
+// The taps, keys and timing of the flows; what each operation does to the history is the
+// session's (session_test.cpp).
+TEST_F(FlowTest, TapsKeysAndTheOverlayLeaveTheHistoryControlsAndFileThatTheyMust) {
   const Look A = Look::active, G = Look::grey;
   const StarFace E = StarFace::empty, F = StarFace::filled, N = StarFace::grey;
   struct Case {
@@ -95,63 +98,53 @@ TEST_F(FlowTest, HistoryStarAndBackKeyLeaveTheCountersAndControlsThatTheyMust) {
     After after;
   };
   const Case cases[] = {
-      {{}, {0, 0, G, G, N, 0, false}},
-      {{"create"}, {1, 1, G, G, E, 0, false}},
-      {{"create", "create"}, {2, 2, A, G, E, 0, false}},
-      // The second create's riff is dropped: the history ends at 2.
-      {{"create", "create", "back", "create"}, {2, 2, A, G, E, 0, false}},
-      {{"create", "create", "back", "create", "forward"}, {2, 2, A, G, E, 0, false}},
-      {{"create", "create", "create", "back", "back"}, {1, 3, G, A, E, 0, false}},
-      {{"create", "create", "create", "back", "back", "forward", "forward"}, {3, 3, A, G, E, 0, false}},
-      // Back onto a favourite shows the filled star, onto another riff the empty one.
-      {{"create", "star", "create"}, {2, 2, A, G, E, 1, false}},
-      {{"create", "star", "create", "back"}, {1, 2, G, A, F, 1, false}},
-      {{"create", "create", "star", "back"}, {1, 2, G, A, E, 1, false}},
-      {{"create", "create", "star", "back", "forward"}, {2, 2, A, G, F, 1, false}},
-      {{"create", "star", "star"}, {1, 1, G, G, E, 0, false}},
-      // The device back key (Escape on the desktop): a step back from position 2 on, else the
-      // quit dialog.
-      {{"key back"}, {0, 0, G, G, N, 0, true}},
-      {{"create", "key escape"}, {1, 1, G, G, E, 0, true}},
-      {{"create", "create", "create", "key escape"}, {2, 3, A, A, E, 0, false}},
-      {{"create", "create", "create", "key escape", "key back"}, {1, 3, G, A, E, 0, false}},
-      {{"create", "create", "create", "key escape", "key back", "key escape"}, {1, 3, G, A, E, 0, true}},
+      // The star's face on screen and the favourites in the file.
+      {{"create", "star", "create", "back"}, {0, 2, G, A, F, 1, false}},
+      {{"create", "create", "star", "back", "forward"}, {1, 2, A, G, F, 1, false}},
+      {{"create", "star", "star"}, {0, 1, G, G, E, 0, false}},
+      // The device back key (Escape on the desktop): a step back from the second position
+      // on, else the quit dialog.
+      {{"key back"}, {-1, 0, G, G, N, 0, true}},
+      {{"create", "key escape"}, {0, 1, G, G, E, 0, true}},
+      {{"create", "create", "create", "key escape"}, {1, 3, A, A, E, 0, false}},
+      {{"create", "create", "create", "key escape", "key back"}, {0, 3, G, A, E, 0, false}},
+      {{"create", "create", "create", "key escape", "key back", "key escape"}, {0, 3, G, A, E, 0, true}},
       // The back key is not stopped by the overlay: it queues a step back after the create.
-      {{"create", "create", "create&", "key escape"}, {2, 3, A, A, E, 0, false}},
+      {{"create", "create", "create&", "key escape"}, {1, 3, A, A, E, 0, false}},
       // Desktop keys act like taps on their controls ...
-      {{"key return", "key return", "key left"}, {1, 2, G, A, E, 0, false}},
-      {{"key return", "key return", "key left", "key right"}, {2, 2, A, G, E, 0, false}},
+      {{"key return", "key return", "key left"}, {0, 2, G, A, E, 0, false}},
+      {{"key return", "key return", "key left", "key right"}, {1, 2, A, G, E, 0, false}},
       // ... and do nothing when the control is grey, while the overlay is up, on a page, or
       // while the quit dialog is open.
-      {{"key left", "key right", "key space"}, {0, 0, G, G, N, 0, false}},
-      {{"create", "key left", "key right"}, {1, 1, G, G, E, 0, false}},
-      {{"create&", "key return&", "key space&", "wait 500"}, {1, 1, G, G, E, 0, false}},
-      {{"create", "create", "back&", "key left&", "key right&", "wait 500"}, {1, 2, G, A, E, 0, false}},
-      {{"create", "advanced", "key return", "key left"}, {1, 1, G, G, E, 0, false}},
-      {{"key escape", "key return", "key space"}, {0, 0, G, G, N, 0, true}},
+      {{"key left", "key right", "key space"}, {-1, 0, G, G, N, 0, false}},
+      {{"create", "key left", "key right"}, {0, 1, G, G, E, 0, false}},
+      {{"create&", "key return&", "key space&", "wait 500"}, {0, 1, G, G, E, 0, false}},
+      {{"create", "create", "back&", "key left&", "key right&", "wait 500"}, {0, 2, G, A, E, 0, false}},
+      {{"create", "advanced", "key return", "key left"}, {0, 1, G, G, E, 0, false}},
+      {{"key escape", "key return", "key space"}, {-1, 0, G, G, N, 0, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(describe(c.steps));
     freshLaunch();
     run(c.steps);
     const After& want = c.after;
-    EXPECT_EQ(app->notes().createCounter, want.createCounter);
-    EXPECT_EQ(app->notes().availableHistory, want.availableHistory);
+    const Session& session = app->session();
+    ASSERT_EQ(session.position().has_value(), want.position >= 0);
+    if (want.position >= 0) {
+      EXPECT_EQ(*session.position(), static_cast<std::size_t>(want.position));
+    }
+    EXPECT_EQ(session.history().size(), want.historySize);
     const ControlLooks& looks = app->screen().looks();
     EXPECT_EQ(looks.back, want.back);
     EXPECT_EQ(looks.forward, want.forward);
     EXPECT_EQ(looks.star, want.star);
-    EXPECT_EQ(imageShown("UI/topstarfilled.png"), want.star == F && app->status().currentPage == "main");
+    EXPECT_EQ(imageShown("UI/topstarfilled.png"), want.star == F && session.page() == Page::main);
     EXPECT_EQ(savedFile()["ID"].size(), want.favouritesSaved);
     EXPECT_EQ(savedFile()["notes"].size(), want.favouritesSaved);
     EXPECT_EQ(looks.favorites, want.favouritesSaved > 0 ? A : G);
     EXPECT_EQ(platform.dialogs.openAlerts(), want.quitDialog ? 1u : 0u);
     EXPECT_FALSE(app->screen().blockerShown());
     EXPECT_FALSE(platform.dialogs.quitRequested);
-    // The riff on screen is the one at its history position.
-    if (want.createCounter > 0) {
-      EXPECT_EQ(app->notes().current, app->notes().history[want.createCounter]);
-    }
   }
 }
 
@@ -165,7 +158,7 @@ TEST_F(FlowTest, TheQuitDialogAsksAndOnlyOkClosesTheApp) {
     EXPECT_EQ(platform.dialogs.openAlerts(), 1u);  // open until its answer comes
     run({"key return&"});
     platform.advance(kDeferMs);
-    EXPECT_EQ(app->notes().createCounter, 1);
+    EXPECT_EQ(app->session().position(), 0u);
     const auto& alert = platform.dialogs.alerts[0];
     EXPECT_EQ(alert.title, "Quit");
     EXPECT_EQ(alert.message, "Do you want to quit?");
@@ -182,23 +175,23 @@ TEST_F(FlowTest, TheQuitDialogAsksAndOnlyOkClosesTheApp) {
 TEST_F(FlowTest, TheBackKeyOnAPageLeavesItAndStopsPlayback) {
   launch();
   run({"create", "play", "wait 1000"});
-  ASSERT_TRUE(app->status().isPlaying);
+  ASSERT_TRUE(app->session().playing());
   run({"advanced"});
-  EXPECT_EQ(app->status().currentPage, "advanced");
-  EXPECT_TRUE(app->status().isPlaying);  // a page does not stop playback
+  EXPECT_EQ(app->session().page(), Page::advanced);
+  EXPECT_TRUE(app->session().playing());  // a page does not stop playback
   EXPECT_EQ(red().size(), 1u);
   run({"key escape"});
-  EXPECT_EQ(app->status().currentPage, "main");
-  EXPECT_FALSE(app->status().isPlaying);
+  EXPECT_EQ(app->session().page(), Page::main);
+  EXPECT_FALSE(app->session().playing());
   EXPECT_TRUE(red().empty());
-  EXPECT_EQ(app->notes().createCounter, 1);  // no step back
+  EXPECT_EQ(app->session().position(), 0u);  // no step back
   EXPECT_EQ(platform.dialogs.alerts.size(), 0u);
 }
 
 TEST_F(FlowTest, CreatesAfterStepsBackCountFromThePositionOnScreen) {
   launch();
   run({"create", "create", "create", "back", "back", "create"});
-  EXPECT_EQ(app->notes().createCounter, 2);
+  EXPECT_EQ(app->session().position(), 1u);
   // The generator's first creates follow a tour by position: the second one's rhythm is 60,
   // the fourth one's 99.
   EXPECT_EQ(app->generator().style().rhythm, 60);
@@ -208,7 +201,7 @@ TEST_F(FlowTest, PlayRendersOnceAShownRiffAndLightsItsNumbersUntilTheEnd) {
   launch();
   run({"create"});
   const auto& taps = app->screen().taps();
-  const Riff riff = app->notes().current;
+  const Riff riff = app->session().riff();
 
   // Play with no audio yet: the overlay while the riff renders.
   tap(taps.play);
@@ -217,7 +210,7 @@ TEST_F(FlowTest, PlayRendersOnceAShownRiffAndLightsItsNumbersUntilTheEnd) {
   platform.advance(kDeferMs);
   EXPECT_FALSE(app->screen().blockerShown());
   EXPECT_TRUE(taps.create->enabled);
-  EXPECT_TRUE(app->status().isPlaying);
+  EXPECT_TRUE(app->session().playing());
   EXPECT_TRUE(textShown("Stop"));
   EXPECT_TRUE(imageShown("UI/stopicon.png"));
   EXPECT_FALSE(imageShown("UI/playicon.png"));
@@ -232,22 +225,22 @@ TEST_F(FlowTest, PlayRendersOnceAShownRiffAndLightsItsNumbersUntilTheEnd) {
 
   // Stop, then Play again: no overlay and no second rendering.
   run({"play"});
-  EXPECT_FALSE(app->status().isPlaying);
+  EXPECT_FALSE(app->session().playing());
   EXPECT_TRUE(textShown("Play"));
   EXPECT_TRUE(red().empty());
   tap(taps.play);
   EXPECT_FALSE(app->screen().blockerShown());
   platform.advance(kDeferMs);
   EXPECT_EQ(segments.calls, rendered);
-  EXPECT_TRUE(app->status().isPlaying);
+  EXPECT_TRUE(app->session().playing());
 
   // The playback ends by itself: two passes of sixteen beats.
   const double end = Playback::kStartMs + 2 * 16 * 60000.0 / riff.tempo;
   platform.advance(end - 1);
-  EXPECT_TRUE(app->status().isPlaying);
+  EXPECT_TRUE(app->session().playing());
   EXPECT_EQ(red(), std::vector<int>{static_cast<int>(riff.events.size())});
   platform.advance(1);
-  EXPECT_FALSE(app->status().isPlaying);
+  EXPECT_FALSE(app->session().playing());
   EXPECT_TRUE(textShown("Play"));
   EXPECT_TRUE(imageShown("UI/playicon.png"));
   EXPECT_TRUE(red().empty());
@@ -256,7 +249,6 @@ TEST_F(FlowTest, PlayRendersOnceAShownRiffAndLightsItsNumbersUntilTheEnd) {
   // After Back (or any change of riff) the next Play renders again.
   run({"create", "back", "play"});
   EXPECT_GT(segments.calls, rendered);
-  EXPECT_EQ(app->musicVars().tempo, app->notes().current.tempo);
 }
 
 TEST_F(FlowTest, EveryWayOfStoppingLeavesNothingLitAndNothingToFire) {
@@ -279,7 +271,7 @@ TEST_F(FlowTest, EveryWayOfStoppingLeavesNothingLitAndNothingToFire) {
     platform.advance(c.wait);
     run(c.stop);
     platform.advance(kDeferMs);  // the stop's own step, when it has one
-    EXPECT_FALSE(app->status().isPlaying);
+    EXPECT_FALSE(app->session().playing());
     EXPECT_TRUE(red().empty());
     const auto plays = [this] {
       return std::count_if(platform.audio.lines.begin(), platform.audio.lines.end(),
@@ -290,7 +282,7 @@ TEST_F(FlowTest, EveryWayOfStoppingLeavesNothingLitAndNothingToFire) {
     platform.advance(30000);
     EXPECT_TRUE(red().empty());
     EXPECT_EQ(platform.audio.lines, lines);  // no sound after the stop
-    EXPECT_FALSE(app->status().isPlaying);
+    EXPECT_FALSE(app->session().playing());
     EXPECT_TRUE(textShown("Play"));
     EXPECT_EQ(platform.timers.count(), 0u);
   }
@@ -299,10 +291,10 @@ TEST_F(FlowTest, EveryWayOfStoppingLeavesNothingLitAndNothingToFire) {
 TEST_F(FlowTest, SpaceIsPlayAndStop) {
   launch();
   run({"key return", "key space", "wait 500"});
-  EXPECT_TRUE(app->status().isPlaying);
+  EXPECT_TRUE(app->session().playing());
   EXPECT_EQ(red().size(), 1u);
   run({"key space"});
-  EXPECT_FALSE(app->status().isPlaying);
+  EXPECT_FALSE(app->session().playing());
   EXPECT_TRUE(red().empty());
 }
 
@@ -311,8 +303,8 @@ TEST_F(FlowTest, StarringAndUnstarringLeavesTheSavedFileAsItWasApartFromTheBootC
   launch();  // a later launch: the boot count in memory is ahead of the file
   nlohmann::json before = savedFile();
   run({"create", "star"});
-  EXPECT_EQ(savedFile()["ID"], nlohmann::json::array({app->notes().ID[1]}));
-  EXPECT_EQ(riffFromJson(savedFile()["notes"][0]), app->notes().current);
+  EXPECT_EQ(savedFile()["ID"], nlohmann::json::array({app->session().id()}));
+  EXPECT_EQ(riffFromJson(savedFile()["notes"][0]), app->session().riff());
   EXPECT_TRUE(imageShown("UI/bottomstaricon.png"));
   run({"star"});
   nlohmann::json after = savedFile();
@@ -331,8 +323,8 @@ class FavouriteLoadTest : public FlowTest {
     FlowTest::SetUp();
     launch();
     run({"create", "star", "create", "star"});
-    ids = {app->notes().ID[1], app->notes().ID[2]};
-    riffs = {app->notes().history[1], app->notes().history[2]};
+    ids = {app->session().history()[0].id, app->session().history()[1].id};
+    riffs = {app->session().history()[0].riff, app->session().history()[1].riff};
     ASSERT_NE(ids[0], ids[1]);
     launch("linux", 8);  // another seed: riffs and IDs of its own
   }
@@ -340,20 +332,14 @@ class FavouriteLoadTest : public FlowTest {
   std::vector<Riff> riffs;
 };
 
-TEST_F(FavouriteLoadTest, ALoadAsTheFirstActionIsPositionOneWithTheStarFilled) {
+// What a load puts in the history is the session's; here the screen that shows it.
+TEST_F(FavouriteLoadTest, ALoadAsTheFirstActionDrawsTheRiffWithTheStarFilledAndPlayActive) {
   EXPECT_EQ(app->screen().looks().play, Look::grey);
-  ASSERT_TRUE(app->loadFavourite(2));
-  EXPECT_EQ(app->notes().createCounter, 1);
-  EXPECT_EQ(app->notes().availableHistory, 1);
-  EXPECT_EQ(app->notes().current, riffs[1]);
-  EXPECT_EQ(app->notes().history[1], riffs[1]);
-  EXPECT_EQ(app->notes().ID[1], ids[1]);
-  EXPECT_FALSE(app->status().justBooted);
-  EXPECT_EQ(app->musicVars().tempo, riffs[1].tempo);
-  EXPECT_EQ(app->musicVars().numberOfBars, riffs[1].bars);
-  EXPECT_EQ(app->musicVars().numberOfRepeats, riffs[1].repeats);
+  ASSERT_TRUE(app->loadFavourite(1));
+  EXPECT_EQ(app->session().riff(), riffs[1]);
   const ControlLooks& looks = app->screen().looks();
   EXPECT_EQ(looks.star, StarFace::filled);
+  EXPECT_TRUE(imageShown("UI/topstarfilled.png"));
   EXPECT_EQ(looks.play, Look::active);
   EXPECT_EQ(looks.back, Look::grey);
   EXPECT_EQ(looks.forward, Look::grey);
@@ -361,38 +347,28 @@ TEST_F(FavouriteLoadTest, ALoadAsTheFirstActionIsPositionOneWithTheStarFilled) {
 
   // A second riff: Back and Forward work between the two, Play stays active.
   run({"create", "back"});
-  EXPECT_EQ(app->notes().createCounter, 1);
+  EXPECT_EQ(app->session().riff(), riffs[1]);
   EXPECT_EQ(app->screen().looks().star, StarFace::filled);
   EXPECT_EQ(app->screen().looks().play, Look::active);
   run({"forward"});
-  EXPECT_EQ(app->notes().createCounter, 2);
   EXPECT_EQ(app->screen().looks().star, StarFace::empty);
   EXPECT_EQ(app->screen().looks().play, Look::active);
 }
 
-TEST_F(FavouriteLoadTest, ALoadDropsTheForwardHistoryStopsPlaybackAndNeedsANewRendering) {
+TEST_F(FavouriteLoadTest, ALoadStopsPlaybackAndNeedsANewRendering) {
   run({"create", "create", "create", "back", "back", "play", "wait 500"});
-  ASSERT_TRUE(app->status().isPlaying);
+  ASSERT_TRUE(app->session().playing());
   const int rendered = segments.calls;
-  ASSERT_TRUE(app->loadFavourite(1));
-  EXPECT_FALSE(app->status().isPlaying);
+  ASSERT_TRUE(app->loadFavourite(0));
+  EXPECT_FALSE(app->session().playing());
   EXPECT_TRUE(red().empty());
-  EXPECT_EQ(app->notes().createCounter, 2);
-  EXPECT_EQ(app->notes().availableHistory, 2);
-  EXPECT_EQ(app->screen().looks().back, Look::active);
-  EXPECT_EQ(app->screen().looks().forward, Look::grey);
+  EXPECT_TRUE(textShown("Play"));
   run({"play"});
   EXPECT_GT(segments.calls, rendered);
-
-  // The same favourite twice: two positions with the same ID, both starred.
-  ASSERT_TRUE(app->loadFavourite(1));
-  EXPECT_EQ(app->notes().ID[3], app->notes().ID[2]);
-  run({"back"});
-  EXPECT_EQ(app->screen().looks().star, StarFace::filled);
 }
 
 TEST_F(FavouriteLoadTest, UnstarringALoadedFavouriteRemovesItFromTheSavedFile) {
-  ASSERT_TRUE(app->loadFavourite(1));
+  ASSERT_TRUE(app->loadFavourite(0));
   run({"star"});
   EXPECT_EQ(savedFile()["ID"], nlohmann::json::array({ids[1]}));
   EXPECT_EQ(riffFromJson(savedFile()["notes"][0]), riffs[1]);
@@ -401,38 +377,27 @@ TEST_F(FavouriteLoadTest, UnstarringALoadedFavouriteRemovesItFromTheSavedFile) {
 
 TEST_F(FavouriteLoadTest, OkOnTheFavouritesPageLoadsTheSelectedRiffOrNoneAndWritesTheFile) {
   struct Case {
-    int selected;
-    int createCounter;  // after a Create and the OK
+    int selected;          // the row tapped, from 1; 0 for none
+    std::size_t position;  // after a Create and the OK
   };
-  for (const Case& c : {Case{0, 1}, Case{2, 2}}) {
+  for (const Case& c : {Case{0, 0}, Case{2, 1}}) {
     SCOPED_TRACE(c.selected);
     launch("linux", 8);
     std::filesystem::remove(platform.folders.documents / "saveTable.json");
     run({"create", "play", "wait 500"});
-    const Riff created = app->notes().current;
+    const Riff created = app->session().riff();
     const int rendered = segments.calls;
-    app->openPage("favorites");
-    if (c.selected != 0) app->favouritesPage().saveFileListListener(c.selected);
+    app->openPage(Page::favourites);
+    if (c.selected != 0) tap(&app->favouritesPage().row(c.selected));
     app->screen().onFavoritesOk();
-    EXPECT_EQ(app->status().currentPage, "main");
-    EXPECT_FALSE(app->status().isPlaying);
-    EXPECT_EQ(app->notes().createCounter, c.createCounter);
-    EXPECT_EQ(app->notes().current, c.selected == 0 ? created : riffs[1]);
+    EXPECT_EQ(app->session().page(), Page::main);
+    EXPECT_FALSE(app->session().playing());
+    EXPECT_EQ(app->session().position(), c.position);
+    EXPECT_EQ(app->session().riff(), c.selected == 0 ? created : riffs[1]);
     EXPECT_EQ(app->screen().looks().star, c.selected == 0 ? StarFace::empty : StarFace::filled);
     EXPECT_EQ(savedFile()["ID"], nlohmann::json(ids));  // written either way
     run({"play"});
     EXPECT_GT(segments.calls, rendered);  // the audio is rendered again
-  }
-}
-
-TEST_F(FavouriteLoadTest, AnIndexOutOfRangeLoadsNothing) {
-  run({"create"});
-  const Notes notes = app->notes();
-  for (const int index : {0, -1, 3}) {
-    EXPECT_FALSE(app->loadFavourite(index));
-    EXPECT_EQ(app->notes().createCounter, notes.createCounter);
-    EXPECT_EQ(app->notes().current, notes.current);
-    EXPECT_EQ(app->screen().looks().star, StarFace::empty);
   }
 }
 

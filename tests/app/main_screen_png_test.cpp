@@ -77,7 +77,7 @@ TEST_F(MainScreenPicture, ShowsTheBarsTheStavesAndTheNumbersOfARiffWhereTheyBelo
   const engine::Point create = engine::positionInRoot(app->screen().taps().create->view());
   engine::tap(stage, create.x, create.y);
   platform.advance(kDeferMs);
-  ASSERT_EQ(app->notes().createCounter, 1);
+  ASSERT_EQ(app->session().position(), 0u);
   render();
 
   // Dark grey bars at the top (40 high) and the foot (60 high); white paper between them.
@@ -119,9 +119,14 @@ class PagePicture : public test::TempFolderTest {
     TempFolderTest::SetUp();
     screen = std::make_unique<MainScreen>(stage, VisibleArea{}, false, strings);
     advanced = std::make_unique<AdvancedPage>(stage, screen->advancedPageGroup(), VisibleArea{}, strings,
-                                              musicVars, sliderValues);
-    favourites = std::make_unique<FavouritesPage>(stage, screen->favoritesPageGroup(), VisibleArea{}, status,
-                                                  musicVars);
+                                              session.advanced());
+    advanced->onSwitch = [this](std::size_t i, bool on) { session.setSwitch(i, on); };
+    advanced->onSlide = [this](std::size_t i, int value) { session.setPosition(i, value); };
+    favourites = std::make_unique<FavouritesPage>(stage, screen->favoritesPageGroup(), VisibleArea{});
+    favourites->onRowTapped = [this](int row) {
+      session.tapFavouriteRow(static_cast<std::size_t>(row - 1));
+      favourites->showSelection(row, session.selectedFavourite().has_value());
+    };
   }
   void TearDown() override {
     if (picture != nullptr) SDL_FreeSurface(picture);
@@ -166,9 +171,7 @@ class PagePicture : public test::TempFolderTest {
 
   engine::Stage stage;
   Strings strings;
-  Status status;
-  MusicVars musicVars;
-  PerSlider<int> sliderValues{50, 50, 50, 50, 50};
+  Session session;
   std::unique_ptr<MainScreen> screen;
   std::unique_ptr<AdvancedPage> advanced;
   std::unique_ptr<FavouritesPage> favourites;
@@ -176,8 +179,8 @@ class PagePicture : public test::TempFolderTest {
 };
 
 TEST_F(PagePicture, AdvancedShowsEveryNameAndSwitchAndOnlyTheSlidersSwitchedOn) {
-  screen->showPage("advanced");
-  advanced->open();
+  session.openPage(Page::advanced);
+  screen->showPage(Page::advanced);
   const auto tapAt = [&](const engine::Widget& w, float dx) {
     const engine::Point at = engine::positionInRoot(w.view());
     engine::tap(stage, at.x + dx, at.y);
@@ -185,7 +188,7 @@ TEST_F(PagePicture, AdvancedShowsEveryNameAndSwitchAndOnlyTheSlidersSwitchedOn) 
   tapAt(advanced->checkbox(kDifficulty), 0);
   tapAt(advanced->checkbox(kRhythm), 0);
   tapAt(advanced->slider(kRhythm), 0.3f * 224);  // 80
-  ASSERT_EQ(sliderValues[kRhythm], 80);
+  ASSERT_EQ(session.advanced().positions[kRhythm], 80);
   render("advanced.png");
 
   for (std::size_t i = 0; i < kSliderCount; ++i) {
@@ -223,11 +226,12 @@ TEST_F(PagePicture, FavouritesShowRoundedRowsTheirPressedColoursAndTheSelectionB
   for (int k = 1; k <= 20; ++k)
     saved.push_back(
         {"05/21/24_14:03:" + std::to_string(10 + k) + "_4821" + std::to_string(k), placeholderRiff()});
-  screen->showPage("favorites");
+  session.openPage(Page::favourites);
+  screen->showPage(Page::favourites);
   favourites->open(saved);
   const auto rowAt = [&](int k) { return engine::positionInRoot(favourites->row(k).view()); };
   engine::tap(stage, rowAt(2).x, rowAt(2).y);
-  ASSERT_EQ(status.saveTableNmberSelected, 2);
+  ASSERT_EQ(session.selectedFavourite(), 1u);
   stage.handle(engine::TouchEvent{engine::Phase::began, rowAt(4).x + 100, rowAt(4).y});  // held down
   render("favourites.png");
 

@@ -5,7 +5,6 @@
 #include "app/favourites_page.h"
 
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 
 #include "app/main_screen.h"
 #include "app/saved_state.h"
+#include "app/session.h"
 #include "base/files.h"
 #include "engine/headless.h"
 #include "support/temp_folder.h"
@@ -23,8 +23,8 @@ namespace {
 
 using engine::Point;
 
-// The main screen with both pages, wired the way the app wires them. Leaving a page, saving
-// and loading are written down in `log` ("leave", "save 50 80 50 50 50", "load 2").
+// The main screen with both pages over a session, wired the way the app wires them. Leaving a
+// page, saving and loading are written down in `log` ("leave", "save", "load 2").
 class Pages : public riff::test::TempFolderTest {
  protected:
   void SetUp() override {
@@ -36,52 +36,38 @@ class Pages : public riff::test::TempFolderTest {
     TempFolderTest::TearDown();
   }
 
-  // Starts as the app does: the saved state read (written first on a first launch), every
-  // slider at its saved position and switched off.
+  // Starts as the app does: the saved state read (written first on a first launch) into a new
+  // session, every slider at its saved position and switched off.
   void launch(VisibleArea visible = {}) {
     close();
     area = visible;
     stage = std::make_unique<engine::Stage>();
     store = std::make_unique<SavedStateStore>(dir / "documents", console);
-    saved = store->load().state;
-    status = Status{};
-    musicVars = MusicVars{};
-    for (std::size_t i = 0; i < kSliderCount; ++i) {
-      sliderValues[i] = saved.sliderStartingValues[i];
-      musicVars.sliderOnOff[i] = false;
-      musicVars.tempSliderPosition[i] = sliderValues[i];
-      musicVars.tempSliderOnOff[i] = false;
-    }
+    session = Session(store->load().state, false, false);
     screen = std::make_unique<MainScreen>(*stage, area, false, strings);
     ControlLooks looks = screen->looks();
     looks.advanced = Look::active;
     looks.favorites = Look::active;
     screen->apply(looks);
 
-    advanced = std::make_unique<AdvancedPage>(*stage, screen->advancedPageGroup(), area, strings, musicVars,
-                                              sliderValues);
-    advanced->backToMainFromAdvanced = [this] { leavePage(); };
-    advanced->onSave = [this](const PerSlider<int>& positions) {
-      saved.sliderStartingValues = positions;
-      std::string line = "save";
-      for (int p : positions) line += " " + std::to_string(p);
-      log.push_back(line);
-      store->save(saved);
-    };
-    screen->onAdvanced = [this] { openPage("advanced"); };
-    screen->onAdvancedOk = [this] { advanced->okAdvancedListener(); };
-    screen->onAdvancedCancel = [this] { advanced->cancelAdvancedListener(); };
-    screen->onAdvancedBack = [this] { advanced->advancedBackListener(); };
+    advanced = std::make_unique<AdvancedPage>(*stage, screen->advancedPageGroup(), area, strings,
+                                              session.advanced());
+    advanced->onSwitch = [this](std::size_t i, bool on) { session.setSwitch(i, on); };
+    advanced->onSlide = [this](std::size_t i, int value) { session.setPosition(i, value); };
+    screen->onAdvanced = [this] { show(session.openPage(Page::advanced)); };
+    screen->onAdvancedOk = [this] { show(session.advancedOk()); };
+    screen->onAdvancedCancel = [this] { show(session.advancedCancel()); };
+    screen->onAdvancedBack = [this] { show(session.advancedCancel()); };
 
-    favourites =
-        std::make_unique<FavouritesPage>(*stage, screen->favoritesPageGroup(), area, status, musicVars);
-    favourites->backToMainFromFavorites = [this] { leavePage(); };
-    favourites->onLoad = [this](int k) { log.push_back("load " + std::to_string(k)); };
-    favourites->onSave = [this] { log.emplace_back("save"); };
-    screen->onFavorites = [this] { openPage("favorites"); };
-    screen->onFavoritesOk = [this] { favourites->okFavoritesListener(); };
-    screen->onFavoritesCancel = [this] { favourites->cancelFavoritesListener(); };
-    screen->onFavoritesBack = [this] { favourites->favoritesBackListener(); };
+    favourites = std::make_unique<FavouritesPage>(*stage, screen->favoritesPageGroup(), area);
+    favourites->onRowTapped = [this](int row) {
+      session.tapFavouriteRow(static_cast<std::size_t>(row - 1));
+      favourites->showSelection(row, session.selectedFavourite().has_value());
+    };
+    screen->onFavorites = [this] { show(session.openPage(Page::favourites)); };
+    screen->onFavoritesOk = [this] { show(session.favouritesOk()); };
+    screen->onFavoritesCancel = [this] { show(session.leavePage()); };
+    screen->onFavoritesBack = [this] { show(session.leavePage()); };
     log.clear();
   }
   void close() {
@@ -91,16 +77,25 @@ class Pages : public riff::test::TempFolderTest {
     stage.reset();
   }
 
-  void openPage(const std::string& page) {
-    screen->showPage(page);
-    status.currentPage = page;
-    if (page == "advanced") advanced->open();
-    if (page == "favorites") favourites->open(saved.favourites);
+  void show(const Change& change) {
+    if (change.pageChanged) {
+      screen->showPage(session.page());
+      if (session.page() == Page::favourites) favourites->open(session.saved().favourites);
+      if (session.page() == Page::main) log.emplace_back("leave");
+    }
+    if (change.advancedRestored) advanced->show(session.advanced());
+    if (change.riffShown) log.push_back("load " + std::to_string(selectedRow()));
+    if (change.save) {
+      log.emplace_back("save");
+      store->save(session.saved());
+    }
   }
-  void leavePage() {
-    screen->showPage("main");
-    status.currentPage = "main";
-    log.emplace_back("leave");
+  // The device's back key on a page, as the app handles it.
+  void deviceBack() { show(session.leavePage()); }
+  // The selected favourites row, from 1; 0 for none.
+  int selectedRow() const {
+    const std::optional<std::size_t> selected = session.selectedFavourite();
+    return selected ? static_cast<int>(*selected) + 1 : 0;
   }
 
   void tap(const engine::Widget& widget, float dx = 0, float dy = 0) {
@@ -117,9 +112,9 @@ class Pages : public riff::test::TempFolderTest {
   }
   // Favourites with the IDs "riff 1", "riff 2", ...
   void starred(int count) {
-    saved.favourites.clear();
+    session.saved().favourites.clear();
     for (int k = 1; k <= count; ++k)
-      saved.favourites.push_back({"riff " + std::to_string(k), placeholderRiff()});
+      session.saved().favourites.push_back({"riff " + std::to_string(k), placeholderRiff()});
   }
   PerSlider<int> savedPositions() const {
     const auto file = nlohmann::json::parse(*readWholeFile(dir / "documents" / "saveTable.json"));
@@ -131,10 +126,7 @@ class Pages : public riff::test::TempFolderTest {
   RecordingConsole console;
   std::unique_ptr<engine::Stage> stage;
   std::unique_ptr<SavedStateStore> store;
-  SavedState saved;
-  Status status;
-  MusicVars musicVars;
-  PerSlider<int> sliderValues{};
+  Session session;
   std::unique_ptr<MainScreen> screen;
   std::unique_ptr<AdvancedPage> advanced;
   std::unique_ptr<FavouritesPage> favourites;
@@ -142,22 +134,39 @@ class Pages : public riff::test::TempFolderTest {
 };
 
 TEST_F(Pages, AdvancedRowsStandWhereTheyBelongOnEveryScreenShape) {
-  const VisibleArea areas[] = {{0, 0, 320, 480, 0}, {0, -44.444f, 320, 568.889f, 30}, {-80, 0, 480, 480, 0}};
-  for (const VisibleArea& a : areas) {
+  struct Shape {
+    VisibleArea area;
+    PerSlider<float> rowY;           // the rows' centres: spread over the area below the top bar
+    float switchX;                   // a tenth of the width in
+    float sliderLeft, sliderLength;  // from a fifth of the width, 0.7 of it long
+  };
+  const Shape shapes[] = {
+      {{0, 0, 320, 480, 0}, {102.8571f, 165.7143f, 228.5714f, 291.4286f, 354.2857f}, 32, 64, 224},
+      // Taller, with a safe area at the top.
+      {{0, -44.444f, 320, 568.889f, 30},
+       {101.1116f, 176.6671f, 252.2227f, 327.7783f, 403.3339f},
+       32,
+       64,
+       224},
+      // Wider.
+      {{-80, 0, 480, 480, 0}, {102.8571f, 165.7143f, 228.5714f, 291.4286f, 354.2857f}, -32, 16, 336},
+  };
+  for (const Shape& shape : shapes) {
+    const VisibleArea& a = shape.area;
     SCOPED_TRACE(std::to_string(a.width) + " x " + std::to_string(a.height));
     launch(a);
     tap(*screen->taps().advanced);
-    ASSERT_EQ(status.currentPage, "advanced");
+    ASSERT_EQ(session.page(), Page::advanced);
     for (std::size_t i = 0; i < kSliderCount; ++i) {
-      const float rowY = a.top + a.safeTop + 40 + static_cast<float>(i + 1) * (a.height - 40) / 7;
+      const float rowY = shape.rowY[i];
       const Point box = engine::positionInRoot(advanced->checkbox(i).view());
-      EXPECT_NEAR(box.x, a.left + 0.1f * a.width, 1e-3) << i;
+      EXPECT_NEAR(box.x, shape.switchX, 1e-3) << i;
       EXPECT_NEAR(box.y, rowY, 1e-3) << i;
-      // The slider, 0.7 W long, from 0.2 W: value 0 there, 100 at 0.9 W.
+      // The slider: value 0 at its left end, 100 at its right.
       const engine::Slider& s = advanced->slider(i);
       const Point track = engine::positionInRoot(s.view());
-      EXPECT_NEAR(track.x - s.track().width / 2, a.left + 0.2f * a.width, 1e-3) << i;
-      EXPECT_NEAR(s.track().width, 0.7f * a.width, 1e-3) << i;
+      EXPECT_NEAR(track.x - s.track().width / 2, shape.sliderLeft, 1e-3) << i;
+      EXPECT_NEAR(s.track().width, shape.sliderLength, 1e-3) << i;
       EXPECT_NEAR(track.y, rowY, 1e-3) << i;
       const engine::Text& name = advanced->name(i);
       EXPECT_EQ(name.text, kSliderNames[i]);
@@ -165,7 +174,7 @@ TEST_F(Pages, AdvancedRowsStandWhereTheyBelongOnEveryScreenShape) {
       EXPECT_FLOAT_EQ(name.size, 14);
       EXPECT_FLOAT_EQ(name.anchorX, 0);
       const Point at = engine::positionInRoot(name);
-      EXPECT_NEAR(at.x, box.x - 20, 1e-3) << i;
+      EXPECT_NEAR(at.x, shape.switchX - 20, 1e-3) << i;
       EXPECT_NEAR(at.y, rowY - 20, 1e-3) << i;
       // The switch takes its own taps: the slider's knob at 0 does not reach over it.
       EXPECT_FALSE(s.contains(box.x + advanced->checkbox(i).area().width / 2, box.y)) << i;
@@ -182,13 +191,15 @@ struct Step {
   int value = 0;
 };
 
-TEST_F(Pages, AdvancedChangesAreKeptPutBackOrSavedByHowThePageIsLeft) {
+// What each way of leaving keeps is the session's (session_test.cpp); here the page's widgets
+// show it, and OK's positions reach the file.
+TEST_F(Pages, AdvancedWidgetsShowTheChangesKeptOrPutBackByHowThePageIsLeft) {
   using S = Step;
   struct Case {
     const char* name;
     std::vector<Step> steps;
     PerSlider<int> positions;  // in use, as a create reads them
-    PerSlider<bool> on;        // switches, sliderOnOff and shown sliders alike
+    PerSlider<bool> on;        // switches, the session's and shown sliders alike
     PerSlider<int> file;       // saved starting values
     std::vector<std::string> log;
   };
@@ -213,7 +224,7 @@ TEST_F(Pages, AdvancedChangesAreKeptPutBackOrSavedByHowThePageIsLeft) {
        {50, 80, 50, 50, 50},
        {false, true, false, false, false},
        {50, 80, 50, 50, 50},
-       {"leave", "save 50 80 50 50 50"}},
+       {"leave", "save"}},
       {"switch on, move, OK, relaunch: the new position, switched off",
        {{S::open}, {S::toggle, kCharacter}, {S::slide, kCharacter, 80}, {S::ok}, {S::relaunch}},
        {50, 80, 50, 50, 50},
@@ -226,25 +237,6 @@ TEST_F(Pages, AdvancedChangesAreKeptPutBackOrSavedByHowThePageIsLeft) {
        {false, false, false, true, false},
        fifty,
        {"leave"}},
-      {"after the device's back key a relaunch brings the last OK back",
-       {{S::open},
-        {S::toggle, kDifficulty},
-        {S::slide, kDifficulty, 30},
-        {S::ok},
-        {S::open},
-        {S::slide, kDifficulty, 90},
-        {S::deviceBack},
-        {S::relaunch}},
-       {30, 50, 50, 50, 50},
-       off,
-       {30, 50, 50, 50, 50},
-       {}},
-      {"OK saves the positions of switched-off sliders",
-       {{S::open}, {S::toggle, kTexture}, {S::slide, kTexture, 10}, {S::toggle, kTexture}, {S::ok}},
-       {50, 50, 50, 50, 10},
-       off,
-       {50, 50, 50, 50, 10},
-       {"leave", "save 50 50 50 50 10"}},
       {"Cancel puts back what the page showed when it opened",
        {{S::open},
         {S::toggle, kDifficulty},
@@ -269,7 +261,7 @@ TEST_F(Pages, AdvancedChangesAreKeptPutBackOrSavedByHowThePageIsLeft) {
        {50, 50, 65, 50, 50},
        {false, false, true, false, false},
        {50, 50, 65, 50, 50},
-       {"leave", "save 50 50 65 50 50"}},
+       {"leave", "save"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,12 +277,12 @@ TEST_F(Pages, AdvancedChangesAreKeptPutBackOrSavedByHowThePageIsLeft) {
         case S::ok: tap(*taps.advancedOk); break;
         case S::cancel: tap(*taps.advancedCancel); break;
         case S::backArrow: tap(*taps.advancedBack); break;
-        case S::deviceBack: advanced->deviceBack(); break;
+        case S::deviceBack: deviceBack(); break;
         case S::relaunch: launch(); break;
       }
     }
-    EXPECT_EQ(sliderValues, c.positions);
-    EXPECT_EQ(musicVars.sliderOnOff, c.on);
+    EXPECT_EQ(session.advanced().positions, c.positions);
+    EXPECT_EQ(session.advanced().on, c.on);
     for (std::size_t i = 0; i < kSliderCount; ++i) {
       EXPECT_EQ(advanced->slider(i).value(), c.positions[i]) << i;
       EXPECT_EQ(advanced->checkbox(i).on(), c.on[i]) << i;
@@ -298,7 +290,7 @@ TEST_F(Pages, AdvancedChangesAreKeptPutBackOrSavedByHowThePageIsLeft) {
     }
     EXPECT_EQ(savedPositions(), c.file);
     EXPECT_EQ(log, c.log);
-    EXPECT_EQ(status.currentPage, "main");
+    EXPECT_EQ(session.page(), Page::main);
     EXPECT_FALSE(screen->advancedPageGroup().visible);
   }
 }
@@ -311,11 +303,11 @@ TEST_F(Pages, AHiddenSliderTakesNoTouchAndMovingOneChangesOnlyItsPosition) {
   engine::drag(*stage, {at.x, at.y}, {at.x + 50, at.y});  // hidden: nothing moves
   EXPECT_EQ(s.value(), 50);
   tap(advanced->checkbox(kCharacter));
-  const MusicVars before = musicVars;
+  const AdvancedSettings before = session.advanced();
   slide(kCharacter, 5);
-  EXPECT_EQ(sliderValues[kCharacter], 5);
-  EXPECT_EQ(musicVars.sliderOnOff, before.sliderOnOff);
-  EXPECT_EQ(musicVars.tempSliderPosition, before.tempSliderPosition);
+  EXPECT_EQ(session.advanced().positions[kCharacter], 5);
+  EXPECT_EQ(session.advanced().on, before.on);
+  EXPECT_EQ(session.advanced().openedPositions, before.openedPositions);
   EXPECT_TRUE(log.empty());
 }
 
@@ -323,7 +315,7 @@ TEST_F(Pages, FavouritesRowsListTheIdsInSavedOrderWithTheirLooks) {
   launch();
   starred(3);
   tap(*screen->taps().favorites);
-  ASSERT_EQ(status.currentPage, "favorites");
+  ASSERT_EQ(session.page(), Page::favourites);
   EXPECT_TRUE(screen->favoritesPageGroup().visible);
   // The list: full width, from the top bar's foot to the bottom bar.
   const engine::ScrollView& list = favourites->list();
@@ -352,7 +344,7 @@ TEST_F(Pages, FavouritesRowsListTheIdsInSavedOrderWithTheirLooks) {
   stage->handle(engine::TouchEvent{engine::Phase::ended, at.x, at.y});
   EXPECT_EQ(second.shape()->fill.a, 0);
   EXPECT_EQ(second.label()->colour, engine::kWhite);
-  EXPECT_EQ(status.saveTableNmberSelected, 2);
+  EXPECT_EQ(selectedRow(), 2);
   // The back arrow keeps its tap area below the top bar, over the list's top edge.
   tap(*screen->taps().favoritesBack, 6, 22);  // on the first row's corner too
   EXPECT_EQ(log, std::vector<std::string>{"leave"});
@@ -388,7 +380,7 @@ TEST_F(Pages, FavouritesTapsSelectAndDeselectAndOkLoadsOnlyTheSelectedRow) {
         tap(favourites->row(row));
       }
     }
-    EXPECT_EQ(status.saveTableNmberSelected, c.selected);
+    EXPECT_EQ(selectedRow(), c.selected);
     EXPECT_EQ(favourites->selectionBar().visible, c.selected != 0);
     if (c.barY >= 0) {
       EXPECT_FLOAT_EQ(favourites->selectionBar().y, c.barY);
@@ -396,32 +388,10 @@ TEST_F(Pages, FavouritesTapsSelectAndDeselectAndOkLoadsOnlyTheSelectedRow) {
     EXPECT_FLOAT_EQ(favourites->selectionBar().width, 320);
     EXPECT_FLOAT_EQ(favourites->selectionBar().height, 20);
     EXPECT_EQ(favourites->selectionBar().fill, engine::Colour::grey(0.9f, 0.3f));
-    musicVars.audioAlreadyBuilt = true;
     tap(*screen->taps().favoritesOk);
     EXPECT_EQ(log, c.log);
-    EXPECT_FALSE(musicVars.audioAlreadyBuilt);  // the next Play renders again
-    EXPECT_EQ(status.currentPage, "main");
+    EXPECT_EQ(session.page(), Page::main);
     EXPECT_FALSE(screen->favoritesPageGroup().visible);
-  }
-}
-
-TEST_F(Pages, FavouritesCancelBackArrowAndDeviceBackOnlyLeave) {
-  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-      {"Cancel", [&] { tap(*screen->taps().favoritesCancel); }},
-      {"back arrow", [&] { tap(*screen->taps().favoritesBack); }},
-      {"device back", [&] { favourites->deviceBack(); }},
-  };
-  for (const auto& [name, leave] : ways) {
-    SCOPED_TRACE(name);
-    launch();
-    starred(2);
-    tap(*screen->taps().favorites);
-    tap(favourites->row(2));
-    musicVars.audioAlreadyBuilt = true;
-    leave();
-    EXPECT_EQ(log, std::vector<std::string>{"leave"});
-    EXPECT_TRUE(musicVars.audioAlreadyBuilt);
-    EXPECT_EQ(status.currentPage, "main");
   }
 }
 
@@ -431,16 +401,16 @@ TEST_F(Pages, FavouritesListIsBuiltAnewAtEveryOpening) {
   tap(*screen->taps().favorites);
   tap(favourites->row(3));
   tap(*screen->taps().favoritesCancel);
-  saved.favourites.erase(saved.favourites.begin() + 1);  // "riff 2" unstarred meanwhile
+  session.saved().favourites.erase(session.saved().favourites.begin() + 1);  // "riff 2" unstarred meanwhile
   const Point third = engine::positionInRoot(favourites->row(3).view());
   tap(*screen->taps().favorites);
   ASSERT_EQ(favourites->rowCount(), 2);
   EXPECT_EQ(favourites->row(2).label()->text, "riff 3");
-  EXPECT_EQ(status.saveTableNmberSelected, 0);
+  EXPECT_EQ(selectedRow(), 0);
   EXPECT_FALSE(favourites->selectionBar().visible);
   // Only the new rows are there: a tap where the third row was selects nothing.
   engine::tap(*stage, third.x, third.y);
-  EXPECT_EQ(status.saveTableNmberSelected, 0);
+  EXPECT_EQ(selectedRow(), 0);
   // One list in the page, holding two rows, the end of the content and the bar.
   EXPECT_EQ(favourites->list().content().children().size(), 4u);
 }
@@ -456,14 +426,14 @@ TEST_F(Pages, ALongFavouritesListScrollsToItsLastRowAndTwoRowsBeyond) {
   const Point first = engine::positionInRoot(favourites->row(12).view());
   engine::drag(*stage, first, {first.x, first.y - 300}, 10);
   EXPECT_FLOAT_EQ(list.scrollY(), 300);
-  EXPECT_EQ(status.saveTableNmberSelected, 0);
+  EXPECT_EQ(selectedRow(), 0);
   stage->handle(engine::WheelEvent{160, 200, -1000});
   EXPECT_FLOAT_EQ(list.scrollY(), list.maxScroll());
   // Scrolled to the end, the last row stands two rows above the list's foot and takes taps.
   const Point end = engine::positionInRoot(favourites->row(30).view());
   EXPECT_FLOAT_EQ(end.y + 15, 420 - 60);
   engine::tap(*stage, end.x, end.y);
-  EXPECT_EQ(status.saveTableNmberSelected, 30);
+  EXPECT_EQ(selectedRow(), 30);
   EXPECT_FLOAT_EQ(favourites->selectionBar().y, 30 * 30 - 10);
   EXPECT_TRUE(log.empty());
   // The next opening starts at the top again.

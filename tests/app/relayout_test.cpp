@@ -191,10 +191,10 @@ TEST_F(Relayout, TheMainScreenFollowsTheVisibleAreaWithItsRiffItsLooksAndItsOver
     EXPECT_NEAR(engine::positionInRoot(s.taps().create->view()).x, a.left + a.width / 8, kNear);
     EXPECT_NEAR(s.taps().create->area().width, a.width / 4, kNear);
     tap(s.taps().star);
-    EXPECT_TRUE(app->saveTable().favourites.empty());
+    EXPECT_TRUE(app->session().saved().favourites.empty());
     tap(app->screen().taps().back);
     settle();
-    EXPECT_EQ(app->notes().createCounter, 1);
+    EXPECT_EQ(app->session().position(), 0u);
 
     // The busy overlay of a step under way stays up, over the whole visible area, with the
     // controls disabled, until the step ends.
@@ -210,7 +210,7 @@ TEST_F(Relayout, TheMainScreenFollowsTheVisibleAreaWithItsRiffItsLooksAndItsOver
     EXPECT_NEAR(blocker.area().width, a.width, kNear);
     EXPECT_NEAR(blocker.area().height, a.height, kNear);
     settle();
-    EXPECT_EQ(app->notes().createCounter, 2);
+    EXPECT_EQ(app->session().position(), 1u);
     EXPECT_FALSE(app->screen().blockerShown());
     EXPECT_TRUE(app->screen().taps().create->enabled);
   }
@@ -275,7 +275,7 @@ TEST_F(Relayout, TheAdvancedPageKeepsItsSlidersSwitchesAndTheCopyThatCancelPutsB
 
     app->setVisibleArea(a);
     page = &app->advancedPage();
-    ASSERT_EQ(app->status().currentPage, "advanced");
+    ASSERT_EQ(app->session().page(), Page::advanced);
     EXPECT_TRUE(app->screen().advancedPageGroup().visible);
     EXPECT_FALSE(app->screen().topBarGroup().visible);
     expectBars(*stage, app->screen().advancedPageGroup(), app->screen().advancedPageGroup(), a);
@@ -295,8 +295,8 @@ TEST_F(Relayout, TheAdvancedPageKeepsItsSlidersSwitchesAndTheCopyThatCancelPutsB
     tap(page->checkbox(kDifficulty));
     EXPECT_TRUE(page->slider(kDifficulty).shown());
     tap(app->screen().taps().advancedCancel);
-    EXPECT_EQ(app->status().currentPage, "main");
-    EXPECT_EQ(app->musicVars().sliderOnOff, (PerSlider<bool>{}));
+    EXPECT_EQ(app->session().page(), Page::main);
+    EXPECT_EQ(app->session().advanced().on, (PerSlider<bool>{}));
     EXPECT_EQ(app->advancedPage().slider(kRhythm).value(), 50);
     EXPECT_TRUE(app->screen().topBarGroup().visible);
     expectBars(*stage, app->screen().topBarGroup(), app->screen().bottomBarGroup(), a);
@@ -308,7 +308,7 @@ TEST_F(Relayout, TheFavouritesPageKeepsItsSelectionAndScrollAndLoadsFromTheNewPl
   launch();
   tap(app->screen().taps().create);
   settle();
-  const Riff riff = app->notes().current;
+  const Riff riff = app->session().riff();
   {
     SavedStateStore store(platform.folders.documents, console);
     SavedState state = store.load().state;
@@ -320,7 +320,7 @@ TEST_F(Relayout, TheFavouritesPageKeepsItsSelectionAndScrollAndLoadsFromTheNewPl
     const VisibleArea a = areaOf(shape);
     launch();
     tap(app->screen().taps().favorites);
-    ASSERT_EQ(app->status().currentPage, "favorites");
+    ASSERT_EQ(app->session().page(), Page::favourites);
     tap(&app->favouritesPage().row(7));
     app->favouritesPage().list().scrollTo(40);
 
@@ -331,7 +331,7 @@ TEST_F(Relayout, TheFavouritesPageKeepsItsSelectionAndScrollAndLoadsFromTheNewPl
     expectBetweenTheBars(page.list(), a);
     ASSERT_EQ(page.rowCount(), 25);
     EXPECT_EQ(page.row(7).label()->text, "riff 7");
-    EXPECT_EQ(app->status().saveTableNmberSelected, 7);
+    EXPECT_EQ(app->session().selectedFavourite(), 6u);
     EXPECT_TRUE(page.selectionBar().visible);
     EXPECT_FLOAT_EQ(page.selectionBar().y, FavouritesPage::rowY(7));
     EXPECT_NEAR(page.selectionBar().width, a.width, kNear);
@@ -340,13 +340,13 @@ TEST_F(Relayout, TheFavouritesPageKeepsItsSelectionAndScrollAndLoadsFromTheNewPl
 
     // Row 7 where it is now: a tap deselects it, another selects it again; OK loads it.
     tap(&page.row(7));
-    EXPECT_EQ(app->status().saveTableNmberSelected, 0);
+    EXPECT_FALSE(app->session().selectedFavourite());
     EXPECT_FALSE(page.selectionBar().visible);
     tap(&page.row(7));
-    EXPECT_EQ(app->status().saveTableNmberSelected, 7);
+    EXPECT_EQ(app->session().selectedFavourite(), 6u);
     tap(app->screen().taps().favoritesOk);
-    EXPECT_EQ(app->status().currentPage, "main");
-    EXPECT_EQ(app->notes().ID[static_cast<std::size_t>(app->notes().createCounter)], "riff 7");
+    EXPECT_EQ(app->session().page(), Page::main);
+    EXPECT_EQ(app->session().id(), "riff 7");
     EXPECT_EQ(app->screen().looks().star, StarFace::filled);
   }
 }
@@ -358,7 +358,7 @@ TEST_F(Relayout, APlaybackUnderWayGoesOnWithItsSoundAndItsLightOnTheNewTab) {
     launch();
     tap(app->screen().taps().create);
     settle();
-    const Riff riff = app->notes().current;
+    const Riff riff = app->session().riff();
     ASSERT_GE(riff.events.size(), 3u);
     tap(app->screen().taps().play);
     settle();
@@ -367,7 +367,7 @@ TEST_F(Relayout, APlaybackUnderWayGoesOnWithItsSoundAndItsLightOnTheNewTab) {
     const std::size_t soundCalls = platform.audio.lines.size();
 
     app->setVisibleArea(a);
-    EXPECT_TRUE(app->status().isPlaying);
+    EXPECT_TRUE(app->session().playing());
     EXPECT_TRUE(app->playback().pending());
     EXPECT_EQ(platform.audio.lines.size(), soundCalls);  // nothing stopped or started again
     EXPECT_NEAR(app->screen().tab().horizontalLines[app->screen().tabStyle().barsPerRow - 1][0]->x2,
@@ -384,7 +384,7 @@ TEST_F(Relayout, APlaybackUnderWayGoesOnWithItsSoundAndItsLightOnTheNewTab) {
     // Stop where it is now.
     tap(app->screen().taps().play);
     settle();
-    EXPECT_FALSE(app->status().isPlaying);
+    EXPECT_FALSE(app->session().playing());
     EXPECT_TRUE(lit().empty());
     EXPECT_FALSE(app->playback().pending());
     EXPECT_TRUE(textShown("Play"));

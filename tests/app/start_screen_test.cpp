@@ -388,7 +388,7 @@ TEST_F(Launch, TheStartButtonHandsOverToTheMainCodeOnce) {
   ASSERT_NE(launcher->app(), nullptr);
   EXPECT_EQ(launcher->startScreen(), nullptr);
   EXPECT_FALSE(rootHas("startscreen"));
-  EXPECT_EQ(launcher->app()->notes().createCounter, 0);
+  EXPECT_FALSE(launcher->app()->session().position());
 }
 
 TEST_F(Launch, TheKeySSavesNewScreenshotsOnEveryScreenAndNeverReplacesOne) {

@@ -1,0 +1,187 @@
+// What the user is doing in the app, without a screen: the riff history of this launch, the
+// favourites and settings of the saved state, the play state, the page on show, the Advanced
+// settings and the looks of the main screen's controls. Each operation returns what changed,
+// for the screen to show; none draws, plays or writes anything itself.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/saved_state.h"
+#include "generator/riff.h"
+#include "style/sliders.h"
+
+namespace riff::app {
+
+// The placeholder riff of a launch before any riff: 32 events of note 1000, one beat each.
+Riff placeholderRiff();
+bool isPlaceholder(const Riff& riff);
+
+// The page on show. The saved and drawn names are "main", "advanced" and "favorites".
+enum class Page { main, advanced, favourites };
+
+// A riff of the history and the ID it is saved under when starred.
+struct HistoryEntry {
+  Riff riff;
+  std::string id;
+
+  bool operator==(const HistoryEntry&) const = default;
+};
+
+// The Advanced page's sliders and switches: those in use, and the copy taken when the page
+// opened, which Cancel and the back arrow put back. Index by SliderIndex.
+struct AdvancedSettings {
+  PerSlider<int> positions{50, 50, 50, 50, 50};        // in use; the next Create reads them
+  PerSlider<bool> on{};                                // a slider switched off is left to chance
+  PerSlider<int> openedPositions{50, 50, 50, 50, 50};  // tempSliderPosition
+  PerSlider<bool> openedOn{};                          // tempSliderOnOff
+
+  bool operator==(const AdvancedSettings&) const = default;
+};
+
+// What an operation changed, in the order the screen shows it. The control looks are always
+// those of looks().
+struct Change {
+  bool stopPlayback = false;      // the sound and the light of a playback stop
+  bool pageChanged = false;       // page() is now on show (the favourites list built anew)
+  bool riffShown = false;         // riff() is another riff: the tab view drawn anew
+  bool advancedRestored = false;  // the Advanced page shows advanced() again
+  bool startPlayback = false;     // riff() is to play, after rendering it when renderAudio
+  bool renderAudio = false;
+  bool save = false;               // the saved state is to be written
+  bool favouritesControl = false;  // after that write: refreshFavouritesControl()
+
+  Change& operator|=(const Change& other);
+};
+
+// What the device's back key does (Escape on the desktop).
+enum class BackKeyAction { askToQuit, goBack, leavePage };
+
+class Session {
+ public:
+  // Before the saved state is read: a first launch with nothing saved.
+  Session() : Session(SavedState{}, true, false) {}
+  // A launch with the saved state read: no riff yet, every slider at its saved starting value
+  // and switched off, the main screen on show. `android` shows the Share control.
+  Session(SavedState saved, bool firstEverBoot, bool android);
+
+  // ---- The history. Positions count from 0; there is none before the first riff.
+
+  // Create: puts the generator's new riff on the history after the riff on screen, with a
+  // new ID (the riffs after the one on screen are dropped). Playback stops; the star empty,
+  // Back active from the second position on, Forward grey.
+  Change create(Riff riff, std::string id);
+  // Back and Forward: one position back or on, when there is one, with the star filled on a
+  // favourite's riff. Playback stops either way, and the next Play renders again.
+  Change back();
+  Change forward();
+  // Puts favourite `index` (from 0) on the history as Create would, with its saved ID and the
+  // star filled. Nothing, changing nothing, for an index out of range.
+  std::optional<Change> loadFavourite(std::size_t index);
+  // Puts a riff read from a riff code on the history as Create would: with the ID and the
+  // filled star of a favourite that holds the same riff, else with `newId()` and the star empty.
+  Change paste(Riff riff, const std::function<std::string()>& newId);
+
+  const std::vector<HistoryEntry>& history() const { return history_; }
+  std::optional<std::size_t> position() const { return position_; }
+  // The riff on screen: the placeholder before the first riff.
+  const Riff& riff() const;
+  // The ID of the riff on screen; empty before the first riff.
+  const std::string& id() const;
+  // The position from 1 that the next Create fills, which keys the generator's tour
+  // (createCounter).
+  int nextCreateNumber() const;
+  // The sliders a Create composes with.
+  Sliders sliders() const;
+  // No riff shown yet since launch (justBooted).
+  bool justBooted() const { return !position_.has_value(); }
+  // The saved state did not exist, or could not be used, at launch.
+  bool firstEverBoot() const { return firstEverBoot_; }
+
+  // ---- The star and the favourites
+
+  // The star: takes the riff on screen out of the favourites when its star is filled (with
+  // its slot of the chord table), else adds it; either way the saved state is to be written.
+  Change toggleStar();
+  // Favorites active while there are favourites, grey without (after a save that may have
+  // merged another instance's).
+  void refreshFavouritesControl();
+  const SavedState& saved() const { return saved_; }
+  // For the write that merges another instance's changes into it.
+  SavedState& saved() { return saved_; }
+
+  // ---- Play and Stop
+
+  // The Play control: plays the riff on screen (rendering it first unless audioReady()), or
+  // stops the playback under way.
+  Change playOrStop();
+  // Playback stops: the Play control back to "Play".
+  Change stopPlayback();
+  // The playback came to its end by itself.
+  void playbackEnded();
+  // Whether the riff on screen was rendered (ok) for the playback just started.
+  void audioRendered(bool ok) { audioReady_ = ok; }
+  bool playing() const { return playing_; }
+  // The riff on screen is rendered: Play starts without the busy overlay (audioAlreadyBuilt).
+  bool audioReady() const { return audioReady_; }
+
+  // ---- Pages
+
+  // Shows a page in place of the main screen; playback goes on. Opening Advanced takes the copy
+  // that Cancel puts back; opening the favourites selects no row.
+  Change openPage(Page page);
+  // Back to the main screen, keeping what changed on the page; playback stops.
+  Change leavePage();
+  Page page() const { return page_; }
+  // The device's back key: leaves a page; on the main screen goes back from the second
+  // position on, and asks to quit before it.
+  BackKeyAction backKeyAction() const;
+
+  // The Advanced page: a switch or a slider moved.
+  void setSwitch(std::size_t slider, bool on);
+  void setPosition(std::size_t slider, int value);
+  // OK: leaves, keeping the changes, and saves all five positions, switched on or off, as the
+  // sliders' starting values. Cancel and the back arrow: put the copy back, then leave.
+  Change advancedOk();
+  Change advancedCancel();
+  const AdvancedSettings& advanced() const { return advanced_; }
+
+  // The favourites page: a tap on row `row` (from 0) selects it, or selects none when it was
+  // the selected row (saveTableNmberSelected).
+  void tapFavouriteRow(std::size_t row);
+  std::optional<std::size_t> selectedFavourite() const { return selectedFavourite_; }
+  // OK: leaves, loads the selected favourite if any, and saves either way; the next Play
+  // renders again. Cancel and the back arrow only leave.
+  Change favouritesOk();
+
+  // ---- The controls
+
+  const ControlLooks& looks() const { return looks_; }
+
+ private:
+  ControlContext controlContext() const;
+  // Puts a riff on the history after the one on screen, dropping those after it, and shows it.
+  Change putOnHistory(Riff riff, std::string id, bool favourite);
+  // Back and Forward: shows the riff at the (new) position.
+  void showPosition();
+  bool isFavourite(const std::string& id) const;
+
+  SavedState saved_;
+  bool firstEverBoot_ = true;
+  bool android_ = false;
+  std::vector<HistoryEntry> history_;
+  std::optional<std::size_t> position_;
+  Riff placeholder_ = placeholderRiff();
+  bool playing_ = false;
+  bool audioReady_ = false;
+  Page page_ = Page::main;
+  AdvancedSettings advanced_;
+  std::optional<std::size_t> selectedFavourite_;
+  ControlLooks looks_;
+};
+
+}  // namespace riff::app

@@ -1,0 +1,503 @@
+// The session model alone, without a stage or a platform: the history and its positions, the
+// looks of Back, Forward and the star, favourites loaded and riffs pasted as new positions, the
+// back key's quit rule, the play state, the pages and what OK and Cancel keep.
+#include "app/session.h"
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace riff::app {
+namespace {
+
+constexpr Look A = Look::active, G = Look::grey;
+constexpr StarFace E = StarFace::empty, F = StarFace::filled, N = StarFace::grey;
+
+// Riff n: sixteen beats of one note, told apart by its note.
+Riff riffNumber(int n) {
+  return Riff{std::vector<NoteEvent>(kBeats, {static_cast<Code>(40 + n), kQuarter}), 180};
+}
+
+// Two favourites, "fav 1" holding riff 101 and "fav 2" riff 102, with a chord table slot each.
+SavedState twoFavourites() {
+  SavedState saved;
+  saved.favourites = {{"fav 1", riffNumber(101)}, {"fav 2", riffNumber(102)}};
+  saved.chords = nlohmann::json::array({"chords 1", "chords 2"});
+  return saved;
+}
+
+// Drives a session as the app does, recording what the changes asked for.
+struct Driver {
+  explicit Driver(Session start = {}) : session(std::move(start)) {}
+
+  Session session;
+  int creates = 0;
+  int saves = 0;
+  int newIds = 0;
+  Change last;
+
+  void apply(const Change& change) {
+    last = change;
+    if (change.save) {
+      ++saves;
+      if (change.favouritesControl) session.refreshFavouritesControl();
+    }
+  }
+
+  // A step: "create" (riff n for the n-th create, ID "riff n"), "back", "forward", "star",
+  // "load K" (favourite K from 0), "paste N" (riff N), "play", "rendered", "render fails",
+  // "ended", "open advanced", "open favourites", "leave", "switch I" (flips slider I's switch),
+  // "slide I V", "ok", "cancel", "row K" (a tap on favourites row K from 0), "favourites ok",
+  // "relaunch" (a later launch with what was saved).
+  void run(const std::vector<std::string>& steps) {
+    for (const std::string& step : steps) {
+      std::istringstream words(step);
+      std::string verb;
+      words >> verb;
+      std::size_t i = 0;
+      int value = 0;
+      if (step == "create") {
+        ++creates;
+        apply(session.create(riffNumber(creates), "riff " + std::to_string(creates)));
+      } else if (step == "back") {
+        apply(session.back());
+      } else if (step == "forward") {
+        apply(session.forward());
+      } else if (step == "star") {
+        apply(session.toggleStar());
+      } else if (verb == "load" && words >> i) {
+        const std::optional<Change> change = session.loadFavourite(i);
+        ASSERT_TRUE(change) << step;
+        apply(*change);
+      } else if (verb == "paste" && words >> value) {
+        apply(session.paste(riffNumber(value), [this] { return "new " + std::to_string(++newIds); }));
+      } else if (step == "play") {
+        apply(session.playOrStop());
+      } else if (step == "rendered" || step == "render fails") {
+        session.audioRendered(step == "rendered");
+      } else if (step == "ended") {
+        session.playbackEnded();
+      } else if (step == "open advanced") {
+        apply(session.openPage(Page::advanced));
+      } else if (step == "open favourites") {
+        apply(session.openPage(Page::favourites));
+      } else if (step == "leave") {
+        apply(session.leavePage());
+      } else if (verb == "switch" && words >> i) {
+        session.setSwitch(i, !session.advanced().on[i]);
+      } else if (verb == "slide" && words >> i >> value) {
+        session.setPosition(i, value);
+      } else if (step == "ok") {
+        apply(session.advancedOk());
+      } else if (step == "cancel") {
+        apply(session.advancedCancel());
+      } else if (verb == "row" && words >> i) {
+        session.tapFavouriteRow(i);
+      } else if (step == "favourites ok") {
+        apply(session.favouritesOk());
+      } else if (step == "relaunch") {
+        session = Session(session.saved(), false, false);
+      } else {
+        FAIL() << "unknown step " << step;
+      }
+    }
+  }
+};
+
+std::string describe(const std::vector<std::string>& steps) {
+  std::string out;
+  for (const std::string& s : steps) out += '[' + s + ']';
+  return out;
+}
+
+TEST(Session, HistoryPositionsAndTheLooksOfBackForwardAndTheStarFollowEachStep) {
+  struct Case {
+    std::vector<std::string> steps;
+    int position;  // from 0; -1 for none
+    std::size_t size;
+    int riff;  // the create whose riff is on screen; 0 for the placeholder
+    Look back, forward;
+    StarFace star;
+    std::size_t favourites;
+  };
+  const Case cases[] = {
+      {{}, -1, 0, 0, G, G, N, 0},
+      {{"create"}, 0, 1, 1, G, G, E, 0},
+      {{"create", "create"}, 1, 2, 2, A, G, E, 0},
+      // A create after a step back drops the riffs after the one on screen.
+      {{"create", "create", "back", "create"}, 1, 2, 3, A, G, E, 0},
+      {{"create", "create", "back", "create", "forward"}, 1, 2, 3, A, G, E, 0},
+      {{"create", "create", "create", "back", "back"}, 0, 3, 1, G, A, E, 0},
+      {{"create", "create", "create", "back", "back", "forward"}, 1, 3, 2, A, A, E, 0},
+      {{"create", "create", "create", "back", "back", "forward", "forward"}, 2, 3, 3, A, G, E, 0},
+      // At either end Back and Forward stay where they are.
+      {{"create", "back"}, 0, 1, 1, G, G, E, 0},
+      {{"create", "create", "forward"}, 1, 2, 2, A, G, E, 0},
+      // Back onto a favourite shows the filled star, onto another riff the empty one.
+      {{"create", "star"}, 0, 1, 1, G, G, F, 1},
+      {{"create", "star", "create"}, 1, 2, 2, A, G, E, 1},
+      {{"create", "star", "create", "back"}, 0, 2, 1, G, A, F, 1},
+      {{"create", "create", "star", "back"}, 0, 2, 1, G, A, E, 1},
+      {{"create", "create", "star", "back", "forward"}, 1, 2, 2, A, G, F, 1},
+      {{"create", "star", "star"}, 0, 1, 1, G, G, E, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.steps));
+    Driver d;
+    d.run(c.steps);
+    const Session& s = d.session;
+    ASSERT_EQ(s.position().has_value(), c.position >= 0);
+    if (c.position >= 0) {
+      EXPECT_EQ(*s.position(), static_cast<std::size_t>(c.position));
+      EXPECT_EQ(s.riff(), s.history()[*s.position()].riff);
+    }
+    EXPECT_EQ(s.history().size(), c.size);
+    EXPECT_EQ(s.riff(), c.riff == 0 ? placeholderRiff() : riffNumber(c.riff));
+    EXPECT_EQ(s.id(), c.riff == 0 ? "" : "riff " + std::to_string(c.riff));
+    EXPECT_EQ(s.justBooted(), c.riff == 0);
+    EXPECT_EQ(s.looks().back, c.back);
+    EXPECT_EQ(s.looks().forward, c.forward);
+    EXPECT_EQ(s.looks().star, c.star);
+    EXPECT_EQ(s.saved().favourites.size(), c.favourites);
+    // Favorites is active while there are favourites, once the star's save is done.
+    if (!c.steps.empty() && c.steps.back() == "star") {
+      EXPECT_EQ(s.looks().favorites, c.favourites > 0 ? A : G);
+    }
+    // The position the next Create fills, from 1: the generator's tour follows it.
+    EXPECT_EQ(s.nextCreateNumber(), c.position + 2);
+  }
+}
+
+TEST(Session, EachStepThatShowsAnotherRiffSaysSoAndStopsPlayback) {
+  struct Case {
+    std::vector<std::string> before;
+    std::string step;
+    bool riffShown;
+  };
+  const Case cases[] = {
+      {{}, "create", true},
+      {{"create", "create"}, "back", true},
+      {{"create"}, "back", false},  // nothing to go back to
+      {{"create", "create", "back"}, "forward", true},
+      {{"create"}, "forward", false},
+      {{"create"}, "paste 9", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.before) + c.step);
+    Driver d;
+    d.run(c.before);
+    d.run({"play", "rendered"});
+    ASSERT_TRUE(d.session.playing());
+    d.run({c.step});
+    EXPECT_EQ(d.last.riffShown, c.riffShown);
+    EXPECT_TRUE(d.last.stopPlayback);
+    EXPECT_FALSE(d.session.playing());
+    EXPECT_FALSE(d.session.audioReady());  // the next Play renders again
+    EXPECT_FALSE(d.session.looks().playShowsStop);
+    EXPECT_EQ(d.saves, 0);
+  }
+}
+
+TEST(Session, TheBackKeyGoesBackFromTheSecondPositionOnAsksToQuitBeforeItAndLeavesAPage) {
+  using K = BackKeyAction;
+  struct Case {
+    std::vector<std::string> steps;
+    BackKeyAction action;
+  };
+  const Case cases[] = {
+      {{}, K::askToQuit},
+      {{"create"}, K::askToQuit},
+      {{"create", "create"}, K::goBack},
+      {{"create", "create", "back"}, K::askToQuit},
+      {{"create", "create", "create", "back"}, K::goBack},
+      {{"open advanced"}, K::leavePage},
+      {{"create", "create", "open favourites"}, K::leavePage},
+      {{"create", "create", "open advanced", "leave"}, K::goBack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.steps));
+    Driver d;
+    d.run(c.steps);
+    EXPECT_EQ(d.session.backKeyAction(), c.action);
+  }
+}
+
+TEST(Session, PlayRendersOnlyARiffNotRenderedYetAndEveryWayOfStoppingEndsThePlayState) {
+  struct Step {
+    std::string step;
+    bool playing;
+    bool start, render, stop;  // what the step's change asked for
+  };
+  const Step steps[] = {
+      {"create", false, false, false, true},
+      {"play", true, true, true, false},
+      {"rendered", true, true, true, false},
+      {"play", false, false, false, true},  // Stop
+      {"play", true, true, false, false},   // rendered already
+      {"ended", false, true, false, false},
+      {"play", true, true, false, false},
+      {"open advanced", true, false, false, false},  // a page does not stop playback
+      {"leave", false, false, false, true},          // leaving it does
+      {"play", true, true, false, false},
+      {"create", false, false, false, true},
+      {"play", true, true, true, false},
+      {"render fails", true, true, true, false},
+      {"play", false, false, false, true},
+      {"play", true, true, true, false},  // what could not be rendered is rendered again
+  };
+  Driver d;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.step);
+    d.run({s.step});
+    EXPECT_EQ(d.session.playing(), s.playing);
+    EXPECT_EQ(d.session.looks().playShowsStop, s.playing);
+    EXPECT_EQ(d.last.startPlayback, s.start);
+    EXPECT_EQ(d.last.renderAudio, s.render);
+    EXPECT_EQ(d.last.stopPlayback, s.stop);
+  }
+}
+
+TEST(Session, PagesOpenAndLeave) {
+  Driver d;
+  d.run({"create", "open favourites"});
+  EXPECT_EQ(d.session.page(), Page::favourites);
+  EXPECT_TRUE(d.last.pageChanged);
+  d.run({"leave"});
+  EXPECT_EQ(d.session.page(), Page::main);
+  EXPECT_TRUE(d.last.pageChanged);
+  d.run({"open advanced", "cancel"});
+  EXPECT_EQ(d.session.page(), Page::main);
+  EXPECT_TRUE(d.last.pageChanged);
+  EXPECT_EQ(d.saves, 0);
+}
+
+TEST(Session, AdvancedChangesAreKeptPutBackOrSavedByHowThePageIsLeft) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    PerSlider<int> positions;  // in use, as a create reads them
+    PerSlider<bool> on;
+    PerSlider<int> saved;  // the sliders' starting values
+    int saves;
+  };
+  const PerSlider<int> fifty{50, 50, 50, 50, 50};
+  const PerSlider<bool> off{};
+  const Case cases[] = {
+      {"a first launch", {}, fifty, off, fifty, 0},
+      {"switch on, move, Cancel (or the back arrow)",
+       {"open advanced", "switch 2", "slide 2 80", "cancel"},
+       fifty,
+       off,
+       fifty,
+       0},
+      {"switch on, move, OK",
+       {"open advanced", "switch 1", "slide 1 80", "ok"},
+       {50, 80, 50, 50, 50},
+       {false, true, false, false, false},
+       {50, 80, 50, 50, 50},
+       1},
+      {"OK, then a relaunch: the new position, switched off",
+       {"open advanced", "switch 1", "slide 1 80", "ok", "relaunch"},
+       {50, 80, 50, 50, 50},
+       off,
+       {50, 80, 50, 50, 50},
+       1},
+      {"the device's back key keeps the changes without saving",
+       {"open advanced", "switch 3", "slide 3 20", "leave"},
+       {50, 50, 50, 20, 50},
+       {false, false, false, true, false},
+       fifty,
+       0},
+      {"after the device's back key a relaunch brings the last OK back",
+       {"open advanced", "switch 0", "slide 0 30", "ok", "open advanced", "slide 0 90", "leave", "relaunch"},
+       {30, 50, 50, 50, 50},
+       off,
+       {30, 50, 50, 50, 50},
+       1},
+      {"OK saves the positions of switched-off sliders",
+       {"open advanced", "switch 4", "slide 4 10", "switch 4", "ok"},
+       {50, 50, 50, 50, 10},
+       off,
+       {50, 50, 50, 50, 10},
+       1},
+      {"Cancel puts back what the page showed when it opened",
+       {"open advanced", "switch 0", "slide 0 70", "leave", "open advanced", "slide 0 20", "switch 0",
+        "switch 2", "cancel"},
+       {70, 50, 50, 50, 50},
+       {true, false, false, false, false},
+       fifty,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    d.run(c.steps);
+    const Session& s = d.session;
+    EXPECT_EQ(s.page(), Page::main);
+    EXPECT_EQ(s.advanced().positions, c.positions);
+    EXPECT_EQ(s.advanced().on, c.on);
+    EXPECT_EQ(s.saved().sliderStartingValues, c.saved);
+    EXPECT_EQ(d.saves, c.saves);
+    for (std::size_t i = 0; i < kSliderCount; ++i) {
+      EXPECT_EQ(s.sliders()[i].position, c.positions[i]) << i;
+      EXPECT_EQ(s.sliders()[i].on, c.on[i]) << i;
+    }
+  }
+}
+
+TEST(Session, LoadingAFavouriteIsANewPositionAfterTheOneOnScreenWithItsIdAndTheStarFilled) {
+  struct Case {
+    std::vector<std::string> steps;
+    std::size_t position, size;
+    std::string id;
+    Look back;
+  };
+  const Case cases[] = {
+      // As the first action: position 0, Back grey.
+      {{"load 1"}, 0, 1, "fav 2", G},
+      // The riffs after the one on screen go, as after a Create.
+      {{"create", "create", "create", "back", "back", "load 0"}, 1, 2, "fav 1", A},
+      // The same favourite twice: two positions with one ID, both starred.
+      {{"load 0", "load 0"}, 1, 2, "fav 1", A},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.steps));
+    Driver d(Session(twoFavourites(), false, false));
+    d.run(c.steps);
+    const Session& s = d.session;
+    ASSERT_EQ(s.position(), c.position);
+    EXPECT_EQ(s.history().size(), c.size);
+    EXPECT_EQ(s.id(), c.id);
+    EXPECT_EQ(s.riff(), riffNumber(c.id == "fav 1" ? 101 : 102));
+    EXPECT_FALSE(s.justBooted());
+    EXPECT_EQ(s.looks().star, F);
+    EXPECT_EQ(s.looks().back, c.back);
+    EXPECT_EQ(s.looks().forward, G);
+    EXPECT_EQ(s.looks().play, A);
+    EXPECT_TRUE(d.last.riffShown);
+    EXPECT_TRUE(d.last.stopPlayback);
+    EXPECT_EQ(d.saves, 0);  // the caller saves
+  }
+  Driver d(Session(twoFavourites(), false, false));
+  d.run({"load 0", "load 0", "create", "back"});
+  EXPECT_EQ(d.session.looks().star, F);
+  d.run({"back"});
+  EXPECT_EQ(d.session.looks().star, F);
+}
+
+TEST(Session, AFavouriteOutOfRangeLoadsNothing) {
+  Driver d(Session(twoFavourites(), false, false));
+  d.run({"create"});
+  const Session before = d.session;
+  EXPECT_FALSE(d.session.loadFavourite(2));
+  EXPECT_EQ(d.session.history(), before.history());
+  EXPECT_EQ(d.session.position(), before.position());
+  EXPECT_EQ(d.session.looks(), before.looks());
+}
+
+TEST(Session, UnstarringALoadedFavouriteTakesItAndItsChordSlotOut) {
+  Driver d(Session(twoFavourites(), false, false));
+  d.run({"load 0", "star"});
+  EXPECT_EQ(d.session.saved().favourites, (std::vector<Favourite>{{"fav 2", riffNumber(102)}}));
+  EXPECT_EQ(d.session.saved().chords, nlohmann::json::array({"chords 2"}));
+  EXPECT_EQ(d.session.looks().star, E);
+  EXPECT_EQ(d.session.looks().favorites, A);
+  EXPECT_EQ(d.saves, 1);
+  // Starred again it comes back last, under the same ID.
+  d.run({"star"});
+  EXPECT_EQ(d.session.saved().favourites.back(), (Favourite{"fav 1", riffNumber(101)}));
+}
+
+TEST(Session, APastedRiffIsANewPositionAndAFavouritesRiffKeepsItsId) {
+  struct Case {
+    int riff;
+    std::string id;
+    StarFace star;
+    int newIds;
+  };
+  for (const Case& c : {Case{102, "fav 2", F, 0}, Case{7, "new 1", E, 1}}) {
+    SCOPED_TRACE(c.riff);
+    Driver d(Session(twoFavourites(), false, false));
+    d.run({"create", "create", "back", "paste " + std::to_string(c.riff)});
+    const Session& s = d.session;
+    EXPECT_EQ(s.position(), 1u);
+    EXPECT_EQ(s.history().size(), 2u);
+    EXPECT_EQ(s.riff(), riffNumber(c.riff));
+    EXPECT_EQ(s.id(), c.id);
+    EXPECT_EQ(s.looks().star, c.star);
+    EXPECT_EQ(s.looks().back, A);
+    EXPECT_EQ(s.looks().forward, G);
+    EXPECT_EQ(d.newIds, c.newIds);  // an ID is drawn only for a riff that needs one
+    // Its star takes that favourite out, or makes a new one.
+    d.run({"star"});
+    EXPECT_EQ(s.saved().favourites.size(), c.star == F ? 1u : 3u);
+  }
+}
+
+TEST(Session, FavouritesRowsSelectAndDeselectAndOkLoadsOnlyTheSelectedRow) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // after a create and the page's opening
+    std::optional<std::size_t> selected;
+  };
+  const Case cases[] = {
+      {"no tap", {}, std::nullopt},
+      {"one tap selects", {"row 1"}, 1},
+      {"tapping the selected row deselects it", {"row 1", "row 1"}, std::nullopt},
+      {"another row moves the selection", {"row 0", "row 1"}, 1},
+      {"and again", {"row 0", "row 1", "row 1", "row 0"}, 0},
+      {"reopening clears the selection", {"row 1", "leave", "open favourites"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d(Session(twoFavourites(), false, false));
+    d.run({"create", "play", "rendered", "open favourites"});
+    d.run(c.steps);
+    EXPECT_EQ(d.session.selectedFavourite(), c.selected);
+    d.run({"favourites ok"});
+    const Session& s = d.session;
+    EXPECT_EQ(s.page(), Page::main);
+    EXPECT_FALSE(s.playing());
+    EXPECT_FALSE(s.audioReady());  // the next Play renders again
+    EXPECT_EQ(s.position(), c.selected ? 1u : 0u);
+    EXPECT_EQ(s.id(), c.selected ? (*c.selected == 0 ? "fav 1" : "fav 2") : "riff 1");
+    EXPECT_EQ(s.looks().star, c.selected ? F : E);
+    EXPECT_EQ(d.last.riffShown, c.selected.has_value());
+    EXPECT_EQ(d.saves, 1);  // written either way
+  }
+}
+
+TEST(Session, ALaunchShowsOnlyWhatItsSavedStateAllows) {
+  struct Case {
+    const char* name;
+    bool firstEverBoot, favourites, android;
+    ControlLooks looks;
+  };
+  const Case cases[] = {
+      {"a first launch", true, false, false, {G, G, Look::hidden, N, A, G, false, G, G}},
+      {"a later launch", false, false, false, {G, G, Look::hidden, N, A, G, false, G, A}},
+      {"a later launch with favourites", false, true, false, {G, G, Look::hidden, N, A, G, false, A, A}},
+      {"on Android: Share grey before a riff", false, true, true, {G, G, G, N, A, G, false, A, A}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Session s(c.favourites ? twoFavourites() : SavedState{}, c.firstEverBoot, c.android);
+    EXPECT_EQ(s.looks(), c.looks);
+    EXPECT_EQ(s.firstEverBoot(), c.firstEverBoot);
+    EXPECT_TRUE(s.justBooted());
+    EXPECT_EQ(s.page(), Page::main);
+    EXPECT_FALSE(s.playing());
+  }
+  // After the first riff Share is active on Android, and Advanced everywhere.
+  Driver d(Session(SavedState{}, true, true));
+  d.run({"create"});
+  EXPECT_EQ(d.session.looks().share, A);
+  EXPECT_EQ(d.session.looks().advanced, A);
+  EXPECT_EQ(d.session.looks().play, A);
+}
+
+}  // namespace
+}  // namespace riff::app
