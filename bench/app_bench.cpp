@@ -59,7 +59,7 @@ void BM_CreateToRiffDrawn(benchmark::State& state) {
   for (auto _ : state) {
     h.app->create();
     h.platform.advance(app::kDeferMs);
-    benchmark::DoNotOptimize(h.app->screen().tab().tabText.size());
+    benchmark::DoNotOptimize(h.app->screen().tab().events.size());
   }
 }
 BENCHMARK(BM_CreateToRiffDrawn)->Unit(benchmark::kMillisecond);

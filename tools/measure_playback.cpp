@@ -237,9 +237,9 @@ int measure(int argc, char** argv) {
       } while (app.screen().blockerShown() || timers.count() > 0);
     };
     const auto redNow = [&]() -> int {
-      for (const auto& [index, text] : app.screen().tab().tabText) {
-        if (index < TabObjects::kUpperNumber && text->colour == app.screen().tabStyle().highlightColour)
-          return index;
+      const TabObjects& tab = app.screen().tab();
+      for (int i = 1; i <= static_cast<int>(tab.events.size()); ++i) {
+        if (tab.event(i)->number->colour == app.screen().tabStyle().highlightColour) return i;
       }
       return 0;
     };

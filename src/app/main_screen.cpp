@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace riff::app {
 
@@ -258,8 +260,12 @@ void MainScreen::setVisibleArea(const VisibleArea& area) {
   const bool blocked = blockerShown();
   const bool warning = midiWarning_->visible;
   const float scroll = tabView_->scrollY();
-  std::map<int, engine::Colour> colours;
-  for (const auto& [i, number] : tab_.tabText) colours[i] = number->colour;
+  // The numbers' colours, each event's own and its upper number's, so that a lit number stays lit.
+  std::vector<std::pair<std::optional<engine::Colour>, std::optional<engine::Colour>>> colours;
+  const auto colourOf = [](const engine::Text* t) {
+    return t != nullptr ? std::optional(t->colour) : std::nullopt;
+  };
+  for (const TabEvent& e : tab_.events) colours.emplace_back(colourOf(e.number), colourOf(e.upperNumber));
 
   tabView_.reset();
   buttons_.clear();
@@ -268,8 +274,10 @@ void MainScreen::setVisibleArea(const VisibleArea& area) {
   build();
   makeTabView();
   if (drawn_) draw(*drawn_);
-  for (const auto& [i, number] : tab_.tabText) {
-    if (const auto was = colours.find(i); was != colours.end()) number->colour = was->second;
+  for (std::size_t k = 0; k < colours.size() && k < tab_.events.size(); ++k) {
+    const TabEvent& e = tab_.events[k];
+    if (e.number != nullptr && colours[k].first) e.number->colour = *colours[k].first;
+    if (e.upperNumber != nullptr && colours[k].second) e.upperNumber->colour = *colours[k].second;
   }
   tabView_->scrollTo(scroll);
 

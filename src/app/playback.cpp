@@ -37,8 +37,8 @@ void Playback::playAudio(int loops, const Riff& riff, int tempo, const std::file
 void Playback::highlight() {
   if (next_ > events_) next_ = 1;  // the second pass starts again at the first number
   showColoursAtRest();
-  const auto found = tab_.tabText.find(next_);
-  if (found != tab_.tabText.end()) found->second->colour = style_.highlightColour;
+  if (const TabEvent* drawn = tab_.event(next_); drawn != nullptr && drawn->number != nullptr)
+    drawn->number->colour = style_.highlightColour;
   const int lit = next_++;
   if (onLight) onLight(lit);
 }
@@ -50,10 +50,9 @@ void Playback::end() {
 }
 
 void Playback::showColoursAtRest() {
-  for (int i = 1;; ++i) {
-    const auto found = tab_.tabText.find(i);
-    if (found == tab_.tabText.end()) break;
-    found->second->colour = style_.fontColour;
+  for (const TabEvent& e : tab_.events) {
+    if (e.number == nullptr) break;
+    e.number->colour = style_.fontColour;
   }
 }
 

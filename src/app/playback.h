@@ -36,7 +36,7 @@ class Playback {
 
   // Releases the sound loaded before, loads `file` whole, plays it on channel 1 at volume 1
   // after kStartMs with the given loop count, and lights the numbers of `riff` (drawn in the
-  // tab objects at 1 to n) one event after another at `tempo` beats a minute, twice through,
+  // tab objects as events 1 to n) one event after another at `tempo` beats a minute, twice through,
   // then runs the end step. Returns at once. A playback still pending is stopped first.
   void playAudio(int loops, const Riff& riff, int tempo, const std::filesystem::path& file);
 
@@ -47,7 +47,7 @@ class Playback {
   // Whether the sound's start, a highlight or the end step is still to come.
   bool pending() const;
 
-  // Gives every number from 1 up to the first missing one its colour at rest.
+  // Gives the events' numbers, from the first up to one missing, their colour at rest.
   void showColoursAtRest();
 
   // The pending playback timers: 1 to n the first pass's highlights, n + 1 to 2n the second's,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "export/layout_tables.h"
 #include "generator/riff_shape.h"
@@ -83,8 +86,8 @@ float advanceOf(char c) {
 
 // One number or mark to be drawn: where it stands and how wide it is at the full size.
 struct Number {
-  int key;  // its key in TabObjects::tabText
   int event;
+  bool upper;  // the fifth of a power chord, over the event's own number
   int stave, string;
   float x, y;
   std::string value;
@@ -178,6 +181,17 @@ static_assert(beamRulesExcludeOneAnother());
 
 }  // namespace
 
+std::vector<engine::Text*> TabObjects::numbers() const {
+  std::vector<engine::Text*> all;
+  for (const TabEvent& e : events) {
+    if (e.number != nullptr) all.push_back(e.number);
+  }
+  for (const TabEvent& e : events) {
+    if (e.upperNumber != nullptr) all.push_back(e.upperNumber);
+  }
+  return all;
+}
+
 TabStyle TabStyle::scaled(float factor) const {
   TabStyle s = *this;
   for (float* length :
@@ -240,10 +254,7 @@ void drawTabstaves(engine::Group& view, const TabStyle& style, TabObjects& objec
 }
 
 void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
-  objects.tabText.clear();
-  objects.numberGap.clear();
-  objects.bendLabel.clear();
-  objects.rest.clear();
+  objects.events.assign(riff.events.size(), TabEvent{});
   const LayoutTable& table = layoutTableFor(riff);
   const auto& events = riff.events;
   const RiffBeats beats = riffBeats(events);
@@ -284,20 +295,21 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
     mainNumber[k] = numbers.size();
     const float x = positionX(style, stave, position);
     const auto& [value, string] = placed[k];
-    numbers.push_back(
-        {i, i, stave, string, x, stringY(style, stave, string), value, tabTextWidth(value, style.fontSize)});
+    numbers.push_back({i, false, stave, string, x, stringY(style, stave, string), value,
+                       tabTextWidth(value, style.fontSize)});
     const Code code = events[k].note;
     const LayoutEntry entry = entryOf(code);
     if (isPowerChord(code) && entry.fret >= 0) {
       const Fretting fifth = powerChordFrets({entry.string, entry.fret}).fifth;
       const std::string upper = std::to_string(fifth.fret);
-      numbers.push_back({TabObjects::kUpperNumber + i, i, stave, fifth.string, x,
-                         stringY(style, stave, fifth.string), upper, tabTextWidth(upper, style.fontSize)});
+      numbers.push_back({i, true, stave, fifth.string, x, stringY(style, stave, fifth.string), upper,
+                         tabTextWidth(upper, style.fontSize)});
     }
   });
   fitNumbers(numbers, style);
 
   for (const Number& n : numbers) {
+    TabEvent& drawn = *objects.event(n.event);
     const float size = style.fontSize * n.fit;
     if (!n.value.empty()) {
       // The paper behind the number interrupts its string line.
@@ -307,10 +319,10 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
       gap.y = n.y;
       gap.fill = style.paperColour;
       gap.name = "gap";
-      objects.numberGap[n.key] = &gap;
+      (n.upper ? drawn.upperNumberGap : drawn.numberGap) = &gap;
     }
-    objects.tabText[n.key] = &text(view, n.value, n.x, n.y, size, style.fontColour);
-    if (n.key != n.event) continue;
+    (n.upper ? drawn.upperNumber : drawn.number) = &text(view, n.value, n.x, n.y, size, style.fontColour);
+    if (n.upper) continue;
     const std::size_t k = static_cast<std::size_t>(n.event - 1);
     if (n.value.empty()) {
       const Hundredths d = events[k].sleep;
@@ -320,7 +332,7 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
                                               : view.add<engine::Image>("UI/crotchet.png", 8 * r, 22 * r);
       symbol.x = n.x + r;
       symbol.y = n.y + 5 * r;
-      objects.rest[n.event] = &symbol;
+      drawn.rest = &symbol;
     }
     if (isBend(events[k].note)) {
       // The bend's label rises from the number's upper right, between its string and the one
@@ -339,32 +351,34 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
       engine::Text& label =
           text(view, kBendLabel, left, n.y - style.lineGap / 2, labelSize, style.fontColour);
       label.anchorX = 0;
-      objects.bendLabel[n.event] = &label;
+      drawn.bendLabel = &label;
     }
   }
 }
 
 void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
-  objects.rhythmVerticalLines.clear();
+  for (TabEvent& e : objects.events) e.stem = nullptr;
   forEachPlaced(riff, [&](int i, int stave, int) {
-    const auto found = objects.tabText.find(i);
-    if (found == objects.tabText.end()) return;
-    const float x = found->second->x;
+    TabEvent* drawn = objects.event(i);
+    if (drawn == nullptr || drawn->number == nullptr) return;
+    const float x = drawn->number->x;
     const float bottom = bottomLine(style, stave);
-    objects.rhythmVerticalLines[i] = &line(view, x, bottom + style.stemYStart, x, bottom + style.stemYEnd,
-                                           style.stemStrokeWidth, style.fontColour);
+    drawn->stem = &line(view, x, bottom + style.stemYStart, x, bottom + style.stemYEnd, style.stemStrokeWidth,
+                        style.fontColour);
   });
 }
 
 void drawBeams(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
-  objects.rhythmHorizontalLines.clear();
-  objects.rhythmTripletNumber.clear();
+  for (TabEvent& e : objects.events) {
+    e.beam = e.secondBeam = nullptr;
+    e.tupletLabel = nullptr;
+  }
   const auto& events = riff.events;
   const int n = static_cast<int>(events.size());
   const auto duration = [&](int i) { return i >= 1 && i <= n ? events[i - 1].sleep : Hundredths{-1}; };
   const auto stem = [&](int i) -> engine::Line* {
-    const auto found = objects.rhythmVerticalLines.find(i);
-    return found == objects.rhythmVerticalLines.end() ? nullptr : found->second;
+    const TabEvent* drawn = objects.event(i);
+    return drawn == nullptr ? nullptr : drawn->stem;
   };
   const auto startsWith = [&](int i, const BeamRule& rule) {
     for (std::size_t k = 0; k < rule.starts.size() && rule.starts[k] != 0; ++k) {
@@ -376,21 +390,20 @@ void drawBeams(engine::Group& view, const Riff& riff, const TabStyle& style, Tab
   for (const BeatGroup& beat : beats.all()) {
     const int i = beat.first + 1;
     if (stem(i) == nullptr) continue;
+    TabEvent& drawn = *objects.event(i);
     const BeamRule& rule = *std::find_if(
         std::begin(kBeamRules), std::end(kBeamRules),
         [&](const BeamRule& r) { return r.closingTriplet ? beat.isClosingTriplet() : startsWith(i, r); });
     const float beamY = stem(i)->y1 + style.beamYOffset;
     if (const engine::Line* end = stem(i + rule.mainTo); rule.mainTo > 0 && end != nullptr) {
-      objects.rhythmHorizontalLines[i] =
-          &line(view, stem(i)->x1, beamY, end->x1, beamY, style.beamStrokeWidth, style.fontColour);
+      drawn.beam = &line(view, stem(i)->x1, beamY, end->x1, beamY, style.beamStrokeWidth, style.fontColour);
     }
     if (rule.secondFrom >= 0) {
       const engine::Line* from = stem(i + rule.secondFrom);
       const engine::Line* to = stem(i + rule.secondTo);
       if (from != nullptr && to != nullptr) {
-        objects.rhythmHorizontalLines[TabObjects::kSecondBeam + i] =
-            &line(view, from->x1, beamY - style.secondBeamGap, to->x1, beamY - style.secondBeamGap,
-                  style.beamStrokeWidth, style.fontColour);
+        drawn.secondBeam = &line(view, from->x1, beamY - style.secondBeamGap, to->x1,
+                                 beamY - style.secondBeamGap, style.beamStrokeWidth, style.fontColour);
       }
     }
     // The sextuplet's "6" stands left of its fourth stem, the triplet's label right of its first.
@@ -408,7 +421,7 @@ void drawBeams(engine::Group& view, const Riff& riff, const TabStyle& style, Tab
       t.x = labelX;
       t.y = beamY + style.labelOffset;
       t.colour = style.fontColour;
-      objects.rhythmTripletNumber[i] = &t;
+      drawn.tupletLabel = &t;
     }
   }
 }

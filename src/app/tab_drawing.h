@@ -4,8 +4,9 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/scene.h"
 #include "generator/riff.h"
@@ -47,20 +48,37 @@ struct TabStyle {
   TabStyle scaled(float factor) const;
 };
 
-// The drawn objects by role and event number (from 1), as playback and the tests find them.
-struct TabObjects {
-  static constexpr int kUpperNumber = 5000;  // tabText[5000 + i]: the fifth of a power chord
-  static constexpr int kSecondBeam = 5000;   // rhythmHorizontalLines[5000 + i]: a second beam
+// What the tablature drew for one event; null where it drew nothing in that role. Beside each
+// role, the name of the map keyed by event number i that held it before (5000 + i for the two
+// roles that shared a map with another).
+struct TabEvent {
+  engine::Text* number = nullptr;          // tabText[i]: its fret number or mark, empty for a rest
+  engine::Rect* numberGap = nullptr;       // numberGap[i]: the paper behind a number that is not empty
+  engine::Text* upperNumber = nullptr;     // tabText[5000 + i]: the fifth of a power chord
+  engine::Rect* upperNumberGap = nullptr;  // numberGap[5000 + i]: the paper behind the fifth
+  engine::Text* bendLabel = nullptr;       // bendLabel[i]: beside a bent note's number
+  engine::Image* rest = nullptr;           // rest[i]: the symbol of a rest
+  engine::Line* stem = nullptr;            // rhythmVerticalLines[i]
+  engine::Line* beam = nullptr;            // rhythmHorizontalLines[i]: the main beam of the beat it starts
+  engine::Line* secondBeam = nullptr;      // rhythmHorizontalLines[5000 + i]: that beat's second beam
+  engine::Text* tupletLabel = nullptr;     // rhythmTripletNumber[i]: its beat's sextuplet or triplet label
+};
 
+// The drawn objects, as playback and the tests find them: the staves' lines, and one record
+// per event of the riff drawn.
+struct TabObjects {
   std::array<std::array<engine::Line*, 6>, 4> horizontalLines{};  // bar, line (string - 1)
   std::array<std::array<engine::Line*, 2>, 4> verticalLines{};    // bar, left and right bar line
-  std::map<int, engine::Text*> tabText;
-  std::map<int, engine::Rect*> numberGap;  // by the key of tabText: the paper behind a number
-  std::map<int, engine::Text*> bendLabel;  // beside a bent note's number
-  std::map<int, engine::Image*> rest;
-  std::map<int, engine::Line*> rhythmVerticalLines;
-  std::map<int, engine::Line*> rhythmHorizontalLines;
-  std::map<int, engine::Text*> rhythmTripletNumber;
+  std::vector<TabEvent> events;                                   // event k (from 1) at [k - 1]
+
+  // Event k's objects, k from 1; null for k outside the riff drawn.
+  const TabEvent* event(int k) const {
+    return k >= 1 && k <= static_cast<int>(events.size()) ? &events[static_cast<std::size_t>(k - 1)]
+                                                          : nullptr;
+  }
+  TabEvent* event(int k) { return const_cast<TabEvent*>(std::as_const(*this).event(k)); }
+  // Every number drawn: each event's own in order, then the power chords' upper numbers.
+  std::vector<engine::Text*> numbers() const;
 };
 
 // The width of a number or mark drawn at a font size, from the advance widths of the sans-serif
@@ -72,7 +90,8 @@ void drawTabstaves(engine::Group& view, const TabStyle& style, TabObjects& objec
 
 // Numbers, marks, power chords' upper numbers, bend labels and rest symbols, placed with the
 // riff's layout table, each number centred on its beat position over a gap in its string line.
-// A code that table lacks is drawn as "?" on the top string.
+// A code that table lacks is drawn as "?" on the top string. Starts the objects' event records
+// afresh, one per event of the riff; the stems and beams are drawn into them after.
 void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
 
 // One stem under every event, rests included, under the centre of its number.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app_harness.h"
+#include "support/drawn_tab.h"
 
 namespace riff::app {
 namespace {
@@ -23,10 +24,7 @@ class AlertFlowTest : public test::AppTest {
 
   // The numbers lit red.
   std::vector<int> red() {
-    std::vector<int> lit;
-    for (const auto& [index, text] : app->screen().tab().tabText)
-      if (text->colour == app->screen().tabStyle().highlightColour) lit.push_back(index);
-    return lit;
+    return riff::test::litNumbers(app->screen().tab(), app->screen().tabStyle().highlightColour);
   }
   void settle() { platform.advance(kDeferMs); }
   // The message of the alert on top, its lines joined by spaces.

@@ -8,6 +8,7 @@
 #include "app_harness.h"
 #include "cli/riffgen.h"
 #include "style/utilities.h"
+#include "support/drawn_tab.h"
 
 namespace riff::app {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(AppTest, AFirstEverLaunchWritesTheNineKeysAndOnlyCreateIsActive) {
   }
   // Four empty staves and no numbers.
   EXPECT_NE(a.screen().tab().horizontalLines[3][5], nullptr);
-  EXPECT_TRUE(a.screen().tab().tabText.empty());
+  EXPECT_TRUE(a.screen().tab().numbers().empty());
 }
 
 TEST_F(AppTest, ALaterLaunchWithFavouritesEnablesFavoritesAndAdvancedAndCountsTheBootInMemory) {
@@ -71,7 +72,8 @@ TEST_F(AppTest, CreateShowsTheOverlayThenARiffAfterAHundredMilliseconds) {
   EXPECT_TRUE(imageShown("UI/playicon.png"));
   EXPECT_TRUE(engine::shownInTree(taps.play->view()));
   // The riff is on screen: a number for every event, and the first create's tour values.
-  EXPECT_EQ(a.screen().tab().tabText.count(static_cast<int>(a.session().riff().events.size())), 1u);
+  EXPECT_TRUE(riff::test::hasDrawn(a.screen().tab(), static_cast<int>(a.session().riff().events.size()),
+                                   &TabEvent::number));
   EXPECT_EQ(a.generator().style().difficulty, 75);
   EXPECT_EQ(console.lines.size(), 7u);  // the text tab of the riff
 
@@ -95,7 +97,7 @@ TEST_F(AppTest, PagesTakeThePlaceOfTheMainScreenAndLeaveItAsItWas) {
   tap(a.screen().taps().create);
   platform.advance(kDeferMs);
   const Riff shown = a.session().riff();
-  const std::size_t numbers = a.screen().tab().tabText.size();
+  const std::size_t numbers = a.screen().tab().numbers().size();
   struct Case {
     engine::Button* open;
     Page page;
@@ -124,7 +126,7 @@ TEST_F(AppTest, PagesTakeThePlaceOfTheMainScreenAndLeaveItAsItWas) {
     EXPECT_TRUE(a.screen().topBarGroup().visible);
     EXPECT_EQ(platform.audio.lines, std::vector<std::string>{"stop all"});  // leaving stops playback
     EXPECT_EQ(a.session().riff(), shown);
-    EXPECT_EQ(a.screen().tab().tabText.size(), numbers);
+    EXPECT_EQ(a.screen().tab().numbers().size(), numbers);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app_harness.h"
+#include "support/drawn_tab.h"
 
 namespace riff::app {
 namespace {
@@ -64,11 +65,7 @@ class FlowTest : public test::AppTest {
 
   // The red numbers on screen.
   std::vector<int> red() {
-    std::vector<int> lit;
-    for (const auto& [index, text] : app->screen().tab().tabText) {
-      if (text->colour == app->screen().tabStyle().highlightColour) lit.push_back(index);
-    }
-    return lit;
+    return riff::test::litNumbers(app->screen().tab(), app->screen().tabStyle().highlightColour);
   }
 };
 
@@ -343,7 +340,8 @@ TEST_F(FavouriteLoadTest, ALoadAsTheFirstActionDrawsTheRiffWithTheStarFilledAndP
   EXPECT_EQ(looks.play, Look::active);
   EXPECT_EQ(looks.back, Look::grey);
   EXPECT_EQ(looks.forward, Look::grey);
-  EXPECT_EQ(app->screen().tab().tabText.count(static_cast<int>(riffs[1].events.size())), 1u);
+  EXPECT_TRUE(
+      riff::test::hasDrawn(app->screen().tab(), static_cast<int>(riffs[1].events.size()), &TabEvent::number));
 
   // A second riff: Back and Forward work between the two, Play stays active.
   run({"create", "back"});

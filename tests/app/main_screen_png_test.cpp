@@ -14,6 +14,7 @@
 #include "engine/headless.h"
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/window.h"
+#include "support/drawn_tab.h"
 #include "support/silent_segments.h"
 #include "support/temp_folder.h"
 
@@ -93,8 +94,9 @@ TEST_F(MainScreenPicture, ShowsTheBarsTheStavesAndTheNumbersOfARiffWhereTheyBelo
   // Every number of the first bar: ink around its anchor on its string line.
   const TabObjects& tab = app->screen().tab();
   int checked = 0;
-  for (const auto& [i, number] : tab.tabText) {
-    if (i >= TabObjects::kUpperNumber || number->text.empty()) continue;
+  for (int i = 1; i <= static_cast<int>(tab.events.size()); ++i) {
+    const engine::Text* number = tab.event(i)->number;
+    if (number->text.empty()) continue;
     const engine::Point at = engine::positionInRoot(*number);
     if (at.y > 40 + 10 + 95 - 10) continue;  // the first stave only: the view is not scrolled
     EXPECT_GT(darkPixels(static_cast<int>(at.x) - 2, static_cast<int>(at.y) - 5, 10, 10), 3)
@@ -103,7 +105,7 @@ TEST_F(MainScreenPicture, ShowsTheBarsTheStavesAndTheNumbersOfARiffWhereTheyBelo
   }
   EXPECT_GT(checked, 2);
   // The stems under the first stave are ink too.
-  const engine::Line* stem = tab.rhythmVerticalLines.at(1);
+  const engine::Line* stem = &riff::test::drawnAt(tab, 1, &TabEvent::stem);
   const engine::Point stemAt = engine::positionInRoot(*stem);
   const int sx = static_cast<int>(stemAt.x + stem->x1), sy = static_cast<int>(stemAt.y + stem->y1 + 7);
   EXPECT_LT(std::min({level(sx - 1, sy), level(sx, sy), level(sx + 1, sy)}), 100);
@@ -307,12 +309,12 @@ TEST(BendPicture, TheBendLabelReadsAsClearlyAsTheFretNumbersAtTheDefaultWindow) 
   const TabObjects& tab = screen.tab();
   for (int i = 1; i <= 4; ++i) {
     SCOPED_TRACE("bend " + std::to_string(i));
-    const engine::Text& label = *tab.bendLabel.at(i);
+    const engine::Text& label = riff::test::drawnAt(tab, i, &TabEvent::bendLabel);
     ASSERT_EQ(label.text, kBendLabel);
     const engine::Point at = engine::positionInRoot(label);
     // By its number: from its right, between its string line and the one above.
     const Ink bend = inkIn(at.x - 1, at.y - 5, 32, 10);
-    const engine::Point number = engine::positionInRoot(*tab.tabText.at(i));
+    const engine::Point number = engine::positionInRoot(riff::test::drawnAt(tab, i, &TabEvent::number));
     const Ink fret = inkIn(number.x - 5, number.y - 5, 10, 10);
     ASSERT_GT(fret.height(), 0);
     EXPECT_GE(bend.height() + 1, fret.height());
@@ -358,7 +360,7 @@ TEST(TabDigitsPicture, GrowWithTheWindowOverAGapInTheirStringLine) {
       const auto* p = static_cast<const unsigned char*>(rgba->pixels) + y * rgba->pitch + x * 4;
       return (p[0] + p[1] + p[2]) / 3;
     };
-    const engine::Text& number = *screen.tab().tabText.at(1);
+    const engine::Text& number = riff::test::drawnAt(screen.tab(), 1, &TabEvent::number);
     ASSERT_EQ(number.text, "5");
     const engine::Point at = engine::positionInRoot(number);
     const int cx = static_cast<int>(box.offsetX + at.x * box.scale);

@@ -41,11 +41,16 @@ class PlaybackTest : public test::TempFolderTest {
 
   std::set<int> red() const {
     std::set<int> lit;
-    for (const auto& [index, text] : tab.tabText) {
-      if (text->colour == style.highlightColour)
-        lit.insert(index);
-      else
-        EXPECT_EQ(text->colour, style.fontColour) << index;
+    for (int i = 1; i <= static_cast<int>(tab.events.size()); ++i) {
+      const TabEvent& e = *tab.event(i);
+      if (e.number->colour == style.highlightColour) {
+        lit.insert(i);
+      } else {
+        EXPECT_EQ(e.number->colour, style.fontColour) << i;
+      }
+      if (e.upperNumber != nullptr) {
+        EXPECT_EQ(e.upperNumber->colour, style.fontColour) << "upper number " << i;
+      }
     }
     return lit;
   }
@@ -69,7 +74,7 @@ TEST_F(PlaybackTest, LightsBothPassesAndEndsAtTheTimesOfTheTempo) {
     int ended = 0;
     playback.onEnd = [&] { ++ended; };
     play(handMadeRiff(c.tempo));
-    const int n = static_cast<int>(tab.tabText.size()) - 1;  // less the power chord's upper number
+    const int n = static_cast<int>(tab.events.size());
     ASSERT_EQ(n, 20);
     at(start + 99.99);
     EXPECT_EQ(red(), std::set<int>{});

@@ -11,6 +11,7 @@
 #include "app/saved_state.h"
 #include "app_harness.h"
 #include "engine/sdl/window.h"
+#include "support/drawn_tab.h"
 
 namespace riff::app {
 namespace {
@@ -133,15 +134,11 @@ class Relayout : public test::AppTest {
   // The tab's numbers as drawn: their texts in event order.
   std::vector<std::string> numbers() {
     std::vector<std::string> texts;
-    for (const auto& [i, text] : app->screen().tab().tabText) texts.push_back(text->text);
+    for (const engine::Text* text : app->screen().tab().numbers()) texts.push_back(text->text);
     return texts;
   }
   std::vector<int> lit() {
-    std::vector<int> red;
-    for (const auto& [i, text] : app->screen().tab().tabText) {
-      if (text->colour == app->screen().tabStyle().highlightColour) red.push_back(i);
-    }
-    return red;
+    return riff::test::litNumbers(app->screen().tab(), app->screen().tabStyle().highlightColour);
   }
   void settle() { platform.advance(kDeferMs); }
   using AppTest::tap;
@@ -251,7 +248,7 @@ TEST_F(Relayout, TextAndTheTabGrowWithTheVisibleAreaAndTheWholeRiffStaysInView) 
     // The numbers of every bar, their stems and beams inside the view without scrolling, where
     // the default window's tab fits too.
     float lowest = 0;
-    for (const auto& [i, stem] : s.tab().rhythmVerticalLines) lowest = std::max(lowest, stem->y2);
+    for (const TabEvent& e : s.tab().events) lowest = std::max(lowest, e.stem->y2);
     if (c.barsPerRow > 1) {
       EXPECT_LE(lowest + style.beamStrokeWidth, s.tabView().area().height);
     }

@@ -11,9 +11,13 @@
 #include "base/random.h"
 #include "generator/generator.h"
 #include "generator/riff_shape.h"
+#include "support/drawn_tab.h"
 
 namespace riff {
 namespace {
+
+using test::drawnAt;
+using test::hasDrawn;
 
 // A riff: the given events, padded with quarter chugs up to sixteen beats.
 Riff riffOf(std::vector<NoteEvent> events) {
@@ -57,29 +61,32 @@ TEST(TabStaves, FourStavesOfSixLinesBetweenTwoBarLines) {
 TEST(TabNumbers, SitOnTheirStringsAtTheirBeats) {
   // Beat 1: 52, 64 in eighths; beat 2: a rest quarter; bar 2 starts with a power chord on 57.
   const auto d = draw(riffOf({{52, 50}, {64, 50}, {kRest, 100}, {52, 100}, {52, 100}, {257, 100}}));
-  const auto& t = d->objects.tabText;
-  EXPECT_EQ(t.at(1)->text, "0");
-  EXPECT_FLOAT_EQ(t.at(1)->x, beatX(1));
-  EXPECT_FLOAT_EQ(t.at(1)->y, stringY(6));
-  EXPECT_EQ(t.at(2)->text, "2");  // 64: string 4 fret 2
-  EXPECT_FLOAT_EQ(t.at(2)->y, stringY(4));
-  EXPECT_FLOAT_EQ(t.at(2)->x, beatX(1) + kInner / 8);
-  EXPECT_FLOAT_EQ(t.at(2)->anchorX, 0.5f);  // centred on its beat position
+  const auto t = [&](int k) -> const engine::Text& { return drawnAt(d->objects, k, &TabEvent::number); };
+  const auto upper = [&](int k) -> const engine::Text& {
+    return drawnAt(d->objects, k, &TabEvent::upperNumber);
+  };
+  EXPECT_EQ(t(1).text, "0");
+  EXPECT_FLOAT_EQ(t(1).x, beatX(1));
+  EXPECT_FLOAT_EQ(t(1).y, stringY(6));
+  EXPECT_EQ(t(2).text, "2");  // 64: string 4 fret 2
+  EXPECT_FLOAT_EQ(t(2).y, stringY(4));
+  EXPECT_FLOAT_EQ(t(2).x, beatX(1) + kInner / 8);
+  EXPECT_FLOAT_EQ(t(2).anchorX, 0.5f);  // centred on its beat position
   // A rest: an empty number on its string and a quarter-rest symbol beside it.
-  EXPECT_EQ(t.at(3)->text, "");
-  ASSERT_TRUE(d->objects.rest.contains(3));
-  EXPECT_EQ(d->objects.rest.at(3)->path, "UI/crotchet.png");
-  EXPECT_FLOAT_EQ(d->objects.rest.at(3)->x, beatX(2) + 1);
-  EXPECT_FLOAT_EQ(d->objects.rest.at(3)->y, stringY(3) + 5);
+  EXPECT_EQ(t(3).text, "");
+  ASSERT_TRUE(hasDrawn(d->objects, 3, &TabEvent::rest));
+  EXPECT_EQ(drawnAt(d->objects, 3, &TabEvent::rest).path, "UI/crotchet.png");
+  EXPECT_FLOAT_EQ(drawnAt(d->objects, 3, &TabEvent::rest).x, beatX(2) + 1);
+  EXPECT_FLOAT_EQ(drawnAt(d->objects, 3, &TabEvent::rest).y, stringY(3) + 5);
   // A power chord with base fret 5 on string 6 shows 5 there and 7 on string 5 at the same x.
-  EXPECT_EQ(t.at(6)->text, "5");
-  EXPECT_FLOAT_EQ(t.at(6)->y, stringY(6, 2));
-  EXPECT_EQ(t.at(TabObjects::kUpperNumber + 6)->text, "7");
-  EXPECT_FLOAT_EQ(t.at(TabObjects::kUpperNumber + 6)->y, stringY(5, 2));
-  EXPECT_FLOAT_EQ(t.at(TabObjects::kUpperNumber + 6)->x, t.at(6)->x);
+  EXPECT_EQ(t(6).text, "5");
+  EXPECT_FLOAT_EQ(t(6).y, stringY(6, 2));
+  EXPECT_EQ(upper(6).text, "7");
+  EXPECT_FLOAT_EQ(upper(6).y, stringY(5, 2));
+  EXPECT_FLOAT_EQ(upper(6).x, t(6).x);
   // Numbers 1 to n without a gap.
   const int n = static_cast<int>(riffOf({}).events.size());
-  for (int i = 1; i <= n; ++i) EXPECT_TRUE(t.contains(i)) << i;
+  for (int i = 1; i <= n; ++i) EXPECT_TRUE(hasDrawn(d->objects, i, &TabEvent::number)) << i;
 }
 
 TEST(TabNumbers, APowerChordShowsItsFifthWhereItIsPlayed) {
@@ -101,8 +108,8 @@ TEST(TabNumbers, APowerChordShowsItsFifthWhereItIsPlayed) {
     SCOPED_TRACE(c.name);
     const auto d = draw(riffOf(c.events));
     const int i = static_cast<int>(c.events.size());
-    const engine::Text& root = *d->objects.tabText.at(i);
-    const engine::Text& fifth = *d->objects.tabText.at(TabObjects::kUpperNumber + i);
+    const engine::Text& root = drawnAt(d->objects, i, &TabEvent::number);
+    const engine::Text& fifth = drawnAt(d->objects, i, &TabEvent::upperNumber);
     EXPECT_EQ(root.text, c.root);
     EXPECT_FLOAT_EQ(root.y, stringY(c.rootString));
     EXPECT_EQ(fifth.text, c.fifth);
@@ -141,11 +148,12 @@ TEST(TabNumbers, KeepClearOfTheirNeighboursOnAStringAndOfTheBarLines) {
     const auto d = draw(riffOf(c.events));
     // Numbers by stave and line, in order along it.
     std::map<std::pair<int, float>, std::vector<const engine::Text*>> lines;
-    for (const auto& [key, t] : d->objects.tabText) {
-      if (t->text.empty()) continue;
-      const int event = key % TabObjects::kUpperNumber;
-      const int stave = static_cast<int>(d->objects.rhythmVerticalLines.at(event)->y1 - 70) / 95 + 1;
-      lines[{stave, t->y}].push_back(t);
+    for (int k = 1; k <= static_cast<int>(d->objects.events.size()); ++k) {
+      const TabEvent& e = d->objects.events[static_cast<std::size_t>(k - 1)];
+      const int stave = static_cast<int>(drawnAt(d->objects, k, &TabEvent::stem).y1 - 70) / 95 + 1;
+      for (const engine::Text* t : {e.number, e.upperNumber}) {
+        if (t != nullptr && !t->text.empty()) lines[{stave, t->y}].push_back(t);
+      }
     }
     for (auto& [where, row] : lines) {
       std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x < b->x; });
@@ -161,19 +169,29 @@ TEST(TabNumbers, KeepClearOfTheirNeighboursOnAStringAndOfTheBarLines) {
   }
   // Numbers with room to spare keep the full size.
   const auto d = draw(riffOf({{64, 50}, {355, 50}, {72, 100}}));
-  for (int i : {1, 2, 3}) EXPECT_FLOAT_EQ(d->objects.tabText.at(i)->size, style.fontSize) << i;
+  for (int i : {1, 2, 3})
+    EXPECT_FLOAT_EQ(drawnAt(d->objects, i, &TabEvent::number).size, style.fontSize) << i;
 }
 
 TEST(TabNumbers, ClearTheirStringLineBehindThem) {
   const auto d = draw(riffOf({{64, 50}, {355, 25}, {355, 25}, {257, 100}, {kRest, 100}}));
   const TabStyle style;
-  for (const auto& [key, t] : d->objects.tabText) {
+  // Each number with the gap drawn for it: the event's own, and a power chord's upper number.
+  std::vector<std::pair<const engine::Text*, const engine::Rect*>> numbers;
+  for (const TabEvent& e : d->objects.events) {
+    numbers.emplace_back(e.number, e.numberGap);
+    if (e.upperNumber != nullptr) numbers.emplace_back(e.upperNumber, e.upperNumberGap);
+  }
+  ASSERT_EQ(numbers.size(), 19u);  // eighteen events, one of them a power chord
+  for (const auto& [t, drawnGap] : numbers) {
+    ASSERT_NE(t, nullptr);
     if (t->text.empty()) {
-      EXPECT_FALSE(d->objects.numberGap.contains(key)) << key;
+      EXPECT_EQ(drawnGap, nullptr);
       continue;
     }
     SCOPED_TRACE(t->text);
-    const engine::Rect& gap = *d->objects.numberGap.at(key);
+    ASSERT_NE(drawnGap, nullptr);
+    const engine::Rect& gap = *drawnGap;
     EXPECT_EQ(gap.fill, style.paperColour);
     EXPECT_FLOAT_EQ(gap.x, t->x);
     EXPECT_FLOAT_EQ(gap.y, t->y);              // on the number's string line ...
@@ -185,8 +203,9 @@ TEST(TabNumbers, ClearTheirStringLineBehindThem) {
   const auto indexOf = [&](const engine::DisplayObject* o) {
     return std::find_if(kids.begin(), kids.end(), [&](const auto& k) { return k.get() == o; }) - kids.begin();
   };
-  EXPECT_GT(indexOf(d->objects.numberGap.at(1)), indexOf(d->objects.horizontalLines[3][5]));
-  EXPECT_LT(indexOf(d->objects.numberGap.at(1)), indexOf(d->objects.tabText.at(1)));
+  const engine::Rect& gap = drawnAt(d->objects, 1, &TabEvent::numberGap);
+  EXPECT_GT(indexOf(&gap), indexOf(d->objects.horizontalLines[3][5]));
+  EXPECT_LT(indexOf(&gap), indexOf(&drawnAt(d->objects, 1, &TabEvent::number)));
 }
 
 TEST(TabNumbers, ABendLabelStandsAtItsNumbersUpperRightInsideTheBar) {
@@ -196,8 +215,8 @@ TEST(TabNumbers, ABendLabelStandsAtItsNumbersUpperRightInsideTheBar) {
   const TabStyle style;
   for (int i : {1, 2, 4, 7}) {
     SCOPED_TRACE(i);
-    const engine::Text& number = *d->objects.tabText.at(i);
-    const engine::Text& label = *d->objects.bendLabel.at(i);
+    const engine::Text& number = drawnAt(d->objects, i, &TabEvent::number);
+    const engine::Text& label = drawnAt(d->objects, i, &TabEvent::bendLabel);
     EXPECT_EQ(label.text, kBendLabel);
     EXPECT_FLOAT_EQ(label.anchorX, 0);
     EXPECT_GT(label.x, extent(number).second);               // right of its number
@@ -206,15 +225,18 @@ TEST(TabNumbers, ABendLabelStandsAtItsNumbersUpperRightInsideTheBar) {
     EXPECT_LE(end, d->objects.verticalLines[0][1]->x1 - style.numberGap + 0.01f);
     // Clear of the numbers after it on its string and the one above.
     for (int j = i + 1; j <= 7; ++j) {
-      const engine::Text& later = *d->objects.tabText.at(j);
+      const engine::Text& later = drawnAt(d->objects, j, &TabEvent::number);
       if (later.y == number.y || later.y == number.y - style.lineGap) {
         EXPECT_LE(end, extent(later).first + 0.01f) << j;
       }
     }
   }
-  EXPECT_FLOAT_EQ(d->objects.bendLabel.at(1)->size, style.bendLabelFontSize);
-  EXPECT_FLOAT_EQ(d->objects.bendLabel.at(2)->size, style.bendLabelFontSize);  // an eighth has room
-  EXPECT_EQ(d->objects.bendLabel.size(), 4u);
+  EXPECT_FLOAT_EQ(drawnAt(d->objects, 1, &TabEvent::bendLabel).size, style.bendLabelFontSize);
+  EXPECT_FLOAT_EQ(drawnAt(d->objects, 2, &TabEvent::bendLabel).size,
+                  style.bendLabelFontSize);  // an eighth has room
+  EXPECT_EQ(std::count_if(d->objects.events.begin(), d->objects.events.end(),
+                          [](const TabEvent& e) { return e.bendLabel != nullptr; }),
+            4);
 }
 
 TEST(TabStyle, BarsSideBySideAndEveryLengthScaled) {
@@ -247,9 +269,9 @@ TEST(TabStyle, BarsSideBySideAndEveryLengthScaled) {
   for (std::size_t k = 0; k < riff.events.size(); ++k) {
     const int i = static_cast<int>(k) + 1, bar = start / kBarLength + 1;
     start += riff.events[k].sleep;
-    const engine::Line* stem = o.rhythmVerticalLines.at(i);
-    EXPECT_GT(stem->x1, o.verticalLines[bar - 1][0]->x1) << i;
-    EXPECT_LT(stem->x1, o.verticalLines[bar - 1][1]->x1) << i;
+    const engine::Line& stem = drawnAt(o, i, &TabEvent::stem);
+    EXPECT_GT(stem.x1, o.verticalLines[bar - 1][0]->x1) << i;
+    EXPECT_LT(stem.x1, o.verticalLines[bar - 1][1]->x1) << i;
   }
 
   // The style scaled by 2 across twice the width: every object twice as large and as far out.
@@ -286,52 +308,53 @@ TEST(TabStyle, BarsSideBySideAndEveryLengthScaled) {
 
 TEST(TabNumbers, RestSymbolsFollowTheDurationAndTheHarmonyBassTablePlacesThem) {
   const auto d = draw(riffOf({{kRest, 25}, {455, 25}, {kRest, 50}, {64, 50}, {453, 50}}));
-  EXPECT_EQ(d->objects.rest.at(1)->path, "UI/semiquaver.png");
-  EXPECT_FLOAT_EQ(d->objects.rest.at(1)->width, 10);
-  EXPECT_EQ(d->objects.rest.at(3)->path, "UI/quaver.png");
-  EXPECT_FLOAT_EQ(d->objects.rest.at(3)->height, 14);
-  EXPECT_FLOAT_EQ(d->objects.tabText.at(1)->y, stringY(3));  // the harmony-bass rest: string 3
-  EXPECT_EQ(d->objects.tabText.at(2)->text, "3");            // 455: fret 3 of the low string
-  EXPECT_EQ(d->objects.tabText.at(4)->text, "2");            // 64: string 4 in both tables
-  EXPECT_FLOAT_EQ(d->objects.tabText.at(4)->y, stringY(4));
+  EXPECT_EQ(drawnAt(d->objects, 1, &TabEvent::rest).path, "UI/semiquaver.png");
+  EXPECT_FLOAT_EQ(drawnAt(d->objects, 1, &TabEvent::rest).width, 10);
+  EXPECT_EQ(drawnAt(d->objects, 3, &TabEvent::rest).path, "UI/quaver.png");
+  EXPECT_FLOAT_EQ(drawnAt(d->objects, 3, &TabEvent::rest).height, 14);
+  EXPECT_FLOAT_EQ(drawnAt(d->objects, 1, &TabEvent::number).y,
+                  stringY(3));                                     // the harmony-bass rest: string 3
+  EXPECT_EQ(drawnAt(d->objects, 2, &TabEvent::number).text, "3");  // 455: fret 3 of the low string
+  EXPECT_EQ(drawnAt(d->objects, 4, &TabEvent::number).text, "2");  // 64: string 4 in both tables
+  EXPECT_FLOAT_EQ(drawnAt(d->objects, 4, &TabEvent::number).y, stringY(4));
 }
 
 TEST(TabNumbers, HammerFiguresShowHammerAndPullOnOneString) {
   // 60 is fret 2 of string 5; 62, though fret 5 of string 5 too, shows as its fret on 60's string.
   auto d = draw(riffOf({{60, 25}, {62, 25}, {60, 50}}));
-  const auto& t = d->objects.tabText;
-  EXPECT_EQ(t.at(1)->text, "3 h");
-  EXPECT_EQ(t.at(2)->text, "5 p");
-  EXPECT_FLOAT_EQ(t.at(2)->y, t.at(1)->y);
-  EXPECT_EQ(t.at(3)->text, "3");
+  const auto t = [&](int k) -> const engine::Text& { return drawnAt(d->objects, k, &TabEvent::number); };
+  EXPECT_EQ(t(1).text, "3 h");
+  EXPECT_EQ(t(2).text, "5 p");
+  EXPECT_FLOAT_EQ(t(2).y, t(1).y);
+  EXPECT_EQ(t(3).text, "3");
   // Not a figure: off the beat, or with a chug in it.
   d = draw(riffOf({{52, 50}, {60, 25}, {62, 25}, {60, 50}, {64, 50}}));
-  EXPECT_EQ(d->objects.tabText.at(2)->text, "3");
+  EXPECT_EQ(drawnAt(d->objects, 2, &TabEvent::number).text, "3");
   d = draw(riffOf({{60, 25}, {52, 25}, {60, 50}}));
-  EXPECT_EQ(d->objects.tabText.at(1)->text, "3");
+  EXPECT_EQ(drawnAt(d->objects, 1, &TabEvent::number).text, "3");
   // Nor an enclosure in the same rhythm, which returns to another note: each note its own fret.
   d = draw(riffOf({{60, 25}, {58, 25}, {59, 50}}));
-  EXPECT_EQ(d->objects.tabText.at(1)->text, "3");
-  EXPECT_EQ(d->objects.tabText.at(2)->text, "1");
-  EXPECT_EQ(d->objects.tabText.at(3)->text, "2");
+  EXPECT_EQ(drawnAt(d->objects, 1, &TabEvent::number).text, "3");
+  EXPECT_EQ(drawnAt(d->objects, 2, &TabEvent::number).text, "1");
+  EXPECT_EQ(drawnAt(d->objects, 3, &TabEvent::number).text, "2");
   // The figure as the riff's last beat still gets its " p".
   Riff last = riffOf({});
   last.events.resize(15);
   last.events.insert(last.events.end(), {{64, 25}, {65, 25}, {64, 50}});
   d = draw(last);
-  EXPECT_EQ(d->objects.tabText.at(17)->text, "3 p");
+  EXPECT_EQ(drawnAt(d->objects, 17, &TabEvent::number).text, "3 p");
 }
 
 TEST(TabStems, HangUnderEveryEventIncludingRests) {
   const auto d = draw(riffOf({{kRest, 100}}));
   // Sixteen quarters: four a stave; stems hang 10 to 25 below each stave's bottom line.
-  ASSERT_EQ(d->objects.rhythmVerticalLines.size(), 16u);
-  for (const auto& [i, number] : d->objects.tabText) {
-    const engine::Line* stem = d->objects.rhythmVerticalLines.at(i);
+  ASSERT_EQ(d->objects.events.size(), 16u);
+  for (int i = 1; i <= 16; ++i) {
+    const engine::Line& stem = drawnAt(d->objects, i, &TabEvent::stem);
     const float bottom = 10 + 50 + static_cast<float>((i - 1) / 4) * 95;
-    EXPECT_FLOAT_EQ(stem->x1, number->x);
-    EXPECT_FLOAT_EQ(stem->y1, bottom + 10) << i;
-    EXPECT_FLOAT_EQ(stem->y2, bottom + 25) << i;
+    EXPECT_FLOAT_EQ(stem.x1, drawnAt(d->objects, i, &TabEvent::number).x);
+    EXPECT_FLOAT_EQ(stem.y1, bottom + 10) << i;
+    EXPECT_FLOAT_EQ(stem.y2, bottom + 25) << i;
   }
 }
 
@@ -355,33 +378,38 @@ TEST(TabBeams, GroupEachBeatAndLabelSextupletsTripletsAndBends) {
   riff.events.resize(riff.events.size() - 2);  // make room for the triplet over beats 15 and 16
   riff.events.insert(riff.events.end(), {{64, 66}, {62, 66}, {59, 68}});
   const auto d = draw(riff);
-  const auto& beams = d->objects.rhythmHorizontalLines;
-  const auto& stems = d->objects.rhythmVerticalLines;
-  const auto& labels = d->objects.rhythmTripletNumber;
-  EXPECT_FLOAT_EQ(beams.at(1)->x2, stems.at(2)->x1);
-  EXPECT_FALSE(beams.contains(TabObjects::kSecondBeam + 1));
-  EXPECT_FLOAT_EQ(beams.at(3)->x2, stems.at(5)->x1);
-  EXPECT_FLOAT_EQ(beams.at(TabObjects::kSecondBeam + 3)->x1, stems.at(4)->x1);
-  EXPECT_FLOAT_EQ(beams.at(TabObjects::kSecondBeam + 3)->y1, beams.at(3)->y1 - 5);
-  EXPECT_FLOAT_EQ(beams.at(6)->x2, stems.at(9)->x1);
-  EXPECT_FLOAT_EQ(beams.at(TabObjects::kSecondBeam + 6)->x2, stems.at(9)->x1);
-  EXPECT_FLOAT_EQ(beams.at(6)->y1, stems.at(6)->y2);  // the main beam runs along the stems' ends
-  EXPECT_FLOAT_EQ(beams.at(6)->strokeWidth, 4);
-  EXPECT_FALSE(beams.contains(10));
-  EXPECT_FALSE(labels.contains(10));  // the bend's label stands by its number
-  EXPECT_FLOAT_EQ(beams.at(11)->x2, stems.at(16)->x1);
-  EXPECT_EQ(labels.at(11)->text, "6");
-  EXPECT_FLOAT_EQ(labels.at(11)->size, 8);
-  EXPECT_FLOAT_EQ(labels.at(11)->x, stems.at(14)->x1 - 7);
-  EXPECT_FLOAT_EQ(labels.at(11)->y, beams.at(11)->y1 + 7);
+  const auto beam = [&](int k) -> const engine::Line& { return drawnAt(d->objects, k, &TabEvent::beam); };
+  const auto second = [&](int k) -> const engine::Line& {
+    return drawnAt(d->objects, k, &TabEvent::secondBeam);
+  };
+  const auto stem = [&](int k) -> const engine::Line& { return drawnAt(d->objects, k, &TabEvent::stem); };
+  const auto label = [&](int k) -> const engine::Text& {
+    return drawnAt(d->objects, k, &TabEvent::tupletLabel);
+  };
+  EXPECT_FLOAT_EQ(beam(1).x2, stem(2).x1);
+  EXPECT_FALSE(hasDrawn(d->objects, 1, &TabEvent::secondBeam));
+  EXPECT_FLOAT_EQ(beam(3).x2, stem(5).x1);
+  EXPECT_FLOAT_EQ(second(3).x1, stem(4).x1);
+  EXPECT_FLOAT_EQ(second(3).y1, beam(3).y1 - 5);
+  EXPECT_FLOAT_EQ(beam(6).x2, stem(9).x1);
+  EXPECT_FLOAT_EQ(second(6).x2, stem(9).x1);
+  EXPECT_FLOAT_EQ(beam(6).y1, stem(6).y2);  // the main beam runs along the stems' ends
+  EXPECT_FLOAT_EQ(beam(6).strokeWidth, 4);
+  EXPECT_FALSE(hasDrawn(d->objects, 10, &TabEvent::beam));
+  EXPECT_FALSE(hasDrawn(d->objects, 10, &TabEvent::tupletLabel));  // the bend's label stands by its number
+  EXPECT_FLOAT_EQ(beam(11).x2, stem(16).x1);
+  EXPECT_EQ(label(11).text, "6");
+  EXPECT_FLOAT_EQ(label(11).size, 8);
+  EXPECT_FLOAT_EQ(label(11).x, stem(14).x1 - 7);
+  EXPECT_FLOAT_EQ(label(11).y, beam(11).y1 + 7);
   // The triplet: no beams, one long label on its first event only.
   const int n = static_cast<int>(riff.events.size());
-  EXPECT_FALSE(beams.contains(n - 2));
-  EXPECT_EQ(labels.at(n - 2)->text, kTripletLabel);
-  EXPECT_FLOAT_EQ(labels.at(n - 2)->size, 8);
-  EXPECT_FLOAT_EQ(labels.at(n - 2)->x, stems.at(n - 2)->x1 + 10);
-  EXPECT_FALSE(labels.contains(n));
-  EXPECT_FALSE(beams.contains(n));
+  EXPECT_FALSE(hasDrawn(d->objects, n - 2, &TabEvent::beam));
+  EXPECT_EQ(label(n - 2).text, kTripletLabel);
+  EXPECT_FLOAT_EQ(label(n - 2).size, 8);
+  EXPECT_FLOAT_EQ(label(n - 2).x, stem(n - 2).x1 + 10);
+  EXPECT_FALSE(hasDrawn(d->objects, n, &TabEvent::tupletLabel));
+  EXPECT_FALSE(hasDrawn(d->objects, n, &TabEvent::beam));
 }
 
 TEST(TabBeams, APatternNeedingAnEventAfterTheLastDoesNotMatch) {
@@ -389,8 +417,8 @@ TEST(TabBeams, APatternNeedingAnEventAfterTheLastDoesNotMatch) {
   riff.events.resize(15);
   riff.events.insert(riff.events.end(), {{64, 50}, {52, 50}});
   const auto d = draw(riff);
-  EXPECT_FLOAT_EQ(d->objects.rhythmHorizontalLines.at(16)->x2, d->objects.rhythmVerticalLines.at(17)->x1);
-  EXPECT_FALSE(d->objects.rhythmHorizontalLines.contains(17));
+  EXPECT_FLOAT_EQ(drawnAt(d->objects, 16, &TabEvent::beam).x2, drawnAt(d->objects, 17, &TabEvent::stem).x1);
+  EXPECT_FALSE(hasDrawn(d->objects, 17, &TabEvent::beam));
 }
 
 // The beams and tuplet labels of a drawn riff as text, by event number: "3>5" a main beam from
@@ -404,28 +432,31 @@ std::string beamsOf(const Riff& riff) {
   const TabStyle style;
   drawTab(view, riff, style, o);
   std::ostringstream out;
-  for (const auto& [i, stem] : o.rhythmVerticalLines) {
-    const auto stemAt = [&, i = i](float x, bool atHeight) {
-      for (auto at = o.rhythmVerticalLines.find(i); atHeight && at != o.rhythmVerticalLines.end(); ++at) {
-        if (at->second->x1 == x) return std::to_string(at->first);
+  const int n = static_cast<int>(o.events.size());
+  for (int i = 1; i <= n; ++i) {
+    const TabEvent& e = *o.event(i);
+    if (e.stem == nullptr) continue;
+    const auto stemAt = [&](float x, bool atHeight) {
+      for (int k = i; atHeight && k <= n; ++k) {
+        if (const engine::Line* stem = o.event(k)->stem; stem != nullptr && stem->x1 == x)
+          return std::to_string(k);
       }
       return std::string("?");
     };
-    const float beamY = stem->y1 + style.beamYOffset;
+    const float beamY = e.stem->y1 + style.beamYOffset;
     std::string beat;
-    if (const auto main = o.rhythmHorizontalLines.find(i); main != o.rhythmHorizontalLines.end()) {
-      const engine::Line& b = *main->second;
+    if (e.beam != nullptr) {
+      const engine::Line& b = *e.beam;
       const bool atHeight = b.y1 == beamY && b.y2 == beamY;
       beat += stemAt(b.x1, atHeight) + ">" + stemAt(b.x2, atHeight);
     }
-    if (const auto second = o.rhythmHorizontalLines.find(TabObjects::kSecondBeam + i);
-        second != o.rhythmHorizontalLines.end()) {
-      const engine::Line& b = *second->second;
+    if (e.secondBeam != nullptr) {
+      const engine::Line& b = *e.secondBeam;
       const bool atHeight = b.y1 == beamY - style.secondBeamGap && b.y2 == b.y1;
       beat += "=" + stemAt(b.x1, atHeight) + "-" + stemAt(b.x2, atHeight);
     }
-    if (const auto label = o.rhythmTripletNumber.find(i); label != o.rhythmTripletNumber.end()) {
-      const engine::Text& t = *label->second;
+    if (e.tupletLabel != nullptr) {
+      const engine::Text& t = *e.tupletLabel;
       const bool atHeight = t.y == beamY + style.labelOffset;
       if (t.text == "6") {
         beat += ",6@" + stemAt(t.x + style.sextupletLabelShift, atHeight);

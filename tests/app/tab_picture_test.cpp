@@ -12,6 +12,7 @@
 #include "app/tab_drawing.h"
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/window.h"
+#include "support/drawn_tab.h"
 
 namespace riff {
 namespace {
@@ -51,7 +52,6 @@ TEST(TabPicture, TheTwoBeamsOfSixteenthsStayApartAtEveryWindowScale) {
   TabObjects objects;
   const TabStyle style;
   drawTab(root, riff, style, objects);
-  const auto& beams = objects.rhythmHorizontalLines;
   RecordingConsole console;  // rest symbols are not found here; beams need no images
   engine::sdl::OffscreenOptions options;
   options.console = console;
@@ -65,8 +65,8 @@ TEST(TabPicture, TheTwoBeamsOfSixteenthsStayApartAtEveryWindowScale) {
     engine::sdl::SurfacePtr picture = engine::sdl::renderToSurface(root, w, h, {}, engine::kWhite, options);
     ASSERT_TRUE(picture);
     for (const int first : {1, 5, 8}) {
-      const engine::Line& main = *beams.at(first);
-      const engine::Line& second = *beams.at(TabObjects::kSecondBeam + first);
+      const engine::Line& main = test::drawnAt(objects, first, &TabEvent::beam);
+      const engine::Line& second = test::drawnAt(objects, first, &TabEvent::secondBeam);
       // Down a column through both beams, between two stems so that no stem is in the way.
       const float x = (second.x1 + second.x2) / 2 + (second.x2 - second.x1) / 8;
       const int px = static_cast<int>(box.offsetX + x * box.scale);

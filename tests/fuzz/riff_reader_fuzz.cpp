@@ -204,7 +204,10 @@ void checkTabs(const riff::Riff& r) {
   riff::engine::Group view;
   riff::TabObjects objects;
   riff::drawTab(view, r, riff::TabStyle{}, objects);
-  expect(objects.rhythmVerticalLines.size() == r.events.size(), "drawn tab: one stem per event");
+  expect(objects.events.size() == r.events.size() &&
+             std::all_of(objects.events.begin(), objects.events.end(),
+                         [](const riff::TabEvent& e) { return e.stem != nullptr; }),
+         "drawn tab: one stem per event");
 }
 
 // ---- Mutations that keep the shape of a riff ----------------------------------------------
