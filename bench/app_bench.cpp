@@ -42,7 +42,7 @@ struct Harness {
   std::unique_ptr<app::App> app;
 };
 
-// From nothing to the main screen with its empty staves: records, saved state (first launch,
+// From nothing to the main screen with its empty staves: the session, saved state (first launch,
 // so the file is written), screens.
 void BM_AppStartUp(benchmark::State& state) {
   for (auto _ : state) {

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/main_screen.h"
-#include "app/records.h"
+#include "app/screen_style.h"
 #include "app/session.h"
 #include "engine/widgets.h"
 #include "style/sliders.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/main_screen.h"
-#include "app/records.h"
 #include "app/saved_state.h"
+#include "app/screen_style.h"
 #include "engine/widgets.h"
 
 namespace riff::app {

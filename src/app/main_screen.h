@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/controls.h"
-#include "app/records.h"
+#include "app/screen_style.h"
 #include "app/session.h"
 #include "app/tab_drawing.h"
 #include "engine/widgets.h"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/records.h"
+#include "app/screen_style.h"
 #include "base/files.h"
 
 namespace riff::app {
