@@ -21,7 +21,8 @@ namespace riff::app {
 Riff placeholderRiff();
 bool isPlaceholder(const Riff& riff);
 
-// The page on show. The saved and drawn names are "main", "advanced" and "favorites".
+// The page on show: the main screen, or the Advanced or Favorites page in its place (the
+// pages "main", "advanced" and "favorites").
 enum class Page { main, advanced, favourites };
 
 // A riff of the history and the ID it is saved under when starred.
@@ -36,7 +37,7 @@ struct HistoryEntry {
 // opened, which Cancel and the back arrow put back. Index by SliderIndex.
 struct AdvancedSettings {
   PerSlider<int> positions{50, 50, 50, 50, 50};        // in use; the next Create reads them
-  PerSlider<bool> on{};                                // a slider switched off is left to chance
+  PerSlider<bool> on{};                                // sliderOnOff; one switched off is left to chance
   PerSlider<int> openedPositions{50, 50, 50, 50, 50};  // tempSliderPosition
   PerSlider<bool> openedOn{};                          // tempSliderOnOff
 
