@@ -32,8 +32,6 @@ constexpr int kDownstrokeVelocity = 96;
 constexpr int kUpstrokeVelocity = 80;
 constexpr int kMutedVelocity = 40;
 constexpr int kMutedLength = kTicksPerBeat / 8;  // a thirty-second: a dead, percussive hit
-// The strings a muted hit strikes: the low three, open.
-constexpr std::array<int, 3> kMutedStrings = {6, 5, 4};
 
 constexpr int kBendCentre = 8192;
 constexpr int kQuarterToneBend = 2048;  // with a range of 2 semitones, 4096 is one
@@ -180,8 +178,7 @@ void writeEvent(Tracks& tracks, Code code, int start, int end, int velocity, boo
     }
     tracks.guitar.pitchBend(kGuitarChannel, release, 0);
   } else if (const NaturalHarmonic* h = harmonicOf(code)) {
-    tracks.guitar.note(kGuitarChannel, start, release, soundingKey(openString(h->string)) + h->partialRise,
-                       velocity);
+    tracks.guitar.note(kGuitarChannel, start, release, soundingKey(*h), velocity);
   }
   // A rest, or a code no riff holds: silence.
 }

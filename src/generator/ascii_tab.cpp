@@ -61,7 +61,7 @@ AsciiEntry render(Code code) {
     return e;
   }
   if (code == kMuted) {
-    for (int s = 4; s <= 6; ++s) e[s - 1] = {'x', '-'};
+    for (int s : kMutedStrings) e[s - 1] = {'x', '-'};
     return e;
   }
   if (const NaturalHarmonic* h = harmonicOf(code)) return fretted({h->string, h->fret}, false, {'*', ' '});

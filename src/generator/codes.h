@@ -107,6 +107,9 @@ static_assert(lowPosition(80, HighPitches::onTopString) == Fretting{1, 4});
 static_assert(lowPosition(80, HighPitches::onBString) == Fretting{2, 9});
 static_assert(!lowPosition(51, HighPitches::onBString) && !lowPosition(89, HighPitches::onTopString));
 
+// The strings a muted hit strikes, open: the low three, from the lowest up.
+inline constexpr int kMutedStrings[] = {6, 5, 4};
+
 // The fifth above a power chord's root, in semitones.
 inline constexpr int kFifth = 7;
 
@@ -146,6 +149,11 @@ constexpr const NaturalHarmonic* harmonicOf(Code c) {
   }
   return nullptr;
 }
+// The sounding key of a natural harmonic: its partial above its open string.
+constexpr int soundingKey(const NaturalHarmonic& h) {
+  return soundingKey(openString(h.string) + h.partialRise);
+}
+
 // Compares codes rather than a pointer with null, which g++ cannot evaluate at compile time
 // under -fsanitize=undefined.
 constexpr bool isHarmonic(Code c) {

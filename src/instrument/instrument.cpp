@@ -133,7 +133,7 @@ constexpr int synthKey(int written) { return std::clamp(soundingKey(written), 0,
 
 // The key that plays a natural harmonic: the partial it sounds above its open string (see
 // kHarmonics), picked on the clean guitar so that it speaks at once and rings on.
-constexpr int harmonicKey(const NaturalHarmonic& h) { return synthKey(openString(h.string) + h.partialRise); }
+constexpr int harmonicKey(const NaturalHarmonic& h) { return std::clamp(soundingKey(h), 0, 127); }
 
 // Snaps a sample offset to the nearest block boundary.
 constexpr int toBlock(long long frame) { return static_cast<int>((frame + kBlock / 2) / kBlock * kBlock); }
@@ -281,9 +281,9 @@ void addBend(Timeline& t, Span span, int written, int velocity) {
 void addPowerChord(Timeline& t, Span span, int written, int velocity) {
   const int root = synthKey(written);
   t.noteOn(span.from, kChordChannel, root, velocity);
-  t.noteOn(span.from, kChordChannel, std::min(root + 7, 127), velocity - 6);
+  t.noteOn(span.from, kChordChannel, std::min(root + kFifth, 127), velocity - 6);
   t.noteOff(span.to, kChordChannel, root);
-  t.noteOff(span.to, kChordChannel, std::min(root + 7, 127));
+  t.noteOff(span.to, kChordChannel, std::min(root + kFifth, 127));
 }
 
 // A palm-muted low string: the muted-guitar pluck dying away fast, cut well before the next
@@ -307,7 +307,7 @@ void addChug(Timeline& t, Span span, int key, int velocity) {
 // Dead strings struck: a short muted strum over the three low strings.
 void addMutedHit(Timeline& t, Span span, int velocity) {
   const int to = std::min(span.to, span.from + toBlock(std::llround(kHitSeconds * kSampleRate)));
-  for (int string = kStrings; string > kStrings - 3; --string) {
+  for (int string : kMutedStrings) {
     const int key = synthKey(openString(string));
     t.noteOn(span.from, kHitChannel, key, velocity);
     t.noteOff(to, kHitChannel, key);
