@@ -6,12 +6,16 @@
 #include <ctime>
 #include <exception>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 
+#include "app/export_files.h"
+#include "base/user_folders.h"
 #include "generator/ascii_tab.h"
 #include "generator/riff_code.h"
 #include "instrument/instrument.h"
 #include "render/wav.h"
+#include "share/midi_share.h"
 
 namespace riff::app {
 
@@ -38,6 +42,7 @@ App::App(Services services, Options options)
 
 App::~App() {
   cancelDeferred();
+  if (noticeTimer_) services_.timers.cancel(*noticeTimer_);
   if (keyHandler_ != 0) services_.stage.removeKeyHandler(keyHandler_);
   // Only the file this app wrote: another instance may have written its own since.
   const std::filesystem::path file = services_.folders.temporary / kPlaybackFile;
@@ -68,7 +73,14 @@ void App::start() {
   screen_->onForward = [this] { goForward(); };
   screen_->onPlay = [this] { playOrStop(); };
   screen_->onStar = [this] { toggleStar(); };
-  screen_->onShare = [this] { share(); };
+  // Share's place holds Export on the desktop.
+  screen_->onShare = [this] {
+    if (options_.platform == "android") {
+      share();
+    } else {
+      exportRiff();
+    }
+  };
   screen_->onAdvanced = [this] { openPage(Page::advanced); };
   screen_->onFavorites = [this] { openPage(Page::favourites); };
   // OK, Cancel and the back arrow of the two pages.
@@ -262,6 +274,69 @@ void App::showMidiWarning() {
   });
 }
 
+// ---- Export
+
+std::filesystem::path App::exportFolder() const {
+  if (!services_.exportFolder.empty()) return services_.exportFolder;
+  try {
+    return userDocumentsFolder() / kExportFolderName;
+  } catch (const std::runtime_error&) {  // no home folder: beside the saved state
+    return services_.folders.documents / kExportFolderName;
+  }
+}
+
+int App::exportWavTempo() const { return session_.riff().tempo; }
+
+bool App::exportRiff() {
+  if (!mainScreenKeysAct() || session_.justBooted()) return false;
+  deferBehindOverlay([this] { exportStep(); });
+  return true;
+}
+
+void App::exportStep() {
+  const std::filesystem::path folder = exportFolder();
+  const ExportResult result =
+      exportRiffFiles({session_.riff(), exportWavTempo(), services_.segments}, folder, session_.id());
+  endStep();
+  if (!result) {
+    services_.console.line("export: " + result.problem);
+    std::string message = result.problem + ".";
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    services_.dialogs.alert("Not exported", message, {strings_.ok}, {});
+    return;
+  }
+  // "In FOLDER, as ID with .mid, -daw.mid, ... and .txt.": the endings after the one stem.
+  const std::string stem = fileSafeId(session_.id());
+  std::string endings;
+  for (std::size_t i = 0; i < result.written.size(); ++i) {
+    if (i > 0) endings += i + 1 == result.written.size() ? " and " : ", ";
+    endings += result.written[i].filename().string().substr(stem.size());
+  }
+  const std::string message = "In " + folder.string() + ", as " + stem + " with " + endings + ".";
+  services_.console.line("export: " + message);
+  std::weak_ptr<App*> self = self_;
+  services_.dialogs.alert("Exported", message, {strings_.ok, strings_.openFolder},
+                          [self, folder](int button) {
+                            const auto app = self.lock();
+                            if (!app || button != 1) return;
+                            engine::Browser* browser = (*app)->services_.browser;
+                            if (browser == nullptr || !browser->open(fileAddress(folder.string()))) {
+                              (*app)->services_.console.line("export: cannot open " + folder.string());
+                            }
+                          });
+}
+
+// ---- Notices
+
+void App::showNotice(const std::string& text) {
+  screen_->showNotice(text);
+  if (noticeTimer_) services_.timers.cancel(*noticeTimer_);
+  noticeTimer_ = services_.timers.after(kNoticeMs, [this] {
+    noticeTimer_.reset();
+    screen_->hideNotice();
+  });
+}
+
 // ---- The star
 
 void App::toggleStar() { show(session_.toggleStar()); }
@@ -293,6 +368,7 @@ bool App::keyPressed(const engine::KeyEvent& event) {
   if (event.phase != engine::KeyEvent::KeyPhase::down) return false;
   if (event.shortcut && event.keyName == "c") return copyRiffCode();
   if (event.shortcut && event.keyName == "v") return pasteRiffCode();
+  if (event.shortcut && event.keyName == "s") return exportRiff();
   const MainScreen::Taps& taps = screen_->taps();
   if (event.keyName == "space") return press(taps.play);
   if (event.keyName == "return" || event.keyName == "keypad enter") return press(taps.create);
@@ -315,18 +391,21 @@ bool App::onBackPressed(const engine::KeyEvent& event) {
 
 // ---- The clipboard: riff codes
 
-bool App::clipboardKeysAct() const {
-  return services_.clipboard != nullptr && session_.page() == Page::main &&
-         services_.dialogs.openAlerts() == 0 && !screen_->blockerShown();
+bool App::mainScreenKeysAct() const {
+  return session_.page() == Page::main && services_.dialogs.openAlerts() == 0 && !screen_->blockerShown();
 }
+
+bool App::clipboardKeysAct() const { return services_.clipboard != nullptr && mainScreenKeysAct(); }
 
 bool App::copyRiffCode() {
   if (!clipboardKeysAct() || session_.justBooted()) return false;
   const std::string code = riffCode(session_.riff());
   if (services_.clipboard->setText(code)) {
     services_.console.line("copied the riff's code: " + code);
+    showNotice(strings_.codeCopied);
   } else {
     services_.console.line("copy: the clipboard did not take the riff's code");
+    showNotice(strings_.codeNotCopied);
   }
   return true;
 }

@@ -49,6 +49,9 @@ struct Services {
   // Where Ctrl+C puts the riff code of the riff on screen and Ctrl+V reads one; none: the keys
   // do nothing.
   engine::Clipboard* clipboard = nullptr;
+  // Where Export writes the riff's files; empty: "riffgen riffs" in the user's documents folder
+  // (in the saved state's folder when there is no home folder).
+  std::filesystem::path exportFolder{};
 };
 
 struct Options {
@@ -64,6 +67,9 @@ inline constexpr const char* kPlaybackFile = "temp.wav";
 // The delay between showing the busy overlay and running a long step, so that the screen
 // shows the overlay before the event thread is busy.
 inline constexpr double kDeferMs = 100;
+
+// How long a notice (the riff code copied) stays on screen.
+inline constexpr double kNoticeMs = 2500;
 
 class App {
  public:
@@ -104,6 +110,19 @@ class App {
   void share();
   // The share's failure image, in front of everything, for 4000 ms from now.
   void showMidiWarning();
+  // Export (in Share's place on the desktop) and Ctrl+S: behind the busy overlay, 100 ms later,
+  // writes the riff on screen in every format of exportFormats() into exportFolder(), then an
+  // alert says where, with a button that opens the folder in the file browser; a failure gets
+  // an alert with the system's reason. False, doing nothing, before the first riff, off the
+  // main screen, behind the busy overlay or an alert.
+  bool exportRiff();
+  // Where Export writes.
+  std::filesystem::path exportFolder() const;
+  // The tempo the exported WAV file plays at.
+  int exportWavTempo() const;
+  // A short message over the bottom of the main screen for kNoticeMs, in place of one shown
+  // before; it takes no touch and no key.
+  void showNotice(const std::string& text);
 
   // The key handler: the device's back key (Escape on the desktop), and the desktop's Space
   // (Play and Stop), Enter (Create), Left and Right (Back and Forward), which act like a tap
@@ -176,6 +195,9 @@ class App {
   bool press(engine::Button* control);
   // Whether the clipboard keys may act: a clipboard, the main screen, no overlay or alert.
   bool clipboardKeysAct() const;
+  // Whether a key of the main screen may act: the main screen, no overlay or alert.
+  bool mainScreenKeysAct() const;
+  void exportStep();
 
   Services services_;
   Options options_;
@@ -206,6 +228,7 @@ class App {
   // The device and inode of the playback file this app last wrote, which it removes at close.
   std::optional<std::pair<dev_t, ino_t>> playbackFile_;
   engine::KeyHandlerId keyHandler_ = 0;
+  std::optional<engine::TimerId> noticeTimer_;  // hides the notice on show
   // Dialog answers come later; they reach the app only while it lives.
   std::shared_ptr<App*> self_ = std::make_shared<App*>(this);
 };

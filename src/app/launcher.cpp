@@ -95,7 +95,8 @@ bool Launcher::onKey(const engine::KeyEvent& event) {
     return event.phase == engine::KeyEvent::KeyPhase::up && startScreen_->backKey();
   }
   if (event.phase != engine::KeyEvent::KeyPhase::down) return false;
-  if (event.keyName == "s") {
+  // Ctrl+S is the app's Export, not a screenshot.
+  if (event.keyName == "s" && !event.shortcut) {
     takeScreenshot();
     return true;
   }

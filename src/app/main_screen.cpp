@@ -23,6 +23,9 @@ constexpr float kIconAboveBottom = 38;
 constexpr float kLabelAboveBottom = 14;
 constexpr float kLabelSize = 14;
 constexpr float kPageTextSize = 20;
+constexpr engine::Colour kGreyLabel = engine::Colour::grey(0.45f);
+constexpr float kNoticeSize = 14, kNoticeHeight = 30, kNoticeGap = 12;
+constexpr engine::Colour kNoticeColour = engine::Colour::grey(0.1f, 0.85f);
 
 // The visible area of the app's default window, 360 by 640 pixels, in content units: the
 // content area's width, and the height that window's scale of 1.125 leaves.
@@ -80,6 +83,7 @@ Image& icon(Group& group, const char* file, float width, float height, float x, 
 // Every face of every control, shown and hidden by apply().
 struct MainScreen::Faces {
   Image *back, *backGrey, *forward, *forwardGrey, *share, *shareGrey;
+  Text* exportLabel;  // in Share's place off Android
   Image *starEmpty, *starFilled, *starGrey;
   Image *create, *play, *playGrey, *stop, *favorites, *favoritesGrey, *advanced, *advancedGrey;
   Text* playLabel;
@@ -135,6 +139,9 @@ void MainScreen::build() {
   f.forwardGrey = &icon(*topBar_, "UI/forwardgrey.png", 11, 21, forwardX, barY);
   f.share = &icon(*topBar_, "UI/midi.png", 30, 16, shareX, barY);
   f.shareGrey = &icon(*topBar_, "UI/midigrey.png", 30, 16, shareX, barY);
+  f.exportLabel = &topBar_->add<Text>(strings.exportRiff, kLabelSize);
+  f.exportLabel->x = shareX;
+  f.exportLabel->y = barY;
   f.starEmpty = &icon(*topBar_, "UI/topstarbutton.png", 22, 21, starX, barY);
   f.starFilled = &icon(*topBar_, "UI/topstarfilled.png", 22, 21, starX, barY);
   f.starGrey = &icon(*topBar_, "UI/topstargrey.png", 22, 21, starX, barY);
@@ -165,6 +172,18 @@ void MainScreen::build() {
 
   midiWarning_ = &icon(*bottomBar_, "UI/midiwarning.png", 247, 121, left + W / 2, area.top + area.height / 2);
   midiWarning_->visible = false;
+
+  noticeBand_ = &bottomBar_->add<Rect>(W - 2 * kNoticeGap, kNoticeHeight);
+  noticeBand_->x = left + W / 2;
+  noticeBand_->y = bottom - kBottomBarHeight - kNoticeGap - kNoticeHeight / 2;
+  noticeBand_->fill = kNoticeColour;
+  noticeBand_->cornerRadius = kNoticeHeight / 2;
+  noticeBand_->name = "notice";
+  noticeText_ = &bottomBar_->add<Text>("", kNoticeSize);
+  noticeText_->x = noticeBand_->x;
+  noticeText_->y = noticeBand_->y;
+  noticeText_->colour = engine::kWhite;
+  noticeBand_->visible = noticeText_->visible = false;
 
   const auto tap = [this](Group& group, float x, float y, float width, float height,
                           std::function<void()> MainScreen::*handler) {
@@ -259,6 +278,7 @@ void MainScreen::showPage(Page page) {
 void MainScreen::setVisibleArea(const VisibleArea& area) {
   const bool blocked = blockerShown();
   const bool warning = midiWarning_->visible;
+  const std::optional<std::string> shownNotice = notice();
   const float scroll = tabView_->scrollY();
   // The numbers' colours, each event's own and its upper number's, so that a lit number stays lit.
   std::vector<std::pair<std::optional<engine::Colour>, std::optional<engine::Colour>>> colours;
@@ -285,6 +305,18 @@ void MainScreen::setVisibleArea(const VisibleArea& area) {
   enableAllButtons(enabled_);
   showBlocker(blocked);
   midiWarning_->visible = warning;
+  if (shownNotice) showNotice(*shownNotice);
+}
+
+void MainScreen::showNotice(const std::string& text) {
+  noticeText_->text = text;
+  noticeBand_->visible = noticeText_->visible = true;
+}
+
+void MainScreen::hideNotice() { noticeBand_->visible = noticeText_->visible = false; }
+
+std::optional<std::string> MainScreen::notice() const {
+  return noticeText_->visible ? std::optional(noticeText_->text) : std::nullopt;
 }
 
 void MainScreen::createScrollView() {
@@ -340,6 +372,12 @@ void MainScreen::apply(const ControlLooks& looks) {
   set(looks.back, f.back, f.backGrey, taps_.back);
   set(looks.forward, f.forward, f.forwardGrey, taps_.forward);
   set(android_ ? looks.share : Look::hidden, f.share, f.shareGrey, taps_.share);
+  if (!android_) {
+    const bool exportActive = looks.play == Look::active;
+    f.exportLabel->colour = exportActive ? engine::kWhite : kGreyLabel;
+    taps_.share->view().visible = exportActive;
+  }
+  f.exportLabel->visible = !android_;
   set(looks.create, f.create, nullptr, taps_.create);
   set(looks.favorites, f.favorites, f.favoritesGrey, taps_.favorites);
   set(looks.advanced, f.advanced, f.advancedGrey, taps_.advanced);

@@ -1,5 +1,6 @@
-// The main screen: the top bar (Back, Forward, Share, star), the scrolling tab view, the bottom
-// bar (Create, Play, Favorites, Advanced), the MIDI failure image and the busy overlay.
+// The main screen: the top bar (Back, Forward, Share on Android or Export on the desktop, star),
+// the scrolling tab view, the bottom bar (Create, Play, Favorites, Advanced), the MIDI failure
+// image, a short notice and the busy overlay.
 #pragma once
 
 #include <functional>
@@ -49,7 +50,8 @@ class MainScreen {
   // Draws a riff's tablature into the tab view, or the empty staves alone for the placeholder.
   void drawRiff(const Riff& riff);
 
-  // Shows the controls' looks: faces and tap areas.
+  // Shows the controls' looks: faces and tap areas. Off Android, Share's place holds Export,
+  // active while Play is (there is a riff) and grey before.
   void apply(const ControlLooks& looks);
   const ControlLooks& looks() const { return looks_; }
   // Disables or enables the seven main controls' tap areas.
@@ -65,6 +67,11 @@ class MainScreen {
   TabObjects& tab() { return tab_; }
   const TabStyle& tabStyle() const { return tabStyle_; }
   engine::Image& midiWarning() { return *midiWarning_; }
+  // A line of text on a dark band above the bottom bar, taking no touch; kept by a new layout.
+  void showNotice(const std::string& text);
+  void hideNotice();
+  // The notice's text while it is shown; nothing otherwise.
+  std::optional<std::string> notice() const;
 
   // Shows a page in place of the main screen's bars, or the bars again (Page::main).
   void showPage(Page page);
@@ -107,6 +114,8 @@ class MainScreen {
   TabObjects tab_;
   std::optional<Riff> drawn_;  // the riff on the tab, for a new layout
   engine::Image* midiWarning_;
+  engine::Rect* noticeBand_;
+  engine::Text* noticeText_;
   ControlLooks looks_;
   bool enabled_ = true;
   const Strings& strings_;

@@ -20,6 +20,10 @@ struct Strings {
   const char* stop = "Stop";
   const char* favorites = "Favorites";
   const char* advanced = "Advanced";
+  const char* exportRiff = "Export";
+  const char* openFolder = "Open folder";
+  const char* codeCopied = "Riff code copied";
+  const char* codeNotCopied = "The clipboard did not take the code";
 };
 
 // Colours of the screens.

@@ -4,6 +4,7 @@
 # of it red and the light moves on, Stop (Space) puts it back to black, "s" saves a screenshot
 # into the user's documents folder (as user-dirs.dirs names it) and shows an alert drawn in the
 # window over the dimmed screen, behind which the light moves on, and whose OK is clicked;
+# Ctrl+S writes the riff's files into the documents folder's "riffgen riffs";
 # Escape then opens the quit dialog, and a TERM closes the app cleanly while it is open, its
 # playback file removed. The window has the desktop entry's class (StartupWMClass), an icon and
 # a minimum size (xprop). The checks read captures of the window taken by ImageMagick's import.
@@ -273,6 +274,24 @@ until_seen 6 stopped unlit || fail "Stop left a number red at $red_box ($last)"
 diff=$((black - riff_black))
 [ ${diff#-} -le $((riff_black / 50)) ] || fail "after Stop the riff is not as drawn: $black black, $riff_black before"
 
+# Ctrl+S exports the riff into "riffgen riffs" in the documents folder, and an alert says where;
+# Escape answers its first button, OK, which leaves the folder closed.
+xdotool key ctrl+s
+until_seen 10 exported shows alert || fail "Ctrl+S showed no alert in the window: $screen ($last)"
+exports=$papers/riffgen\ riffs
+score=$(ls "$exports"/*.musicxml 2>/dev/null | head -n 1)
+[ -n "$score" ] || fail "Ctrl+S wrote no MusicXML file into $exports: $(ls "$exports" 2>&1)"
+stem=${score%.musicxml}
+# The riff's ID, "%x_%X_N", with its slashes and colons made file-safe.
+[[ ${stem##*/} =~ ^[0-9]+-[0-9]+-[0-9]+_[0-9]+-[0-9]+-[0-9]+_[0-9]+$ ]] || fail "not the riff's ID: $score"
+for ending in .mid -daw.mid .wav .txt; do
+  [ -s "$stem$ending" ] || fail "Ctrl+S wrote no $stem$ending: $(ls "$exports")"
+done
+grep -q '^rg1-' "$exports"/*.txt || fail "the exported tab has no riff code: $(cat "$exports"/*.txt)"
+[ "$(ls "$exports" | wc -l)" -eq 5 ] || fail "not five files in $exports: $(ls "$exports")"
+xdotool key Escape
+until_seen 10 after-export shows main || fail "Escape left the export's alert up: $screen ($last)"
+
 # The app's own screenshot while a number is lit, and its alert.
 xdotool key space
 until_seen 10 playing lit || fail "Play after Stop lit no number ($last)"
@@ -323,5 +342,5 @@ app_pid=
 [ ! -e "$playback" ] || fail "the app left $playback behind"
 
 echo "window smoke: class $wm_class with its icon, splash, start, riff, one lit number ($lit_png)," \
-  "light moved, stopped, screenshot $saved with its alert ($alert_png) and the light moving behind it," \
+  "light moved, stopped, exported ($(ls "$exports" | tr '\n' ' ')), screenshot $saved with its alert ($alert_png) and the light moving behind it," \
   "quit dialog, clean quit without the playback file"
