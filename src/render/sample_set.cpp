@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "instrument/instrument.h"
 #include "render/sample_set_builder.h"
+#include "render/tempo.h"
 
 namespace riff {
 
@@ -28,7 +29,7 @@ std::optional<std::string> SampleSet::readSized(const std::filesystem::path& pat
 }
 
 std::string SampleSet::segment(const std::string& name) {
-  const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
+  const std::optional<SegmentRecipe> recipe = parseTempoSegmentName(name);
   if (!recipe) {
     say("segment " + name + " has no recording and cannot have one: left out");
     return {};
@@ -39,6 +40,31 @@ std::string SampleSet::segment(const std::string& name) {
   forgetOtherInstrumentsRecordings();
   if (auto data = readSized(cacheFolder_ / file, bytes)) return std::move(*data);
 
+  if (!loadInstrument()) {
+    say("segment " + name + " is missing: silence in its place");
+    return std::string(bytes, '\0');
+  }
+
+  std::string data =
+      segmentBytes(instrument_->render(*recipe, readSetGain(folder_).value_or(kDefaultSetGain)));
+  data.resize(bytes, '\0');  // exactly the length the name stands for
+  std::error_code ec;
+  std::filesystem::create_directories(cacheFolder_, ec);
+  // A segment at another tempo than the set's is no missing one: a practice tempo's recording,
+  // kept as scratch (it can always be made again), without a line.
+  if (recipe->tempo != 120 && recipe->tempo != 180) {
+    writeWholeFile(cacheFolder_ / file, data, Durability::scratch);
+    return data;
+  }
+  if (writeWholeFile(cacheFolder_ / file, data)) {
+    say("recorded missing segment " + name + " into " + cacheFolder_.string());
+  } else {
+    say("recorded missing segment " + name + " (the cache " + cacheFolder_.string() + " is not writable)");
+  }
+  return data;
+}
+
+bool SampleSet::loadInstrument() {
   if (!instrument_ && !instrumentFailed_) {
     if (soundFont_) {
       try {
@@ -52,22 +78,7 @@ std::string SampleSet::segment(const std::string& name) {
       instrumentFailed_ = true;
     }
   }
-  if (!instrument_) {
-    say("segment " + name + " is missing: silence in its place");
-    return std::string(bytes, '\0');
-  }
-
-  std::string data =
-      segmentBytes(instrument_->render(*recipe, readSetGain(folder_).value_or(kDefaultSetGain)));
-  data.resize(bytes, '\0');  // exactly the length the name stands for
-  std::error_code ec;
-  std::filesystem::create_directories(cacheFolder_, ec);
-  if (writeWholeFile(cacheFolder_ / file, data)) {
-    say("recorded missing segment " + name + " into " + cacheFolder_.string());
-  } else {
-    say("recorded missing segment " + name + " (the cache " + cacheFolder_.string() + " is not writable)");
-  }
-  return data;
+  return instrument_ != nullptr;
 }
 
 void SampleSet::forgetOtherInstrumentsRecordings() {

@@ -29,7 +29,14 @@ class SampleSet final : public SegmentSource {
             std::optional<std::filesystem::path> soundFont, Console& console);
   ~SampleSet() override;
 
+  // The segment's samples. A name at a practice tempo other than the set's own 120 and 180
+  // (parseTempoSegmentName) is recorded into the cache folder as scratch, without a console line.
   std::string segment(const std::string& name) override;
+
+  // Loads the instrument that records what the set lacks, now rather than at the first recording
+  // (the SoundFont takes a quarter of a second); kept for the set's life. False, with a console
+  // line the first time, when there is no SoundFont or it cannot be loaded.
+  bool loadInstrument();
 
   // The header resource "genericheader.wav" of the folder, or the built-in header when the
   // folder has none.
