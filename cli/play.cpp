@@ -10,14 +10,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <thread>
 
 #include "base/files.h"
 #include "engine/sdl/audio.h"
 #include "instrument/instrument.h"
+#include "render/practice_sounds.h"
+#include "render/practice_take.h"
 #include "render/sample_set.h"
-#include "render/sample_set_builder.h"
+#include "render/tempo.h"
 #include "render/wav.h"
 
 namespace riff::cli {
@@ -28,36 +29,20 @@ int playingTempo(int tempo, int speed) {
   return std::max(1, static_cast<int>(std::lround(tempo * speed / 100.0)));
 }
 
-std::vector<std::int16_t> countInClicks(int tempo) {
-  const int beat = kSampleRate * 60 / tempo;
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(beat) * kBeatsPerBar, 0);
-  const int click = std::min(beat, kSampleRate / 50);  // 20 ms
-  for (int b = 0; b < kBeatsPerBar; ++b) {
-    const double hz = b == 0 ? 1760.0 : 1320.0;
-    for (int i = 0; i < click; ++i) {
-      const double fade = 1.0 - static_cast<double>(i) / click;
-      samples[static_cast<std::size_t>(b * beat + i)] =
-          static_cast<std::int16_t>(12000 * fade * std::sin(2 * 3.14159265358979 * hz * i / kSampleRate));
-    }
-  }
-  return samples;
-}
+std::vector<std::int16_t> countInClicks(int tempo) { return clickBar(tempo); }
 
-double countInMs(int tempo) { return kBeatsPerBar * 60000.0 / tempo; }
+double countInMs(int tempo) { return gridMs(tempo, kBarLength); }
 
 std::vector<LightStep> lightSchedule(const Riff& riff, int tempo, int loops, double leadMs) {
+  const std::vector<LitStep> pass = passLight(riff, tempo);
   std::vector<LightStep> steps;
-  const double beatMs = 60000.0 / tempo;
-  double at = leadMs;
   for (int play = 0; play < std::max(1, loops); ++play) {
-    for (int pass = 0; pass < 2; ++pass) {
-      for (std::size_t i = 0; i < riff.events.size(); ++i) {
-        steps.push_back({at, static_cast<int>(i)});
-        at += riff.events[i].sleep * beatMs / 100.0;
-      }
+    for (int time = 0; time < 2; ++time) {
+      const double at = leadMs + (2 * play + time) * pass.back().ms;
+      for (std::size_t i = 0; i + 1 < pass.size(); ++i) steps.push_back({at + pass[i].ms, pass[i].event});
     }
   }
-  steps.push_back({at, -1});
+  steps.push_back({leadMs + 2 * std::max(1, loops) * pass.back().ms, -1});
   return steps;
 }
 
@@ -136,27 +121,6 @@ std::vector<std::string> tabScreen(const std::array<std::string, kTabLines>& tab
 }
 
 namespace {
-
-// Segments recorded at another tempo than the set's: the same names, played slower by the
-// instrument, kept for the run.
-class SlowedSegments final : public SegmentSource {
- public:
-  SlowedSegments(int speed, const fs::path& soundFont, double gain)
-      : speed_(speed), instrument_(soundFont), gain_(gain) {}
-  std::string segment(const std::string& name) override {
-    if (const auto it = made_.find(name); it != made_.end()) return it->second;
-    std::optional<SegmentRecipe> recipe = parseSegmentName(name);
-    if (!recipe) return {};
-    recipe->tempo = playingTempo(recipe->tempo, speed_);
-    return made_[name] = segmentBytes(instrument_.render(*recipe, gain_));
-  }
-
- private:
-  int speed_;
-  Instrument instrument_;
-  double gain_;
-  std::map<std::string, std::string> made_;
-};
 
 // Characters a line takes on the screen: its escape sequences take none.
 int visibleWidth(const std::string& line) {
@@ -381,8 +345,12 @@ int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostre
       err << "riffgen: --speed records the riff anew and needs a SoundFont (install fluid-soundfont-gm)\n";
       return 1;
     }
-    SlowedSegments slowed(options.speed, *soundFont, readSetGain(options.samples).value_or(kDefaultSetGain));
-    written = exportWav(riff, set.header(), slowed, riffFile);
+    // The riff recorded at the slower tempo (kept in the cache for the next run), twice.
+    PracticeSounds sounds(options.samples, defaultSegmentCache(), soundFont, console);
+    const GuitarPass pass = sounds.guitar(riff, tempo);
+    Take twice{tempo, pass.samples, 0, 0};
+    twice.samples.insert(twice.samples.end(), pass.samples.begin(), pass.samples.end());
+    written = writeWholeFile(riffFile, takeWav(twice), Durability::scratch).ok();
   }
   if (!written ||
       (options.countIn && !writeWholeFile(clickFile, set.header() + segmentBytes(countInClicks(tempo))))) {
