@@ -39,6 +39,7 @@ Audio::Sound RecordingAudio::load(const std::filesystem::path& file) {
   std::error_code error;
   const Sound sound = std::filesystem::is_regular_file(file, error) ? ++last_ : 0;
   lines.push_back("load " + file.filename().string() + " -> " + std::to_string(sound));
+  if (sound != 0) sounds_[sound] = -1;
   return sound;
 }
 
@@ -53,9 +54,47 @@ void RecordingAudio::setVolume(int channel, float volume) {
   lines.push_back(line.str());
 }
 
-void RecordingAudio::stopAll() { lines.emplace_back("stop all"); }
+void RecordingAudio::stopAll() {
+  lines.emplace_back("stop all");
+  loop_.reset();
+}
 
-void RecordingAudio::release(Sound sound) { lines.push_back("release " + std::to_string(sound)); }
+void RecordingAudio::release(Sound sound) {
+  lines.push_back("release " + std::to_string(sound));
+  sounds_.erase(sound);
+  if (sound == looping_) loop_.reset();
+}
+
+Audio::Sound RecordingAudio::loadSamples(const std::vector<std::int16_t>& samples) {
+  const Sound sound = samples.empty() ? 0 : ++last_;
+  lines.push_back("samples " + std::to_string(samples.size()) + " -> " + std::to_string(sound));
+  if (sound != 0) sounds_[sound] = static_cast<std::int64_t>(samples.size());
+  return sound;
+}
+
+void RecordingAudio::playLoop(Sound sound, std::int64_t loopFrom) {
+  lines.push_back("loop " + std::to_string(sound) + " from " + std::to_string(loopFrom));
+  const auto found = sounds_.find(sound);
+  if (found == sounds_.end()) return;
+  const std::int64_t length = found->second;
+  Loop loop{clock_ != nullptr ? clock_->nowMs() : 0, std::nullopt};
+  if (length >= 0 && (loopFrom < 0 || loopFrom >= length)) loop.endsAt = length;
+  loop_ = loop;
+  looping_ = sound;
+}
+
+std::optional<std::int64_t> RecordingAudio::loopPosition() const {
+  if (!loop_) return std::nullopt;
+  const double ms = clock_ != nullptr ? clock_->nowMs() - loop_->startMs : 0;
+  const auto played = static_cast<std::int64_t>(std::floor(ms * kSampleRate / 1000.0 + 1e-9));
+  if (loop_->endsAt && played >= *loop_->endsAt) return std::nullopt;
+  return played;
+}
+
+void RecordingAudio::stopLoop() {
+  lines.emplace_back("stop loop");
+  loop_.reset();
+}
 
 // ---- ScriptedDialogs
 

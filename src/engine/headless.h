@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,20 +44,40 @@ class VirtualClock final : public Clock {
 // Sound that plays nothing and writes every call down as a line:
 //   "load temp.wav -> 1"  (the file's name; "-> 0" when the file is missing)
 //   "play 1 channel 1 loops 0", "volume 1 0.5", "stop all", "release 1"
+//   "samples 88200 -> 2"  (how many samples; "-> 0" when there are none)
+//   "loop 2 from 22050", "stop loop"
 // Loaded sounds are numbered from 1 up and never reused; calls with unknown or released sounds
-// are written down like the others.
+// are written down like the others. Given a clock, a loop plays in its time: its position is
+// the samples in the time since playLoop (a sound made from samples and played once ends after
+// them; a file's length is not known, so it never ends); without one it stays at 0.
 class RecordingAudio final : public Audio {
  public:
+  // The clock must outlive the audio.
+  explicit RecordingAudio(const Clock* clock = nullptr) : clock_(clock) {}
+
   Sound load(const std::filesystem::path& file) override;
   void play(Sound sound, int channel, int loops) override;
   void setVolume(int channel, float volume) override;
   void stopAll() override;
   void release(Sound sound) override;
+  Sound loadSamples(const std::vector<std::int16_t>& samples) override;
+  void playLoop(Sound sound, std::int64_t loopFrom) override;
+  std::optional<std::int64_t> loopPosition() const override;
+  void stopLoop() override;
 
   std::vector<std::string> lines;
 
  private:
+  struct Loop {
+    double startMs = 0;
+    std::optional<std::int64_t> endsAt;  // samples, for a sound of known length played once
+  };
+
+  const Clock* clock_;
   Sound last_ = 0;
+  std::map<Sound, std::int64_t> sounds_;  // those not released: their samples, -1 for a file
+  std::optional<Loop> loop_;
+  Sound looping_ = 0;
 };
 
 // Dialogs answered from a script. Each alert takes the next scripted answer, if any, and
@@ -158,7 +180,7 @@ class RecordingCapture final : public ScreenCapture {
 struct HeadlessPlatform {
   VirtualClock clock;
   Timers timers{clock};
-  RecordingAudio audio;
+  RecordingAudio audio{&clock};
   ScriptedDialogs dialogs{timers};
   RecordingBrowser browser;
   RecordingStore store;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,18 +19,68 @@ class Clock {
   virtual double nowMs() const = 0;
 };
 
-// Sound: whole files loaded into memory and played on numbered channels.
+// Where a loop's position falls (see Audio::playLoop): the pass, 0 for the first one (from the
+// sound's first sample), and the sample of the sound that plays.
+struct LoopPlace {
+  std::int64_t pass = 0;
+  std::int64_t sample = 0;
+  bool operator==(const LoopPlace&) const = default;
+};
+
+// The place of `played` samples (Audio::loopPosition) in a sound of `length` samples looping
+// from `loopFrom`: the first pass runs from 0 to length, every later one from loopFrom to
+// length. A loopFrom at or past the end (or below 0) stands for a sound played once, which
+// stays on its last pass; played is clamped to 0 and up.
+constexpr LoopPlace loopPlace(std::int64_t played, std::int64_t length, std::int64_t loopFrom) {
+  if (played < 0) played = 0;
+  if (played < length || loopFrom < 0 || loopFrom >= length) return {0, played};
+  const std::int64_t pass = length - loopFrom, after = played - length;
+  return {1 + after / pass, loopFrom + after % pass};
+}
+
+// Sound: whole files loaded into memory and played on numbered channels, and one practice
+// loop beside them, mixed sample by sample.
 class Audio {
  public:
   virtual ~Audio() = default;
   using Sound = int;  // 0 is no sound
+  // The rate of the samples loadSamples takes, and of every position in a loop.
+  static constexpr int kSampleRate = 44100;
+
   // Loads a sound file whole; 0 when it cannot.
   virtual Sound load(const std::filesystem::path& file) = 0;
   // Plays a loaded sound on a channel; loops 0 plays it once.
   virtual void play(Sound sound, int channel, int loops) = 0;
   virtual void setVolume(int channel, float volume) = 0;
+  // Stops every channel and the loop.
   virtual void stopAll() = 0;
   virtual void release(Sound sound) = 0;
+
+  // The practice loop. A backend that has none (a pass-through that does not forward these
+  // yet) keeps these defaults: loadSamples answers 0, so nothing ever loops.
+
+  // A sound made of mono 16-bit samples at kSampleRate, copied; 0 when it cannot be made (no
+  // samples, or no practice loop in the backend). Played and released like a loaded file.
+  virtual Sound loadSamples(const std::vector<std::int16_t>& samples) {
+    (void)samples;
+    return 0;
+  }
+  // Plays a sound (loaded from a file or from samples) from its first sample to its end, then
+  // from sample `loopFrom` to its end again and again, with no gap at the turn, until stopLoop,
+  // stopAll or the sound's release. A count-in before a riff plays once and the riff loops: the
+  // count-in's length is the loopFrom. A loopFrom at or past the end (or below 0) plays the
+  // sound once. The loop plays beside the channels at full volume; a new playLoop replaces the
+  // loop that played, from the new sound's start. Nothing for an unknown sound.
+  virtual void playLoop(Sound sound, std::int64_t loopFrom) {
+    (void)sound;
+    (void)loopFrom;
+  }
+  // The samples of the loop heard since playLoop, counting every pass (loopPlace says where
+  // that is in the sound); nothing when no loop plays: none started, it was stopped, or a sound
+  // played once has ended.
+  virtual std::optional<std::int64_t> loopPosition() const { return std::nullopt; }
+  // Stops the loop; the channels play on.
+  virtual void stopLoop() {}
 };
 
 // Native dialogs.

@@ -1,6 +1,8 @@
 #include "engine/headless.h"
 
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +39,71 @@ TEST_F(RecordingAudioTest, WritesEveryCallDownAndNumbersLoadedSoundsFromOne) {
                                       "play 1 channel 1 loops 0", "play 2 channel 3 loops -1", "volume 1 1",
                                       "volume 3 0.25", "stop all", "release 1", "release 1",
                                       "play 1 channel 1 loops 0", "load temp.wav -> 3"}));
+}
+
+TEST_F(RecordingAudioTest, WritesTheLoopsCallsDownAndPlaysTheLoopInTheClocksTime) {
+  std::ofstream(dir / "riff.wav") << "RIFF";
+  VirtualClock clock(500);
+  RecordingAudio audio(&clock);
+  const Audio::Sound made = audio.loadSamples(std::vector<std::int16_t>(44100));  // one second
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(audio.loadSamples({}), 0);
+  const Audio::Sound file = audio.load(dir / "riff.wav");
+  EXPECT_EQ(audio.loopPosition(), std::nullopt);
+
+  audio.playLoop(made, 11025);
+  clock.advance(250);
+  EXPECT_EQ(audio.loopPosition(), 11025);
+  clock.advance(1000);  // past the end: it goes on from the loop start
+  EXPECT_EQ(audio.loopPosition(), 55125);
+  audio.stopLoop();
+  EXPECT_EQ(audio.loopPosition(), std::nullopt);
+
+  audio.playLoop(made, 44100);  // from the end: once, over after its second
+  clock.advance(999);
+  EXPECT_EQ(audio.loopPosition(), 44055);
+  clock.advance(1);
+  EXPECT_EQ(audio.loopPosition(), std::nullopt);
+
+  audio.playLoop(file, 1 << 30);  // a file's length is not known: it goes on
+  clock.advance(5000);
+  EXPECT_EQ(audio.loopPosition(), 5 * 44100);
+  audio.stopAll();
+  EXPECT_EQ(audio.loopPosition(), std::nullopt);
+  audio.playLoop(made, 0);
+  audio.release(made);
+  EXPECT_EQ(audio.loopPosition(), std::nullopt);
+  audio.playLoop(made, 0);  // released: written down, and nothing plays
+  audio.playLoop(7, 0);     // never made
+  EXPECT_EQ(audio.loopPosition(), std::nullopt);
+  EXPECT_EQ(audio.lines, (std::vector<std::string>{
+                             "samples 44100 -> 1", "samples 0 -> 0", "load riff.wav -> 2",
+                             "loop 1 from 11025", "stop loop", "loop 1 from 44100", "loop 2 from 1073741824",
+                             "stop all", "loop 1 from 0", "release 1", "loop 1 from 0", "loop 7 from 0"}));
+}
+
+TEST(RecordingAudio, WithoutAClockALoopStaysAtItsStart) {
+  RecordingAudio audio;
+  audio.playLoop(audio.loadSamples({1, 2, 3}), 1);
+  EXPECT_EQ(audio.loopPosition(), 0);
+}
+
+TEST(LoopPlace, FindsThePassAndTheSampleOfAPosition) {
+  // A sound of 100 samples whose count-in is the first 40: passes after the first are 60 long.
+  const struct {
+    std::int64_t played, length, loopFrom;
+    LoopPlace place;
+  } cases[] = {
+      {0, 100, 40, {0, 0}},      {99, 100, 40, {0, 99}},   {100, 100, 40, {1, 40}},
+      {159, 100, 40, {1, 99}},   {160, 100, 40, {2, 40}},  {100 + 60 * 7 + 5, 100, 40, {8, 45}},
+      {-3, 100, 40, {0, 0}},     {250, 100, 0, {2, 50}},    // the whole sound loops
+      {250, 100, 100, {0, 250}}, {250, 100, -1, {0, 250}},  // played once: no later pass
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.played << " of " << c.length << " from " << c.loopFrom);
+    EXPECT_EQ(loopPlace(c.played, c.length, c.loopFrom), c.place);
+  }
+  static_assert(loopPlace(160, 100, 40) == LoopPlace{2, 40});
 }
 
 TEST(ScriptedDialogs, ScriptedAnswersComeThroughTheTimersAfterTheCallerFinishes) {
