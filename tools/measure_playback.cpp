@@ -196,7 +196,8 @@ int measure(int argc, char** argv) {
       std::cerr << "measure_playback: " << sdlAudio.error() << '\n';
       return 1;
     }
-    Mix_SetPostMix(logMix, &mixLog);
+    // Through the audio: its mixer's thread sleeps holding SDL's lock while nothing plays.
+    sdlAudio.withMixer([&] { Mix_SetPostMix(logMix, &mixLog); });
     TimedAudio audio(sdlAudio);
     engine::sdl::SdlClock clock;
     engine::Timers timers(clock);
@@ -278,7 +279,7 @@ int measure(int argc, char** argv) {
         sleepUntil(nowMs() + 300);  // the last notes reach the recording
       }
     }
-    Mix_SetPostMix(nullptr, nullptr);
+    sdlAudio.withMixer([] { Mix_SetPostMix(nullptr, nullptr); });
   }  // closes the device: the recording is complete
 
   const std::vector<std::int16_t> output = samplesOf(*readWholeFile(recording), 0);

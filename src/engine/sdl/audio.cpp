@@ -5,8 +5,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
 
 namespace riff::engine::sdl {
+
+namespace {
+
+// SDL numbers the devices it opens from 2 (1 is the old single-device call's) and gives a new
+// one the lowest free number; SDL_mixer keeps the number to itself. The devices open now.
+std::set<SDL_AudioDeviceID> openDevices() {
+  constexpr SDL_AudioDeviceID kHighest = 32;  // SDL 2 opens at most 16 at a time
+  std::set<SDL_AudioDeviceID> open;
+  for (SDL_AudioDeviceID id = 2; id <= kHighest; ++id)
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) open.insert(id);
+  SDL_ClearError();  // each number not open left "invalid device" behind
+  return open;
+}
+
+}  // namespace
+
+SdlAudio::Awake::Awake(SdlAudio& audio) : audio_(audio) {
+  std::unique_lock lock(audio_.mutex_);
+  ++audio_.awake_;
+  audio_.changed_.notify_all();
+  audio_.changed_.wait(lock, [this] { return !audio_.sleeping_; });
+}
+
+SdlAudio::Awake::~Awake() {
+  const std::lock_guard lock(audio_.mutex_);
+  --audio_.awake_;
+}
 
 SdlAudio::SdlAudio(int channels, Console& console) : console_(console) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -14,7 +43,10 @@ SdlAudio::SdlAudio(int channels, Console& console) : console_(console) {
     report(error_);
     return;
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 1, kBufferFrames) != 0) {
+  const std::set<SDL_AudioDeviceID> before = openDevices();
+  // The mixer's format is fixed (no change allowed): SDL converts for a device that differs,
+  // so the loop's samples go to the mixer as they are and count at 44.1 kHz.
+  if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 1, kBufferFrames, nullptr, 0) != 0) {
     error_ = std::string("cannot open the audio device: ") + Mix_GetError();
     report(error_);
     // SDL's audio stays started: stopping it waits for the driver's device watcher (ALSA's
@@ -22,11 +54,22 @@ SdlAudio::SdlAudio(int channels, Console& console) : console_(console) {
     return;
   }
   open_ = true;
+  for (const SDL_AudioDeviceID id : openDevices())
+    if (before.count(id) == 0) device_ = id;
+  Awake awake(*this);
+  Mix_HookMusic(mixLoop, this);
   channels_ = Mix_AllocateChannels(std::clamp(channels, 1, kMaxChannels));
 }
 
 SdlAudio::~SdlAudio() {
   if (!open_) return;
+  {
+    const std::lock_guard lock(mutex_);
+    closing_ = true;
+    loop_.reset();
+  }
+  changed_.notify_all();
+  Mix_HookMusic(nullptr, nullptr);
   Mix_HaltChannel(-1);
   for (auto& [sound, chunk] : sounds_) Mix_FreeChunk(chunk);
   Mix_CloseAudio();
@@ -34,6 +77,52 @@ SdlAudio::~SdlAudio() {
 }
 
 void SdlAudio::report(const std::string& message) { console_.line(message); }
+
+// The mixer's thread, at the start of every buffer it fills (the stream holds silence): the
+// loop goes first and the channels are mixed over it. When nothing plays and no call is under
+// way, the device is paused and the thread sleeps here until a call wakes it.
+void SdlAudio::mixLoop(void* self, std::uint8_t* stream, int bytes) {
+  auto& audio = *static_cast<SdlAudio*>(self);
+  const bool channelsPlay = Mix_Playing(-1) > 0;
+  std::unique_lock lock(audio.mutex_);
+  if (!channelsPlay && !audio.loop_ && audio.awake_ == 0 && !audio.closing_) {
+    // On the mixer's own thread SDL takes no lock to pause, so this cannot wait on a caller.
+    if (audio.device_ != 0) SDL_PauseAudioDevice(audio.device_, 1);
+    audio.sleeping_ = true;
+    audio.changed_.notify_all();
+    audio.changed_.wait(lock, [&] { return audio.awake_ > 0 || audio.closing_; });
+    // Playing again before the caller that woke it goes on.
+    if (audio.device_ != 0) SDL_PauseAudioDevice(audio.device_, 0);
+    audio.sleeping_ = false;
+    audio.changed_.notify_all();
+  }
+  if (audio.loop_) audio.mix(reinterpret_cast<std::int16_t*>(stream), bytes / 2);
+}
+
+// Called with mutex_ held, on the mixer's thread.
+void SdlAudio::mix(std::int16_t* out, int frames) {
+  Loop& loop = *loop_;
+  loop.handed += loop.lastBuffer;
+  loop.lastBuffer = 0;
+  loop.lastTicks = SDL_GetPerformanceCounter();
+  const bool once = loop.loopFrom < 0 || loop.loopFrom >= loop.length;
+  std::int64_t written = 0;
+  while (written < frames) {
+    if (loop.at >= loop.length) {
+      if (once) break;
+      loop.at = loop.loopFrom;
+    }
+    const std::int64_t n = std::min<std::int64_t>(frames - written, loop.length - loop.at);
+    std::memcpy(out + written, loop.samples + loop.at, static_cast<std::size_t>(n) * sizeof(std::int16_t));
+    written += n;
+    loop.at += n;
+  }
+  if (written == 0) {
+    loop_.reset();  // a sound played once has been heard to its end
+    return;
+  }
+  loop.lastBuffer = written;
+}
 
 Audio::Sound SdlAudio::load(const std::filesystem::path& file) {
   if (!open_) return 0;
@@ -47,9 +136,38 @@ Audio::Sound SdlAudio::load(const std::filesystem::path& file) {
   return sound;
 }
 
+Audio::Sound SdlAudio::loadSamples(const std::vector<std::int16_t>& samples) {
+  if (!open_ || samples.empty()) return 0;
+  const std::size_t bytes = samples.size() * sizeof(std::int16_t);
+  if (bytes > SDL_MAX_UINT32) {
+    report("cannot make a sound of " + std::to_string(samples.size()) + " samples: too long");
+    return 0;
+  }
+  auto* copy = static_cast<Uint8*>(SDL_malloc(bytes));
+  if (copy == nullptr) {
+    report("cannot make a sound of " + std::to_string(samples.size()) + " samples: out of memory");
+    return 0;
+  }
+  std::memcpy(copy, samples.data(), bytes);
+  // The samples are in the mixer's own format already.
+  Mix_Chunk* chunk = Mix_QuickLoad_RAW(copy, static_cast<Uint32>(bytes));
+  if (chunk == nullptr) {
+    SDL_free(copy);
+    report(std::string("cannot make a sound: ") + Mix_GetError());
+    return 0;
+  }
+  chunk->allocated = 1;  // Mix_FreeChunk frees the samples too
+  const Sound sound = next_++;
+  sounds_.emplace(sound, chunk);
+  return sound;
+}
+
 bool SdlAudio::ensureChannel(int channel) {
   if (channel >= kMaxChannels) return false;
-  if (channel >= channels_) channels_ = Mix_AllocateChannels(channel + 1);
+  if (channel >= channels_) {
+    Awake awake(*this);
+    channels_ = Mix_AllocateChannels(channel + 1);
+  }
   return channel < channels_;
 }
 
@@ -57,10 +175,10 @@ void SdlAudio::play(Sound sound, int channel, int loops) {
   if (!open_) return;
   const auto it = sounds_.find(sound);
   if (it == sounds_.end()) return;
+  if (channel >= 0 && !ensureChannel(channel)) return;
+  Awake awake(*this);
   if (channel < 0) {
     channel = -1;
-  } else if (!ensureChannel(channel)) {
-    return;
   } else {
     Mix_HaltChannel(channel);
   }
@@ -74,24 +192,68 @@ void SdlAudio::setVolume(int channel, float volume) {
   if (!(volume >= 0)) volume = 0;  // NaN too
   const int level = static_cast<int>(std::lround(std::min(volume, 1.0f) * MIX_MAX_VOLUME));
   if (channel < 0) {
+    Awake awake(*this);
     Mix_Volume(-1, level);
   } else if (ensureChannel(channel)) {
+    Awake awake(*this);
     Mix_Volume(channel, level);
   }
 }
 
 void SdlAudio::stopAll() {
-  if (open_) Mix_HaltChannel(-1);
+  if (!open_) return;
+  stopLoop();
+  Awake awake(*this);
+  Mix_HaltChannel(-1);
 }
 
 void SdlAudio::release(Sound sound) {
   const auto it = sounds_.find(sound);
   if (it == sounds_.end()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    if (loop_ && loop_->sound == sound) loop_.reset();
+  }
+  Awake awake(*this);
   for (int c = 0; c < channels_; ++c) {
     if (Mix_Playing(c) != 0 && Mix_GetChunk(c) == it->second) Mix_HaltChannel(c);
   }
   Mix_FreeChunk(it->second);
   sounds_.erase(it);
+}
+
+void SdlAudio::playLoop(Sound sound, std::int64_t loopFrom) {
+  if (!open_) return;
+  const auto it = sounds_.find(sound);
+  if (it == sounds_.end() || it->second->alen < sizeof(std::int16_t)) return;
+  Loop loop;
+  loop.sound = sound;
+  loop.samples = reinterpret_cast<const std::int16_t*>(it->second->abuf);
+  loop.length = static_cast<std::int64_t>(it->second->alen / sizeof(std::int16_t));
+  loop.loopFrom = loopFrom;
+  Awake awake(*this);
+  const std::lock_guard lock(mutex_);
+  loop_ = loop;
+}
+
+std::optional<std::int64_t> SdlAudio::loopPosition() const {
+  const std::lock_guard lock(mutex_);
+  if (!loop_) return std::nullopt;
+  const Loop& loop = *loop_;
+  const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - loop.lastTicks) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
+  const auto heard = static_cast<std::int64_t>(elapsed * kSampleRate);
+  return loop.handed + std::clamp<std::int64_t>(heard, 0, loop.lastBuffer);
+}
+
+void SdlAudio::stopLoop() {
+  const std::lock_guard lock(mutex_);
+  loop_.reset();
+}
+
+bool SdlAudio::idle() const {
+  const std::lock_guard lock(mutex_);
+  return sleeping_;
 }
 
 }  // namespace riff::engine::sdl
