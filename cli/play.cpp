@@ -288,12 +288,30 @@ int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio
                 std::optional<TerminalSize> terminal, std::ostream& out) {
   const bool forever = playback.loops == 0;
   TabDisplay display(out, terminal, riff);
+  // Until stopped, the two passes loop in the mixer without a gap, and the light follows the
+  // loop's position; on audio without a loop they are played again after each play.
+  bool looping = false;
+  double loopedMs = 0;  // the loop's time at the start of this play
+  const auto startRiff = [&] {
+    if (forever) {
+      audio.playLoop(playback.riff, 0);
+      looping = audio.loopPosition().has_value();
+    }
+    if (!looping) audio.play(playback.riff, 1, 0);
+  };
+  const auto loopMs = [&] {
+    return static_cast<double>(audio.loopPosition().value_or(0)) * 1000 / kSampleRate;
+  };
   for (int play = 0; forever || play < playback.loops; ++play) {
     // One play: the clicks (the first time), then the riff's two passes.
     const double lead = play == 0 && playback.click != 0 ? countInMs(playback.tempo) : 0;
     const std::vector<LightStep> steps = lightSchedule(riff, playback.tempo, 1, lead);
     const double start = host.nowMs();
-    audio.play(lead > 0 ? playback.click : playback.riff, lead > 0 ? 0 : 1, 0);
+    if (lead > 0) {
+      audio.play(playback.click, 0, 0);
+    } else if (!looping) {
+      startRiff();
+    }
     bool riffStarted = lead == 0;
     for (const LightStep& step : steps) {
       while (true) {
@@ -302,9 +320,9 @@ int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio
           return 128 + signal;
         }
         if (const std::optional<TerminalSize> size = host.resized()) display.resize(*size);
-        const double now = host.nowMs() - start;
+        const double now = looping ? lead + loopMs() - loopedMs : host.nowMs() - start;
         if (!riffStarted && now >= lead) {
-          audio.play(playback.riff, 1, 0);
+          startRiff();
           riffStarted = true;
         }
         if (now >= step.ms) break;
@@ -312,6 +330,7 @@ int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio
       }
       display.show(step.event);
     }
+    loopedMs += steps.back().ms - lead;
   }
   return 0;
 }

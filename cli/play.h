@@ -102,7 +102,9 @@ struct Playback {
 };
 
 // Plays the sounds on `audio` and lights the tab on `out` in time: the click first (when
-// given), the riff at the end of its bar, then again after each play. On a terminal (a size
+// given), the riff at the end of its bar, then again after each play. Until stopped (loops 0)
+// the riff loops in the audio's mixer instead (Audio::playLoop) and the light follows the
+// loop's position; audio without a loop replays it. On a terminal (a size
 // given) the tab is laid out to its width, redrawn in place at every step and laid out again
 // after a resize; elsewhere it is written once, plain. Returns 0 after the last play with
 // nothing lit, or 128 + the signal when stopped (the sound stopped at once); either way the

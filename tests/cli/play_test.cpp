@@ -375,6 +375,76 @@ TEST(PlayRun, TheRiffStartsAfterAFourBeatCountInAndEachPlayAfterTheLast) {
   }
 }
 
+// TimedAudio with a loop that plays in the host's virtual time.
+struct LoopingAudio final : engine::Audio {
+  explicit LoopingAudio(const double& now) : timed(now), now_(now) {}
+  Sound load(const std::filesystem::path& file) override { return timed.load(file); }
+  void play(Sound sound, int channel, int loops) override { timed.play(sound, channel, loops); }
+  void setVolume(int, float) override {}
+  void stopAll() override {
+    timed.stopAll();
+    startedAt.reset();
+  }
+  void release(Sound) override {}
+  void playLoop(Sound sound, std::int64_t loopFrom) override {
+    timed.calls.push_back({now_, "loop " + std::to_string(sound) + " from " + std::to_string(loopFrom)});
+    startedAt = now_;
+  }
+  std::optional<std::int64_t> loopPosition() const override {
+    if (!startedAt) return std::nullopt;
+    return static_cast<std::int64_t>((now_ - *startedAt) * kSampleRate / 1000);
+  }
+  TimedAudio timed;
+  std::optional<double> startedAt;
+  const double& now_;
+};
+
+TEST(PlayRun, UntilStoppedTheRiffLoopsInTheMixerAndTheLightFollowsEveryPass) {
+  const Riff r = riffOf({{64, 100}, {66, 100}, {67, 100}, {69, 100}}, 120);  // two passes: 4 s
+  const struct {
+    bool loops;  // the audio has a loop
+    bool countIn;
+    std::vector<std::pair<double, std::string>> calls;
+  } cases[] = {
+      {true, true, {{0, "play 2 on 0 loops 0"}, {2000, "loop 1 from 0"}, {19000, "stop all"}}},
+      {true, false, {{0, "loop 1 from 0"}, {19000, "stop all"}}},
+      {false,
+       true,
+       {{0, "play 2 on 0 loops 0"},
+        {2000, "play 1 on 1 loops 0"},
+        {6000, "play 1 on 1 loops 0"},
+        {10000, "play 1 on 1 loops 0"},
+        {14000, "play 1 on 1 loops 0"},
+        {18000, "play 1 on 1 loops 0"},
+        {19000, "stop all"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.loops ? "a loop" : "no loop") << ", count-in " << c.countIn);
+    VirtualHost host;
+    host.signal = SIGINT;
+    host.signalAt = 19000;
+    LoopingAudio looping(host.now);
+    TimedAudio timed(host.now);
+    engine::Audio& audio = c.loops ? static_cast<engine::Audio&>(looping) : timed;
+    std::ostringstream out;
+    EXPECT_EQ(runPlayback(r, {1, c.countIn ? 2 : 0, 120, 0}, audio, host, TerminalSize{80, 30}, out), 130);
+    const std::vector<TimedAudio::Call>& calls = c.loops ? looping.timed.calls : timed.calls;
+    ASSERT_EQ(calls.size(), c.calls.size());
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+      EXPECT_NEAR(calls[i].ms, c.calls[i].first, 2.1) << i;
+      EXPECT_EQ(calls[i].what, c.calls[i].second) << i;
+    }
+    // The light went through every pass: each of the four events lit once a second, from the
+    // riff's start to the signal.
+    const std::vector<std::string> frames = framesOf(out.str());
+    const auto lit = std::count_if(frames.begin(), frames.end(), [](const std::string& f) {
+      return f.find("\x1b[7m") != std::string::npos;
+    });
+    const double riffMs = 19000 - (c.countIn ? 2000 : 0);
+    EXPECT_NEAR(static_cast<double>(lit), riffMs / 500, 1.5);
+  }
+}
+
 TEST(PlayRun, ANormalEndAndASignalLeaveNothingLitAndTheTerminalRestored) {
   const Riff r = quarters(4, 120);
   const struct {
