@@ -4,8 +4,8 @@
 # make test-sanitize: every test again, in a Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (in ASAN_BUILD); any finding fails it.
 # make test-tsan: the tests of the code that runs threads (labelled "threads": the background
-# worker, uploads, the instrument and the recording of a sample set in parallel) again with
-# ThreadSanitizer (in TSAN_BUILD); any report fails it.
+# worker, uploads, the instrument, the practice sounds and the recording of a sample set in
+# parallel) again with ThreadSanitizer (in TSAN_BUILD); any report fails it.
 # make fuzz: the fuzz programs of tests/fuzz built with clang (in FUZZ_BUILD) and run for
 # FUZZ_SECONDS each, at the same time; a crash fails it.
 # make install: build, record the sample set and install the programs, their images and the
@@ -32,7 +32,7 @@ SANITIZER_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0:check_initialization_order=
 # watched; a report in our code stops the test with a failure. FluidSynth's OpenMP runtime is
 # kept to one thread: its own pool, uninstrumented, would be reported as racing with itself.
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 OMP_NUM_THREADS=1
-TSAN_TARGETS = engine_tests share_tests instrument_tests build_sample_set
+TSAN_TARGETS = engine_tests share_tests instrument_tests practice_sounds_tests build_sample_set
 
 .PHONY: run test build deps bench format clean samples test-sanitize test-tsan fuzz install deb
 
