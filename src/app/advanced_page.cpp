@@ -1,5 +1,7 @@
 #include "app/advanced_page.h"
 
+#include <string>
+
 namespace riff::app {
 
 namespace {
@@ -45,7 +47,15 @@ AdvancedPage::AdvancedPage(engine::Stage& stage, engine::Group& page, const Visi
     row.slider->filled().cornerRadius = sliderLook.trackHeight / 2;
     row.slider->knob().cornerRadius = kKnobSize / 2;
     row.slider->view().visible = settings.on[i];
+    engine::Text& number = page.add<engine::Text>("", kNameSize);
+    number.x = sliderX + sliderLength / 2;
+    number.y = name.y;
+    number.anchorX = 1;
+    number.colour = engine::kWhite;
+    row.number = &number;
+    showNumber(i);
     row.slider->onChange = [this, i](int value) {
+      showNumber(i);
       if (onSlide) onSlide(i, value);
     };
   }
@@ -53,9 +63,16 @@ AdvancedPage::AdvancedPage(engine::Stage& stage, engine::Group& page, const Visi
 
 AdvancedPage::~AdvancedPage() = default;
 
+void AdvancedPage::showNumber(std::size_t slider) {
+  Row& row = rows_[slider];
+  row.number->text = std::to_string(row.slider->value());
+  row.number->visible = row.slider->view().visible;
+}
+
 void AdvancedPage::switchPressed(std::size_t slider) {
   const bool on = rows_[slider].checkbox->on();
   rows_[slider].slider->view().visible = on;
+  showNumber(slider);
   if (onSwitch) onSwitch(slider, on);
 }
 
@@ -65,6 +82,7 @@ void AdvancedPage::show(const AdvancedSettings& settings) {
     row.slider->setValue(settings.positions[i]);
     row.checkbox->setOn(settings.on[i]);
     row.slider->view().visible = settings.on[i];
+    showNumber(i);
   }
 }
 

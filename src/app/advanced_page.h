@@ -42,13 +42,18 @@ class AdvancedPage {
   engine::Checkbox& checkbox(std::size_t slider) const { return *rows_.at(slider).checkbox; }
   engine::Slider& slider(std::size_t slider) const { return *rows_.at(slider).slider; }
   engine::Text& name(std::size_t slider) const { return *rows_.at(slider).name; }
+  // The slider's position as a number, above its right end, shown with the slider.
+  engine::Text& number(std::size_t slider) const { return *rows_.at(slider).number; }
 
  private:
   struct Row {
     std::unique_ptr<engine::Checkbox> checkbox;
     std::unique_ptr<engine::Slider> slider;
     engine::Text* name = nullptr;
+    engine::Text* number = nullptr;
   };
+  // The number and its visibility from the slider's.
+  void showNumber(std::size_t slider);
   // A switch was pressed: shows its slider when it is now on, hides it when off.
   void switchPressed(std::size_t slider);
 

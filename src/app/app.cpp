@@ -90,6 +90,10 @@ void App::start() {
   screen_->onFavoritesOk = [this] { show(session_.favouritesOk()); };
   screen_->onFavoritesCancel = [this] { leavePage(); };
   screen_->onFavoritesBack = [this] { leavePage(); };
+  screen_->onLoop = [this] { practiceKey("l"); };
+  screen_->onSlower = [this] { practiceKey("["); };
+  screen_->onFaster = [this] { practiceKey("]"); };
+  screen_->onTempoReset = [this] { practiceKey("="); };
   buildPages();
   screen_->apply(session_.looks());
 
@@ -99,8 +103,10 @@ void App::start() {
     session_.playbackEnded();
     screen_->apply(session_.looks());
   };
+  playback_->onLight = [this](int lit) { screen_->keepInView(lit); };
 
   screen_->drawRiff(session_.riff());
+  showPracticeTexts();
 }
 
 void App::setVisibleArea(const VisibleArea& area) {
@@ -112,6 +118,7 @@ void App::setVisibleArea(const VisibleArea& area) {
   favouritesPage_.reset();
   screen_->setVisibleArea(area);
   buildPages();
+  showPracticeTexts();
   if (session_.page() == Page::favourites) {
     const std::optional<std::size_t> selected = session_.selectedFavourite();
     favouritesPage_->populateFavoritesScrollView(session_.saved().favourites,
@@ -130,6 +137,7 @@ void App::show(const Change& change) {
     screen_->createScrollView();
     screen_->drawRiff(session_.riff());
   }
+  if (change.riffShown || change.practiceChanged) showPracticeTexts();
   if (change.advancedRestored) advancedPage_->show(session_.advanced());
   screen_->apply(session_.looks());
   if (change.save) {
@@ -179,7 +187,7 @@ void App::createStep() {
   displayASCIITab(riff, services_.console);
   // The generator's last steps: the overlay goes and the controls come back.
   endStep();
-  show(session_.create(riff, newRiffId()));
+  show(session_.create(riff, newRiffId(), generator_.style()));
 }
 
 // ---- Back and Forward
@@ -231,13 +239,15 @@ void App::playStep() {
   playback_->showColoursAtRest();
   const Change change = session_.playOrStop();
   show(change);
-  if (change.startPlayback) {
-    services_.audio.stopAll();
-    const std::filesystem::path file = services_.folders.temporary / kPlaybackFile;
-    if (change.renderAudio) session_.audioRendered(renderAudio(file));
-    playback_->playAudio(kNoLoops, session_.riff(), session_.riff().tempo, file);
-  }
+  if (change.startPlayback) startPlayback(change.renderAudio);
   endStep();
+}
+
+void App::startPlayback(bool render) {
+  services_.audio.stopAll();
+  const std::filesystem::path file = services_.folders.temporary / kPlaybackFile;
+  if (render) session_.audioRendered(renderAudio(file));
+  playback_->playAudio(kNoLoops, session_.riff(), session_.riff().tempo, file);
 }
 
 void App::stopPlayback() { show(session_.stopPlayback()); }
@@ -374,6 +384,42 @@ bool App::keyPressed(const engine::KeyEvent& event) {
   if (event.keyName == "return" || event.keyName == "keypad enter") return press(taps.create);
   if (event.keyName == "left") return press(taps.back);
   if (event.keyName == "right") return press(taps.forward);
+  if (!event.shortcut) return practiceKey(event.keyName);
+  return false;
+}
+
+void App::showPracticeTexts() {
+  screen_->showPractice(practiceTexts(session_.practice(), session_.riff(), session_.style()));
+}
+
+void App::practise(const Change& change) {
+  show(change);
+  // A playback under way starts again with the new settings.
+  if (session_.playing()) {
+    playback_->stop();
+    startPlayback(!session_.audioReady());
+  }
+}
+
+bool App::practiceKey(const std::string& keyName) {
+  if (keyName.size() != 1 || !mainScreenKeysAct()) return false;
+  const char key = keyName[0];
+  switch (key) {
+    case 'l': practise(session_.toggleLoop()); return true;
+    case '[': practise(session_.stepTempo(-1)); return true;
+    case ']': practise(session_.stepTempo(1)); return true;
+    case '=': practise(session_.resetTempo()); return true;
+    case 't': practise(session_.toggleTrainer()); return true;
+    case 'm': practise(session_.toggleClick()); return true;
+    case 'k': practise(session_.toggleCountIn()); return true;
+    case 'd': practise(session_.toggleDrummer()); return true;
+    default: break;
+  }
+  if (key >= '0' && key <= '9') {
+    const std::optional<Change> change = session_.chooseBar(key - '0');
+    if (change) practise(*change);
+    return change.has_value();
+  }
   return false;
 }
 

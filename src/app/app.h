@@ -129,6 +129,11 @@ class App {
   // on their control on the main screen and do nothing while the control is grey or disabled
   // (the busy overlay is up) or an alert is open. Returns whether the key was used.
   bool keyPressed(const engine::KeyEvent& event);
+  // The desktop's practice keys on the main screen, none while an alert or the busy overlay is
+  // up: L the loop, [ and ] the tempo 5 bpm slower and faster, = the riff's own tempo, T the
+  // speed trainer, M the click, K the count-in, D the drummer, 1 to 4 one bar and 0 the whole
+  // riff. Returns whether the key was one of them and acted.
+  bool practiceKey(const std::string& keyName);
   // The device's back key, on its release: Back, the quit dialog or leaving a page
   // (androidBackButton).
   bool onBackPressed(const engine::KeyEvent& event);
@@ -188,6 +193,9 @@ class App {
   void endStep();
   void createStep();
   void playStep();
+  // Starts playback of the riff on screen with the practice settings, rendering it first when
+  // `render`.
+  void startPlayback(bool render);
   void showQuitDialog();
   // Renders the riff on screen into temp.wav; false when it could not.
   bool renderAudio(const std::filesystem::path& file);
@@ -198,6 +206,10 @@ class App {
   // Whether a key of the main screen may act: the main screen, no overlay or alert.
   bool mainScreenKeysAct() const;
   void exportStep();
+  // A practice operation of the session, when it may act, shown.
+  void practise(const Change& change);
+  // The practice strip's texts for the session now.
+  void showPracticeTexts();
 
   Services services_;
   Options options_;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "generator/riff_scale.h"
+
 namespace riff::app {
 
 using engine::Button;
@@ -26,6 +28,18 @@ constexpr float kPageTextSize = 20;
 constexpr engine::Colour kGreyLabel = engine::Colour::grey(0.45f);
 constexpr float kNoticeSize = 14, kNoticeHeight = 30, kNoticeGap = 12;
 constexpr engine::Colour kNoticeColour = engine::Colour::grey(0.1f, 0.85f);
+// The practice strip under the top bar: three rows of small text, or one in a visible area at
+// least kOneRowWidth wide.
+constexpr float kPracticeRow = 14;
+constexpr float kPracticeMargin = 2;
+constexpr float kOneRowWidth = 760;
+constexpr float kPracticeGap = 12;  // between the texts of one row
+constexpr float kPracticeTextSize = 9.5f;
+constexpr float kPracticeFlagsSize = 8.5f;  // the settings switched on, beside the tempo
+constexpr float kPracticeControlSize = 11;
+constexpr engine::Colour kPracticeColour = engine::Colour::grey(0.1f);
+constexpr engine::Colour kLoopOnColour{0.85f, 0.25f, 0.2f, 1};
+constexpr engine::Colour kPracticeDim = engine::Colour::grey(0.75f);
 
 // The visible area of the app's default window, 360 by 640 pixels, in content units: the
 // content area's width, and the height that window's scale of 1.125 leaves.
@@ -78,7 +92,57 @@ Image& icon(Group& group, const char* file, float width, float height, float x, 
   return i;
 }
 
+// The first row of the practice strip: Loop, then - 120 bpm +, then the settings switched on.
+constexpr float kLoopWidth = 38, kStepWidth = 20, kBpmWidth = 52, kPad = 4;
+struct StripPlaces {
+  float row1, loopX, slowerX, bpmX, fasterX;
+};
+StripPlaces stripPlaces(float left, float y) {
+  StripPlaces at{};
+  at.row1 = y + kPracticeRow / 2 + 1;
+  at.loopX = left + kPad + kLoopWidth / 2;
+  at.slowerX = at.loopX + kLoopWidth / 2 + kPad + kStepWidth / 2;
+  at.bpmX = at.slowerX + kStepWidth / 2 + kBpmWidth / 2;
+  at.fasterX = at.bpmX + kBpmWidth / 2 + kStepWidth / 2;
+  return at;
+}
+
+// Joins the parts with " · ".
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : " \u00b7 ") + part;
+  return out;
+}
+
 }  // namespace
+
+PracticeTexts practiceTexts(const Practice& practice, const Riff& riff,
+                            const std::optional<StyleValues>& style) {
+  PracticeTexts texts;
+  texts.loop = practice.loop;
+  texts.tempo = std::to_string(practice.tempo) + " bpm";
+  std::vector<std::string> flags;
+  if (practice.trainer) flags.emplace_back("trainer");
+  if (practice.click) flags.emplace_back("click");
+  if (practice.countIn) flags.emplace_back("count-in");
+  if (practice.drummer) flags.emplace_back("drums");
+  if (practice.bar != 0) flags.push_back("bar " + std::to_string(practice.bar));
+  for (const std::string& flag : flags) texts.flags += (texts.flags.empty() ? "" : " ") + flag;
+  if (isPlaceholder(riff)) return texts;
+  texts.riff =
+      "Riff: " + joined({std::to_string(riff.tempo) + " bpm", std::string(scale(scaleOfRiff(riff)).name)});
+  if (style) {
+    const PerSlider<int> values = style->inOrder();
+    static constexpr PerSlider<const char*> kShort = {"Diff", "Char", "Rhythm", "Rep", "Texture"};
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < kSliderCount; ++i)
+      parts.push_back(std::string(kShort[i]) + " " + std::to_string(values[i]));
+    texts.style = joined(parts);
+  } else {
+    texts.style = "Style values not known (a favourite or a pasted code)";
+  }
+  return texts;
+}
 
 // Every face of every control, shown and hidden by apply().
 struct MainScreen::Faces {
@@ -126,6 +190,9 @@ void MainScreen::build() {
   // Bars and faces.
   const float barY = top + kTopBarHeight / 2;
   bar(*topBar_, left + W / 2, barY, W, kTopBarHeight).name = "top bar";
+  taps_.loop = taps_.slower = taps_.faster = taps_.tempo = nullptr;
+  strip_ = {};
+  if (!android_) buildPracticeStrip(top + kTopBarHeight);
   const float bottomY = bottom - kBottomBarHeight / 2;
   bar(*bottomBar_, left + W / 2, bottomY, W, kBottomBarHeight).name = "bottom bar";
 
@@ -194,6 +261,8 @@ void MainScreen::build() {
   taps_.forward = tap(*topBar_, right - tapW / 2, tapY, tapW, kTopTapHeight, &MainScreen::onForward);
   taps_.share = tap(*topBar_, shareX, tapY, tapW, kTopTapHeight, &MainScreen::onShare);
   taps_.star = tap(*topBar_, starX, tapY, tapW, kTopTapHeight, &MainScreen::onStar);
+  // On top of the top bar's taps, whose areas reach 10 below the bar.
+  if (!android_) buildPracticeTaps(top + kTopBarHeight);
   taps_.create = tap(*bottomBar_, quarter(0), bottomY, W / 4, kBottomBarHeight, &MainScreen::onCreate);
   taps_.play = tap(*bottomBar_, quarter(1), bottomY, W / 4, kBottomBarHeight, &MainScreen::onPlay);
   taps_.favorites = tap(*bottomBar_, quarter(2), bottomY, W / 4, kBottomBarHeight, &MainScreen::onFavorites);
@@ -213,6 +282,99 @@ void MainScreen::build() {
             &MainScreen::onFavoritesBack, &MainScreen::onFavoritesCancel, &MainScreen::onFavoritesOk);
 
   tabStyle_ = tabStyleFor(W, u);
+}
+
+float MainScreen::practiceStripHeight() const {
+  if (android_) return 0;
+  return (area_.width >= kOneRowWidth ? 1 : 3) * kPracticeRow + kPracticeMargin;
+}
+
+void MainScreen::buildPracticeStrip(float y) {
+  const float W = area_.width, left = area_.left;
+  Rect& strip = topBar_->add<Rect>(W, practiceStripHeight());
+  strip.x = left + W / 2;
+  strip.y = y + practiceStripHeight() / 2;
+  strip.fill = kPracticeColour;
+  strip.name = "practice strip";
+  const StripPlaces at = stripPlaces(left, y);
+  const float row1 = at.row1, loopX = at.loopX, slowerX = at.slowerX, bpmX = at.bpmX, fasterX = at.fasterX;
+  const auto text = [&](const std::string& value, float size, float x, float rowY, float anchor) -> Text& {
+    Text& t = topBar_->add<Text>(value, size);
+    t.x = x;
+    t.y = rowY;
+    t.anchorX = anchor;
+    t.colour = engine::kWhite;
+    return t;
+  };
+  // Row 1: Loop, - 120 bpm +, and the settings switched on.
+  strip_.loopBox = &topBar_->add<Rect>(kLoopWidth, kPracticeRow - 2);
+  strip_.loopBox->x = loopX;
+  strip_.loopBox->y = row1;
+  strip_.loopBox->fill = kPracticeColour;
+  strip_.loopBox->stroke = kPracticeDim;
+  strip_.loopBox->strokeWidth = 1;
+  strip_.loopBox->cornerRadius = 3;
+  strip_.loop = &text("Loop", kPracticeTextSize, loopX, row1, 0.5f);
+  text("\u2212", kPracticeControlSize, slowerX, row1, 0.5f);
+  strip_.tempo = &text("", kPracticeTextSize, bpmX, row1, 0.5f);
+  text("+", kPracticeControlSize, fasterX, row1, 0.5f);
+  strip_.flags = &text("", kPracticeFlagsSize, fasterX + kStepWidth / 2 + kPad, row1, 0);
+  strip_.flags->colour = kPracticeDim;
+  // Rows 2 and 3, or the rest of the one row: what the riff is.
+  strip_.oneRow = area_.width >= kOneRowWidth;
+  const float riffY = strip_.oneRow ? row1 : row1 + kPracticeRow;
+  const float styleY = strip_.oneRow ? row1 : row1 + 2 * kPracticeRow;
+  strip_.riff = &text("", kPracticeTextSize, left + kPad, riffY, 0);
+  strip_.style = &text("", kPracticeTextSize, left + kPad, styleY, 0);
+  strip_.style->colour = kPracticeDim;
+
+  showPractice(practice_);
+}
+
+void MainScreen::buildPracticeTaps(float y) {
+  const StripPlaces at = stripPlaces(area_.left, y);
+  const auto tap = [&](float x, float width, std::function<void()> MainScreen::*handler) {
+    return makeTap(*topBar_, x, at.row1, width, kPracticeRow, handler);
+  };
+  taps_.loop = tap(at.loopX, kLoopWidth, &MainScreen::onLoop);
+  taps_.slower = tap(at.slowerX, kStepWidth, &MainScreen::onSlower);
+  taps_.tempo = tap(at.bpmX, kBpmWidth, &MainScreen::onTempoReset);
+  taps_.faster = tap(at.fasterX, kStepWidth, &MainScreen::onFaster);
+}
+
+void MainScreen::showPractice(const PracticeTexts& texts) {
+  practice_ = texts;
+  if (strip_.loop == nullptr) return;
+  strip_.loopBox->fill = texts.loop ? kLoopOnColour : kPracticeColour;
+  strip_.tempo->text = texts.tempo;
+  strip_.flags->text = texts.flags;
+  strip_.riff->text = texts.riff;
+  strip_.style->text = texts.style;
+  if (strip_.oneRow) {
+    // Each text after the one before it.
+    float x = strip_.flags->x;
+    for (Text* t : {strip_.flags, strip_.riff, strip_.style}) {
+      t->x = x;
+      if (!t->text.empty()) x += tabTextWidth(t->text, t->size) + kPracticeGap;
+    }
+  }
+}
+
+float MainScreen::tabViewTop() const {
+  return area_.top + area_.safeTop + kTopBarHeight + practiceStripHeight();
+}
+
+void MainScreen::keepInView(int event) {
+  const TabEvent* drawn = tab_.event(event);
+  if (drawn == nullptr || drawn->number == nullptr) return;
+  const float height = area_.top + area_.height - kBottomBarHeight - tabViewTop();
+  // The number's row of staves, from the margin above its top line to the next row's margin.
+  const TabStyle& s = tabStyle_;
+  const float row = std::floor((drawn->number->y - s.startY) / s.staveGap);
+  const float rowTop = row * s.staveGap, rowBottom = rowTop + s.staveGap;
+  const float scroll = tabView_->scrollY();
+  if (rowTop >= scroll && rowBottom <= scroll + height) return;
+  tabView_->scrollTo(rowTop);
 }
 
 MainScreen::~MainScreen() {
@@ -333,7 +495,7 @@ void MainScreen::createScrollView() {
 
 void MainScreen::makeTabView() {
   tab_ = TabObjects{};
-  const float top = area_.top + area_.safeTop + kTopBarHeight;
+  const float top = tabViewTop();
   const float height = area_.top + area_.height - kBottomBarHeight - top;
   tabView_ = std::make_unique<engine::ScrollView>(stage_, *topBar_, area_.left, top, area_.width, height);
   tabView_->view().name = "tab view";
@@ -396,9 +558,9 @@ void MainScreen::apply(const ControlLooks& looks) {
 
 void MainScreen::enableAllButtons(bool enabled) {
   enabled_ = enabled;
-  for (Button* b :
-       {taps_.back, taps_.forward, taps_.star, taps_.create, taps_.play, taps_.favorites, taps_.advanced}) {
-    b->enabled = enabled;
+  for (Button* b : {taps_.back, taps_.forward, taps_.star, taps_.create, taps_.play, taps_.favorites,
+                    taps_.advanced, taps_.loop, taps_.slower, taps_.faster, taps_.tempo}) {
+    if (b != nullptr) b->enabled = enabled;
   }
 }
 

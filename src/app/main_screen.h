@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/controls.h"
 #include "app/screen_style.h"
@@ -22,6 +23,21 @@ struct VisibleArea {
   float safeTop = 0;
 };
 
+// The practice strip's texts under the top bar (the desktop's): the tempo control's bpm, the
+// practice settings switched on, the riff's own tempo and scale, and its style values.
+struct PracticeTexts {
+  bool loop = false;
+  std::string tempo;  // "120 bpm"
+  std::string flags;  // "trainer click count-in drums bar 2", those on
+  std::string riff;   // "Riff: 180 bpm · Phrygian Dominant"
+  std::string style;  // "Diff 50 · Char 30 · Rhythm 70 · Rep 40 · Texture 20", or that they are not known
+
+  bool operator==(const PracticeTexts&) const = default;
+};
+// The texts for the riff on screen (nothing about a riff for the placeholder).
+PracticeTexts practiceTexts(const Practice& practice, const Riff& riff,
+                            const std::optional<StyleValues>& style);
+
 class MainScreen {
  public:
   MainScreen(engine::Stage& stage, const VisibleArea& area, bool android, const Strings& strings);
@@ -31,6 +47,9 @@ class MainScreen {
 
   // What the controls do (set by the app).
   std::function<void()> onCreate, onPlay, onBack, onForward, onStar, onShare, onFavorites, onAdvanced;
+  // What the practice strip's Loop, slower (-), faster (+) and bpm (back to the riff's own
+  // tempo) do (set by the app).
+  std::function<void()> onLoop, onSlower, onFaster, onTempoReset;
   // What the two pages' back arrows, Cancel and OK do (set by the app).
   std::function<void()> onAdvancedBack, onAdvancedCancel, onAdvancedOk;
   std::function<void()> onFavoritesBack, onFavoritesCancel, onFavoritesOk;
@@ -49,6 +68,18 @@ class MainScreen {
   void createScrollView();
   // Draws a riff's tablature into the tab view, or the empty staves alone for the placeholder.
   void drawRiff(const Riff& riff);
+
+  // Shows the practice strip's texts and the Loop control lit while the loop is on; nothing
+  // without the strip (Android).
+  void showPractice(const PracticeTexts& texts);
+  const PracticeTexts& practiceShown() const { return practice_; }
+  bool hasPracticeStrip() const { return !android_; }
+  // The height of the practice strip between the top bar and the tab view: 0 on Android.
+  float practiceStripHeight() const;
+
+  // Scrolls the tab view, when event k's number (from 1) is not wholly in view, so that the top
+  // of its row of staves comes to the top of the view.
+  void keepInView(int event);
 
   // Shows the controls' looks: faces and tap areas. Off Android, Share's place holds Export,
   // active while Play is (there is a riff) and grey before.
@@ -81,6 +112,8 @@ class MainScreen {
     engine::Button *back, *forward, *share, *star, *create, *play, *favorites, *advanced, *blocker;
     engine::Button *advancedBack, *advancedCancel, *advancedOk;
     engine::Button *favoritesBack, *favoritesCancel, *favoritesOk;
+    // The practice strip's (null without it).
+    engine::Button *loop, *slower, *faster, *tempo;
   };
   const Taps& taps() const { return taps_; }
 
@@ -88,8 +121,13 @@ class MainScreen {
   struct Faces;
   // Fills the groups with everything but the tab view, for area_.
   void build();
+  // The practice strip below the top bar, from `y` down.
+  void buildPracticeStrip(float y);
+  void buildPracticeTaps(float y);
   // A new, empty tab view for area_, behind the bars.
   void makeTabView();
+  // The top of the tab view, under the top bar and the practice strip.
+  float tabViewTop() const;
   void draw(const Riff& riff);
   engine::Button* makeTap(engine::Group& group, float x, float y, float width, float height,
                           std::function<void()> MainScreen::*handler);
@@ -117,6 +155,12 @@ class MainScreen {
   engine::Rect* noticeBand_;
   engine::Text* noticeText_;
   ControlLooks looks_;
+  PracticeTexts practice_;
+  struct PracticeStrip {
+    engine::Rect* loopBox = nullptr;
+    engine::Text *loop = nullptr, *tempo = nullptr, *flags = nullptr, *riff = nullptr, *style = nullptr;
+    bool oneRow = false;  // every text on the first row, one after another
+  } strip_;
   bool enabled_ = true;
   const Strings& strings_;
 };

@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace riff::app {
@@ -18,6 +19,11 @@ bool isPlaceholder(const Riff& riff) {
   return !riff.events.empty() && riff.events[0].note == kPlaceholderNote;
 }
 
+int passTempo(const Practice& practice, int own, int pass) {
+  if (!practice.trainer || practice.tempo >= own) return practice.tempo;
+  return std::min(own, practice.tempo + kPracticeTempoStep * std::max(pass, 0));
+}
+
 Change& Change::operator|=(const Change& other) {
   stopPlayback |= other.stopPlayback;
   pageChanged |= other.pageChanged;
@@ -27,6 +33,7 @@ Change& Change::operator|=(const Change& other) {
   renderAudio |= other.renderAudio;
   save |= other.save;
   favouritesControl |= other.favouritesControl;
+  practiceChanged |= other.practiceChanged;
   return *this;
 }
 
@@ -50,6 +57,10 @@ const std::string& Session::id() const {
   return position_ ? history_[*position_].id : none;
 }
 
+std::optional<StyleValues> Session::style() const {
+  return position_ ? history_[*position_].style : std::nullopt;
+}
+
 int Session::nextCreateNumber() const { return position_ ? static_cast<int>(*position_) + 2 : 1; }
 
 Sliders Session::sliders() const {
@@ -66,14 +77,15 @@ bool Session::isFavourite(const std::string& id) const {
   return false;
 }
 
-Change Session::putOnHistory(Riff riff, std::string id, bool favourite) {
+Change Session::putOnHistory(Riff riff, std::string id, bool favourite, std::optional<StyleValues> style) {
   Change change = stopPlayback();
   audioReady_ = false;
   const std::size_t at = position_ ? *position_ + 1 : 0;
   history_.resize(at);  // the riffs after the one on screen go
-  history_.push_back({std::move(riff), std::move(id)});
+  history_.push_back({std::move(riff), std::move(id), style});
   position_ = at;
   change.riffShown = true;
+  change |= followRiffTempo();
   looks_ = turnOnCorrectButtons(looks_, false, controlContext());
   looks_.star = favourite ? StarFace::filled : StarFace::empty;
   looks_.back = at > 0 ? Look::active : Look::grey;
@@ -81,8 +93,8 @@ Change Session::putOnHistory(Riff riff, std::string id, bool favourite) {
   return change;
 }
 
-Change Session::create(Riff riff, std::string id) {
-  return putOnHistory(std::move(riff), std::move(id), false);
+Change Session::create(Riff riff, std::string id, std::optional<StyleValues> style) {
+  return putOnHistory(std::move(riff), std::move(id), false, style);
 }
 
 std::optional<Change> Session::loadFavourite(std::size_t index) {
@@ -99,7 +111,10 @@ Change Session::paste(Riff riff, const std::function<std::string()>& newId) {
   return putOnHistory(std::move(riff), newId(), false);
 }
 
-void Session::showPosition() { looks_ = turnOnCorrectButtons(looks_, false, controlContext()); }
+Change Session::showPosition() {
+  looks_ = turnOnCorrectButtons(looks_, false, controlContext());
+  return followRiffTempo();
+}
 
 Change Session::back() {
   audioReady_ = false;
@@ -107,7 +122,7 @@ Change Session::back() {
   Change change = stopPlayback();
   if (position_ && *position_ > 0) {
     --*position_;
-    showPosition();
+    change |= showPosition();
     change.riffShown = true;
     if (*position_ == 0) looks_.back = Look::grey;
   }
@@ -122,7 +137,7 @@ Change Session::forward() {
   const std::size_t next = position_ ? *position_ + 1 : 0;
   if (next < history_.size()) {
     position_ = next;
-    showPosition();
+    change |= showPosition();
     change.riffShown = true;
   }
   if ((position_ ? *position_ + 1 : 0) >= history_.size()) looks_.forward = Look::grey;
@@ -249,5 +264,69 @@ Change Session::favouritesOk() {
   change.save = true;
   return change;
 }
+
+// ---- Practice
+
+namespace {
+Change practiceChange() {
+  Change change;
+  change.practiceChanged = true;
+  return change;
+}
+}  // namespace
+
+Change Session::followRiffTempo() {
+  if (practice_.pinned || practice_.tempo == riff().tempo) return {};
+  practice_.tempo = riff().tempo;
+  return practiceChange();
+}
+
+Change Session::toggleLoop() {
+  practice_.loop = !practice_.loop;
+  if (!practice_.loop) practice_.trainer = false;
+  return practiceChange();
+}
+
+Change Session::stepTempo(int steps) {
+  practice_.tempo =
+      std::clamp(practice_.tempo + steps * kPracticeTempoStep, kSlowestPracticeTempo, kFastestPracticeTempo);
+  practice_.pinned = practice_.tempo != riff().tempo;
+  return practiceChange();
+}
+
+Change Session::resetTempo() {
+  practice_.tempo = riff().tempo;
+  practice_.pinned = false;
+  return practiceChange();
+}
+
+Change Session::toggleTrainer() {
+  practice_.trainer = !practice_.trainer;
+  if (practice_.trainer) practice_.loop = true;
+  return practiceChange();
+}
+
+Change Session::toggleClick() {
+  practice_.click = !practice_.click;
+  return practiceChange();
+}
+
+Change Session::toggleCountIn() {
+  practice_.countIn = !practice_.countIn;
+  return practiceChange();
+}
+
+Change Session::toggleDrummer() {
+  practice_.drummer = !practice_.drummer;
+  return practiceChange();
+}
+
+std::optional<Change> Session::chooseBar(int bar) {
+  if (bar < 0 || bar > riff().bars) return std::nullopt;
+  practice_.bar = bar;
+  return practiceChange();
+}
+
+int Session::passTempo(int pass) const { return app::passTempo(practice_, riff().tempo, pass); }
 
 }  // namespace riff::app

@@ -25,10 +25,12 @@ bool isPlaceholder(const Riff& riff);
 // pages "main", "advanced" and "favorites").
 enum class Page { main, advanced, favourites };
 
-// A riff of the history and the ID it is saved under when starred.
+// A riff of the history and the ID it is saved under when starred, with the style values it
+// was composed with: none for a riff whose values are not known (a favourite, a pasted code).
 struct HistoryEntry {
   Riff riff;
   std::string id;
+  std::optional<StyleValues> style;
 
   bool operator==(const HistoryEntry&) const = default;
 };
@@ -44,6 +46,31 @@ struct AdvancedSettings {
   bool operator==(const AdvancedSettings&) const = default;
 };
 
+// Practice tempos: 40 to 240 beats a minute in steps of 5.
+inline constexpr int kSlowestPracticeTempo = 40, kFastestPracticeTempo = 240, kPracticeTempoStep = 5;
+
+// How the riff on screen is practised (the desktop's keys and controls). The tempo is that of the
+// riff on screen until the user steps it ([ and ]), which pins it: a pinned tempo stays for the
+// next riffs, until the user puts it back to the riff's own (the key = or a tap on the tempo
+// control), or steps back onto it.
+struct Practice {
+  bool loop = false;     // pass after pass until Stop
+  int tempo = 120;       // the chosen tempo, in beats a minute
+  bool pinned = false;   // the tempo was chosen: a new riff keeps it
+  bool trainer = false;  // the speed trainer (it loops): from the chosen tempo 5 bpm faster each pass
+  bool click = false;    // a click on every beat, mixed with the riff
+  bool countIn = false;  // one bar of clicks before the first pass
+  bool drummer = false;  // a drum part that follows the riff
+  int bar = 0;           // 0: the whole riff; 1 to kBars: that bar alone
+
+  bool operator==(const Practice&) const = default;
+};
+
+// The tempo of pass `pass` (0 for the first) of a riff of tempo `own` practised with `practice`:
+// the chosen tempo, or with the trainer the chosen tempo and 5 bpm more each pass until the
+// riff's own, which it then holds (a chosen tempo at or above the riff's own holds from the start).
+int passTempo(const Practice& practice, int own, int pass);
+
 // What an operation changed, in the order the screen shows it. The control looks are always
 // those of looks().
 struct Change {
@@ -55,6 +82,9 @@ struct Change {
   bool renderAudio = false;
   bool save = false;               // the saved state is to be written
   bool favouritesControl = false;  // after that write: refreshFavouritesControl()
+  // practice() changed: the practice line and controls drawn anew; a playback under way starts
+  // again with the new settings (its take recorded anew where they change its sound).
+  bool practiceChanged = false;
 
   Change& operator|=(const Change& other);
 };
@@ -73,9 +103,10 @@ class Session {
   // ---- The history. Positions count from 0; there is none before the first riff.
 
   // Create: puts the generator's new riff on the history after the riff on screen, with a
-  // new ID (the riffs after the one on screen are dropped). Playback stops; the star empty,
-  // Back active from the second position on, Forward grey.
-  Change create(Riff riff, std::string id);
+  // new ID and the style values it was composed with (the riffs after the one on screen are
+  // dropped). Playback stops; the star empty, Back active from the second position on, Forward
+  // grey.
+  Change create(Riff riff, std::string id, std::optional<StyleValues> style = std::nullopt);
   // Back and Forward: one position back or on, when there is one, with the star filled on a
   // favourite's riff. Playback stops either way, and the next Play renders again.
   Change back();
@@ -93,6 +124,9 @@ class Session {
   const Riff& riff() const;
   // The ID of the riff on screen; empty before the first riff.
   const std::string& id() const;
+  // The style values the riff on screen was composed with; none before the first riff and for
+  // a riff whose values are not known.
+  std::optional<StyleValues> style() const;
   // The position from 1 that the next Create fills, which keys the generator's tour
   // (createCounter).
   int nextCreateNumber() const;
@@ -159,6 +193,29 @@ class Session {
   // renders again. Cancel and the back arrow only leave.
   Change favouritesOk();
 
+  // ---- Practice. Each operation changes practice() and says so (practiceChanged); a playback
+  // under way goes on with the new settings. A riff shown in place of another takes its own
+  // tempo unless the tempo is pinned.
+
+  const Practice& practice() const { return practice_; }
+  // L: the loop on or off; off also ends the trainer.
+  Change toggleLoop();
+  // [ and ]: the tempo `steps` steps of 5 bpm slower (negative) or faster, held within 40 to
+  // 240, pinned unless it lands on the riff's own.
+  Change stepTempo(int steps);
+  // = or a tap on the tempo control: back to the riff's own tempo, unpinned.
+  Change resetTempo();
+  // T: the speed trainer on (the loop with it) or off.
+  Change toggleTrainer();
+  // M, K and D: the click, the count-in and the drummer on or off.
+  Change toggleClick();
+  Change toggleCountIn();
+  Change toggleDrummer();
+  // 1 to 4: that bar alone; 0 the whole riff. Nothing, changing nothing, for another number.
+  std::optional<Change> chooseBar(int bar);
+  // The tempo pass `pass` (from 0) plays at (passTempo of the riff on screen).
+  int passTempo(int pass) const;
+
   // ---- The controls
 
   const ControlLooks& looks() const { return looks_; }
@@ -166,9 +223,12 @@ class Session {
  private:
   ControlContext controlContext() const;
   // Puts a riff on the history after the one on screen, dropping those after it, and shows it.
-  Change putOnHistory(Riff riff, std::string id, bool favourite);
+  Change putOnHistory(Riff riff, std::string id, bool favourite,
+                      std::optional<StyleValues> style = std::nullopt);
   // Back and Forward: shows the riff at the (new) position.
-  void showPosition();
+  Change showPosition();
+  // The tempo follows the riff on screen unless pinned.
+  Change followRiffTempo();
   bool isFavourite(const std::string& id) const;
 
   SavedState saved_;
@@ -183,6 +243,7 @@ class Session {
   AdvancedSettings advanced_;
   std::optional<std::size_t> selectedFavourite_;
   ControlLooks looks_;
+  Practice practice_;
 };
 
 }  // namespace riff::app

@@ -81,13 +81,15 @@ TEST_F(MainScreenPicture, ShowsTheBarsTheStavesAndTheNumbersOfARiffWhereTheyBelo
   ASSERT_EQ(app->session().position(), 0u);
   render();
 
-  // Dark grey bars at the top (40 high) and the foot (60 high); white paper between them.
+  // Dark grey bars at the top (40 high, with the practice strip below it) and the foot (60
+  // high); white paper between them.
+  const int strip = static_cast<int>(app->screen().practiceStripHeight());
   EXPECT_NEAR(level(160, 5), 38, 6);
   EXPECT_NEAR(level(160, 478), 38, 6);
-  EXPECT_GT(level(160, 44), 240);
+  EXPECT_GT(level(160, 44 + strip), 240);
   // The six string lines of the first stave: light grey at every tenth unit below its top, at
   // the right end where no number stands; white between them.
-  const int staveTop = 40 + 10;
+  const int staveTop = 40 + strip + 10;
   for (int j = 0; j < 6; ++j) EXPECT_NEAR(level(313, staveTop + 10 * j), 179, 40) << "string line " << j;
   EXPECT_GT(level(313, staveTop + 5), 240);
 

@@ -120,13 +120,14 @@ void expectBars(const engine::Stage& stage, const engine::Group& top, const engi
   if (&bottom != &top) expectAllInside(stage, bottom, a);
 }
 
-// The viewport of a scroll view between the top bar and the bottom bar, across the whole width.
-void expectBetweenTheBars(const engine::ScrollView& view, const VisibleArea& a) {
+// The viewport of a scroll view between the top bar (with the `strip` below it: the main
+// screen's practice strip) and the bottom bar, across the whole width.
+void expectBetweenTheBars(const engine::ScrollView& view, const VisibleArea& a, float strip = 0) {
   const Point at = engine::positionInRoot(view.view());
   EXPECT_NEAR(at.x, a.left, kNear);
-  EXPECT_NEAR(at.y, a.top + a.safeTop + 40, kNear);
+  EXPECT_NEAR(at.y, a.top + a.safeTop + 40 + strip, kNear);
   EXPECT_NEAR(view.area().width, a.width, kNear);
-  EXPECT_NEAR(view.area().height, a.height - a.safeTop - 100, kNear);
+  EXPECT_NEAR(view.area().height, a.height - a.safeTop - 100 - strip, kNear);
 }
 
 class Relayout : public test::AppTest {
@@ -167,7 +168,7 @@ TEST_F(Relayout, TheMainScreenFollowsTheVisibleAreaWithItsRiffItsLooksAndItsOver
     app->setVisibleArea(a);
     MainScreen& s = app->screen();
     expectBars(*stage, s.topBarGroup(), s.bottomBarGroup(), a);
-    expectBetweenTheBars(s.tabView(), a);
+    expectBetweenTheBars(s.tabView(), a, s.practiceStripHeight());
     EXPECT_FLOAT_EQ(s.tabStyle().width, a.width);
     // The riff drawn anew across the new width, scrolled as it was.
     EXPECT_EQ(numbers(), before);
@@ -514,7 +515,7 @@ TEST_F(LaunchRelayout, TheSplashTheStartScreenAndTheAppFollowTheWindowInTurn) {
   {
     SCOPED_TRACE("main screen after a change to the tall area");
     expectBars(stage, app.screen().topBarGroup(), app.screen().bottomBarGroup(), tall);
-    expectBetweenTheBars(app.screen().tabView(), tall);
+    expectBetweenTheBars(app.screen().tabView(), tall, app.screen().practiceStripHeight());
   }
 }
 

@@ -51,7 +51,8 @@ struct Driver {
   // "load K" (favourite K from 0), "paste N" (riff N), "play", "rendered", "render fails",
   // "ended", "open advanced", "open favourites", "leave", "switch I" (flips slider I's switch),
   // "slide I V", "ok", "cancel", "row K" (a tap on favourites row K from 0), "favourites ok",
-  // "relaunch" (a later launch with what was saved).
+  // "relaunch" (a later launch with what was saved); the practice keys "L", "T", "M", "K", "D",
+  // "[", "]", "=" and "bar N"; "create 120" (the next create's riff at 120 bpm).
   void run(const std::vector<std::string>& steps) {
     for (const std::string& step : steps) {
       std::istringstream words(step);
@@ -59,9 +60,11 @@ struct Driver {
       words >> verb;
       std::size_t i = 0;
       int value = 0;
-      if (step == "create") {
+      if (step == "create" || step == "create 120") {
         ++creates;
-        apply(session.create(riffNumber(creates), "riff " + std::to_string(creates)));
+        Riff riff = riffNumber(creates);
+        if (step == "create 120") riff.tempo = 120;
+        apply(session.create(riff, "riff " + std::to_string(creates)));
       } else if (step == "back") {
         apply(session.back());
       } else if (step == "forward") {
@@ -98,6 +101,24 @@ struct Driver {
         session.tapFavouriteRow(i);
       } else if (step == "favourites ok") {
         apply(session.favouritesOk());
+      } else if (step == "L") {
+        apply(session.toggleLoop());
+      } else if (step == "T") {
+        apply(session.toggleTrainer());
+      } else if (step == "M") {
+        apply(session.toggleClick());
+      } else if (step == "K") {
+        apply(session.toggleCountIn());
+      } else if (step == "D") {
+        apply(session.toggleDrummer());
+      } else if (step == "[" || step == "]") {
+        apply(session.stepTempo(step == "[" ? -1 : 1));
+      } else if (step == "=") {
+        apply(session.resetTempo());
+      } else if (verb == "bar" && words >> value) {
+        const std::optional<Change> change = session.chooseBar(value);
+        ASSERT_TRUE(change) << step;
+        apply(*change);
       } else if (step == "relaunch") {
         session = Session(session.saved(), false, false);
       } else {
@@ -497,6 +518,157 @@ TEST(Session, ALaunchShowsOnlyWhatItsSavedStateAllows) {
   EXPECT_EQ(d.session.looks().share, A);
   EXPECT_EQ(d.session.looks().advanced, A);
   EXPECT_EQ(d.session.looks().play, A);
+}
+
+using Steps = std::vector<std::string>;
+
+// Steps repeated: `n` times `step`.
+std::vector<std::string> times(int n, const std::string& step) { return std::vector<std::string>(n, step); }
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(Session, TheTempoStepsByFiveWithinItsLimitsAndFollowsEachNewRiffUnlessPinned) {
+  struct Case {
+    std::vector<std::string> steps;
+    int tempo;
+    bool pinned;
+  };
+  const std::vector<std::string> two = {"create", "create 120"};  // riff 1 at 180, riff 2 at 120
+  const Case cases[] = {
+      {{}, 120, false},  // the placeholder's tempo before any riff
+      {{"create"}, 180, false},
+      {two, 120, false},
+      {{"create", "["}, 175, true},
+      {{"create", "]", "]"}, 190, true},
+      {Steps{"create"} + times(12, "["), 120, true},
+      // 40 and 240 hold.
+      {Steps{"create"} + times(40, "["), 40, true},
+      {Steps{"create"} + times(40, "]"), 240, true},
+      {Steps{"create"} + times(40, "[") + times(2, "]"), 50, true},
+      // Stepping back onto the riff's own tempo unpins it; so does =.
+      {{"create", "[", "]"}, 180, false},
+      {{"create", "[", "[", "="}, 180, false},
+      // A new riff, Back, Forward, a favourite and a paste bring the riff's own tempo, unless pinned.
+      {Steps{"create", "="} + Steps{"create 120"}, 120, false},
+      {{"create", "[", "create 120"}, 175, true},
+      {two + Steps{"back"}, 180, false},
+      {two + Steps{"back", "forward"}, 120, false},
+      {two + Steps{"[", "back"}, 115, true},
+      {{"create 120", "paste 9"}, 180, false},
+      {{"create 120", "]", "paste 9"}, 125, true},
+      // Pinned at a tempo that is the next riff's own: still pinned, and = keeps it there.
+      {Steps{"create", "["} + times(11, "[") + Steps{"create 120"}, 120, true},
+      {Steps{"create"} + times(12, "[") + Steps{"create 120", "="}, 120, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.steps));
+    Driver d;
+    d.run(c.steps);
+    EXPECT_EQ(d.session.practice().tempo, c.tempo);
+    EXPECT_EQ(d.session.practice().pinned, c.pinned);
+  }
+}
+
+TEST(Session, TheTrainerAddsFiveEachPassUpToTheRiffsOwnTempoThenHolds) {
+  struct Case {
+    int chosen, own;
+    bool trainer;
+    std::vector<int> passes;  // the tempo of passes 0, 1, 2, ...
+  };
+  const Case cases[] = {
+      {100, 120, true, {100, 105, 110, 115, 120, 120, 120}},
+      {40, 180, true, {40, 45, 50}},
+      {175, 180, true, {175, 180, 180}},
+      {180, 180, true, {180, 180}},
+      {200, 180, true, {200, 200, 200}},  // above the riff's own: it holds from the start
+      {100, 120, false, {100, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.chosen) + " to " + std::to_string(c.own));
+    Practice practice;
+    practice.tempo = c.chosen;
+    practice.trainer = c.trainer;
+    for (std::size_t pass = 0; pass < c.passes.size(); ++pass) {
+      EXPECT_EQ(passTempo(practice, c.own, static_cast<int>(pass)), c.passes[pass]) << "pass " << pass;
+    }
+  }
+  // Pass 28 of a trainer from 40 reaches 180 and holds it after.
+  Practice from40;
+  from40.tempo = 40;
+  from40.trainer = true;
+  EXPECT_EQ(passTempo(from40, 180, 27), 175);
+  EXPECT_EQ(passTempo(from40, 180, 28), 180);
+  EXPECT_EQ(passTempo(from40, 180, 1000), 180);
+
+  // The session's passes follow the riff on screen and the chosen tempo.
+  Driver d;
+  d.run(Steps{"create"} + times(4, "[") + Steps{"T"});
+  EXPECT_TRUE(d.session.practice().loop);  // the trainer loops
+  EXPECT_EQ(d.session.passTempo(0), 160);
+  EXPECT_EQ(d.session.passTempo(3), 175);
+  EXPECT_EQ(d.session.passTempo(4), 180);
+}
+
+TEST(Session, ThePracticeSwitchesAndBarsToggleAndEndingTheLoopEndsTheTrainer) {
+  struct Case {
+    std::vector<std::string> steps;
+    bool loop, trainer, click, countIn, drummer;
+    int bar;
+  };
+  const Case cases[] = {
+      {{}, false, false, false, false, false, 0},
+      {{"L"}, true, false, false, false, false, 0},
+      {{"L", "L"}, false, false, false, false, false, 0},
+      {{"T"}, true, true, false, false, false, 0},
+      {{"T", "T"}, true, false, false, false, false, 0},  // the loop stays
+      {{"T", "L"}, false, false, false, false, false, 0},
+      {{"M"}, false, false, true, false, false, 0},
+      {{"M", "K", "D"}, false, false, true, true, true, 0},
+      {{"M", "K", "D", "M", "K", "D"}, false, false, false, false, false, 0},
+      {{"bar 3"}, false, false, false, false, false, 3},
+      {{"bar 3", "bar 1", "bar 4"}, false, false, false, false, false, 4},
+      {{"bar 2", "bar 0"}, false, false, false, false, false, 0},
+      // A new riff keeps every practice setting.
+      {{"create", "L", "M", "bar 2", "create", "back"}, true, false, true, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.steps));
+    Driver d;
+    d.run(c.steps);
+    const Practice& p = d.session.practice();
+    EXPECT_EQ(p.loop, c.loop);
+    EXPECT_EQ(p.trainer, c.trainer);
+    EXPECT_EQ(p.click, c.click);
+    EXPECT_EQ(p.countIn, c.countIn);
+    EXPECT_EQ(p.drummer, c.drummer);
+    EXPECT_EQ(p.bar, c.bar);
+    if (!c.steps.empty() && c.steps.back().rfind("create", 0) != 0 && c.steps.back() != "back") {
+      EXPECT_TRUE(d.last.practiceChanged);
+      EXPECT_FALSE(d.last.stopPlayback);  // a playback goes on with the new settings
+      EXPECT_EQ(d.saves, 0);
+    }
+  }
+  Session session;
+  for (const int bar : {-1, 5, 10}) EXPECT_FALSE(session.chooseBar(bar)) << bar;
+  EXPECT_EQ(session.practice().bar, 0);
+}
+
+TEST(Session, ACreatedRiffKeepsItsStyleValuesThroughTheHistoryAndOthersHaveNone) {
+  const StyleValues values{10, 20, 30, 40, 50};
+  Session session(twoFavourites(), false, false);
+  EXPECT_FALSE(session.style());
+  session.create(riffNumber(1), "riff 1", values);
+  EXPECT_EQ(session.style(), values);
+  session.loadFavourite(0);
+  EXPECT_FALSE(session.style());
+  session.paste(riffNumber(7), [] { return std::string("new"); });
+  EXPECT_FALSE(session.style());
+  session.back();
+  session.back();
+  EXPECT_EQ(session.style(), values);
 }
 
 }  // namespace
