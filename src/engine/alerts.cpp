@@ -42,6 +42,16 @@ void keepLines(std::vector<std::string>& lines, std::size_t most, float size, fl
 bool isReturn(const std::string& key) { return key == "return" || key == "keypad enter"; }
 bool isEscape(const std::string& key) { return key == "escape" || key == "back"; }
 
+// Whether text ends on a whole UTF-8 character (its last sequence is complete).
+bool wholeUtf8(const std::string& text) {
+  std::size_t start = text.size();
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  if (start == 0) return start == text.size();
+  const auto lead = static_cast<unsigned char>(text[start - 1]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return text.size() - (start - 1) >= length;
+}
+
 }  // namespace
 
 float estimatedTextWidth(std::string_view text, float size) {
@@ -129,8 +139,25 @@ void WindowAlerts::alert(const std::string& title, const std::string& message,
   auto shown = std::make_unique<Shown>();
   shown->title = title;
   shown->message = message;
-  shown->buttons = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
+  shown->buttons = buttons;
   shown->answered = std::move(answered);
+  open(std::move(shown));
+}
+
+void WindowAlerts::prompt(const std::string& title, const std::string& message, const std::string& text,
+                          const std::vector<std::string>& buttons,
+                          std::function<void(int, const std::string&)> answered) {
+  auto shown = std::make_unique<Shown>();
+  shown->title = title;
+  shown->message = message;
+  shown->buttons = buttons;
+  shown->text = text.substr(0, kMaxPromptBytes);
+  shown->answeredWithText = std::move(answered);
+  open(std::move(shown));
+}
+
+void WindowAlerts::open(std::unique_ptr<Shown> shown) {
+  if (shown->buttons.empty()) shown->buttons = {"OK"};
   shown->group = &layer_->add<Group>();
   shown->group->name = "alert";
   layOut(*shown);
@@ -180,8 +207,10 @@ void WindowAlerts::layOut(Shown& alert) {
   std::vector<std::string> messageLines = wrapText(alert.message, k.messageSize, inner, measure_);
   const float titleGap = !titleLines.empty() && !messageLines.empty() ? 6.f : 0.f;
   const float buttonsGap = 16;
-  const float fixed =
-      2 * padding + static_cast<float>(titleLines.size()) * titleLine + titleGap + buttonsGap + buttonsHeight;
+  const float fieldGap = 10, fieldHeight = k.messageSize * 2.2f;
+  const float field = alert.text ? fieldGap + fieldHeight : 0.f;
+  const float fixed = 2 * padding + static_cast<float>(titleLines.size()) * titleLine + titleGap + field +
+                      buttonsGap + buttonsHeight;
   // As many lines of the message as the window has room for.
   const float room = std::floor((maxHeight - fixed) / messageLine);
   keepLines(messageLines, room > 0 ? static_cast<std::size_t>(room) : 0, k.messageSize, inner, measure_);
@@ -210,6 +239,25 @@ void WindowAlerts::layOut(Shown& alert) {
   y += titleGap;
   for (const std::string& line : messageLines)
     alert.lines.push_back(addLine(line, k.messageSize, messageLine, k.message));
+  alert.field = nullptr;
+  alert.entry = nullptr;
+  if (alert.text) {
+    y += fieldGap;
+    alert.field = &alert.group->add<Rect>(inner, fieldHeight);
+    alert.field->x = centreX;
+    alert.field->y = y + fieldHeight / 2;
+    alert.field->fill = kWhite;
+    alert.field->stroke = k.otherFill;
+    alert.field->strokeWidth = 1;
+    alert.field->cornerRadius = 4;
+    alert.entry = &alert.group->add<Text>("", k.messageSize);
+    alert.entry->anchorX = 0;
+    alert.entry->x = centreX - inner / 2 + 6;
+    alert.entry->y = alert.field->y;
+    alert.entry->colour = k.title;
+    showEntry(alert);
+    y += fieldHeight;
+  }
   y += buttonsGap;
 
   const float left = centreX - inner / 2;
@@ -245,6 +293,11 @@ void WindowAlerts::answer(Shown* alert, int index) {
   const std::unique_ptr<Shown> closed = std::move(*it);
   shown_.erase(it);
   std::function<void(int)> answered = std::move(closed->answered);
+  if (closed->answeredWithText) {
+    answered = [withText = std::move(closed->answeredWithText), text = *closed->text](int button) {
+      withText(button, text);
+    };
+  }
   closed->buttonWidgets.clear();
   layer_->remove(*closed->group);
 
@@ -261,6 +314,26 @@ void WindowAlerts::answer(Shown* alert, int index) {
 void WindowAlerts::key(const KeyEvent& event) {
   if (shown_.empty()) return;  // an answer on its way: the key is swallowed
   Shown& top = *shown_.back();
+  if (top.text && event.phase == KeyEvent::KeyPhase::down) {
+    if (event.keyName == kTypedText) {
+      for (const char c : event.text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f && top.text->size() < kMaxPromptBytes) *top.text += c;
+      }
+      // A character cut by the limit goes whole.
+      while (!top.text->empty() && !wholeUtf8(*top.text)) top.text->pop_back();
+      showEntry(top);
+      return;
+    }
+    if (event.keyName == "backspace" && !top.text->empty()) {
+      // The last character, with every continuation byte of it.
+      while (top.text->size() > 1 && (static_cast<unsigned char>(top.text->back()) & 0xC0) == 0x80)
+        top.text->pop_back();
+      top.text->pop_back();
+      showEntry(top);
+      return;
+    }
+  }
   const bool ok = isReturn(event.keyName), cancel = isEscape(event.keyName);
   if (!ok && !cancel) return;
   const auto seen = std::ranges::find(top.keysDown, event.keyName);
@@ -274,6 +347,21 @@ void WindowAlerts::key(const KeyEvent& event) {
   answer(&top, ok ? static_cast<int>(top.buttons.size()) - 1 : 0);
 }
 
+void WindowAlerts::showEntry(Shown& alert) {
+  if (alert.entry == nullptr) return;
+  const float room = alert.field->width - 12;
+  std::string shown = *alert.text + "|";
+  // The end of the text, after an ellipsis, when the whole is wider than the field.
+  std::size_t from = 0;
+  while (from < alert.text->size() && measure_(shown, look_.messageSize) > room) {
+    ++from;
+    while (from < alert.text->size() && (static_cast<unsigned char>((*alert.text)[from]) & 0xC0) == 0x80)
+      ++from;
+    shown = "\u2026" + alert.text->substr(from) + "|";
+  }
+  alert.entry->text = shown;
+}
+
 void WindowAlerts::updateModal() {
   if (openAlerts() > 0) {
     if (stage_.modal() != layer_) stage_.setModal(layer_, [this](const KeyEvent& event) { key(event); });
@@ -285,7 +373,7 @@ void WindowAlerts::updateModal() {
 std::vector<WindowAlerts::Parts> WindowAlerts::shown() const {
   std::vector<Parts> parts;
   for (const auto& s : shown_) {
-    Parts p{s->group, s->dim, s->box, s->titleText, s->lines, {}};
+    Parts p{s->group, s->dim, s->box, s->titleText, s->lines, {}, s->field, s->entry};
     for (const auto& b : s->buttonWidgets) p.buttons.push_back(b.get());
     parts.push_back(std::move(p));
   }

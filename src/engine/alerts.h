@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,14 @@ struct AlertLook {
 // button, the default ("OK"), and of Escape (or the back key) with the first ("Cancel"); with
 // one button both answer it. The answer reaches `answered` through a 0 ms timer, on the event
 // thread after the handler that answered has returned; the alert counts as open, and the stage
-// stays modal, until then. An alert without buttons shows one "OK", answered as 0.
+// stays modal, until then. An alert without buttons shows one "OK", answered as 0. A prompt's
+// line of text, under the message, takes the typed text (at most kMaxPromptBytes, control
+// characters left out) and Backspace, while the prompt is on top; it shows its end when it is
+// longer than the box is wide.
 class WindowAlerts final : public Dialogs {
  public:
+  static constexpr std::size_t kMaxPromptBytes = 80;
+
   // The stage and timers must outlive the alerts; `area` is the visible area in content units;
   // `quit` is what requestQuit() calls.
   WindowAlerts(Stage& stage, Timers& timers, Box area, std::function<void()> quit,
@@ -69,6 +75,9 @@ class WindowAlerts final : public Dialogs {
 
   void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
              std::function<void(int)> answered) override;
+  void prompt(const std::string& title, const std::string& message, const std::string& text,
+              const std::vector<std::string>& buttons,
+              std::function<void(int, const std::string&)> answered) override;
   std::size_t openAlerts() const override { return shown_.size() + delivering_.size(); }
   void requestQuit() override {
     if (quit_) quit_();
@@ -85,6 +94,8 @@ class WindowAlerts final : public Dialogs {
     Text* title = nullptr;
     std::vector<Text*> lines;  // the message, one Text a line
     std::vector<Button*> buttons;
+    Rect* field = nullptr;  // a prompt's line of text, and what it shows
+    Text* entry = nullptr;
   };
   // The alerts on show, oldest first.
   std::vector<Parts> shown() const;
@@ -103,7 +114,15 @@ class WindowAlerts final : public Dialogs {
     std::vector<Text*> lines;
     std::vector<std::unique_ptr<Button>> buttonWidgets;
     std::vector<std::string> keysDown;  // Return and Escape pressed while it was on top
+    std::optional<std::string> text;    // a prompt's text
+    std::function<void(int, const std::string&)> answeredWithText;
+    Rect* field = nullptr;
+    Text* entry = nullptr;
   };
+
+  void open(std::unique_ptr<Shown> alert);
+  // Shows the end of a prompt's text that fits its field, and the caret.
+  void showEntry(Shown& alert);
 
   void layOut(Shown& alert);
   void answer(Shown* alert, int index);

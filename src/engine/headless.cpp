@@ -114,6 +114,20 @@ void ScriptedDialogs::alert(const std::string& title, const std::string& message
   });
 }
 
+void ScriptedDialogs::prompt(const std::string& title, const std::string& message, const std::string& text,
+                             const std::vector<std::string>& buttons,
+                             std::function<void(int, const std::string&)> answered) {
+  std::string answer = text;
+  if (!typed.empty()) {
+    answer = typed.front();
+    typed.pop_front();
+  }
+  alert(title, message, buttons, [answered = std::move(answered), answer](int button) {
+    if (answered) answered(button, answer);
+  });
+  alerts.back().text = text;
+}
+
 void ScriptedDialogs::answerWaiting(int index) {
   if (waiting_.empty()) throw std::logic_error("no alert waits for an answer");
   const std::function<void(int)> answered = std::move(waiting_.front());

@@ -85,7 +85,8 @@ class RecordingAudio final : public Audio {
 // answer comes at the next Timers::runDue (VirtualClock::advance(0, timers) in a test), as a
 // real dialog answers later on the event thread. An alert with no scripted answer waits until
 // answerWaiting(). Answers are delivered as scripted, even outside the buttons (-1 stands for a
-// dialog closed without a button).
+// dialog closed without a button). A prompt takes an answer the same way, with the next text of
+// `typed` as its text (its starting text when `typed` is empty).
 class ScriptedDialogs final : public Dialogs {
  public:
   // The timers must outlive the dialogs.
@@ -95,10 +96,14 @@ class ScriptedDialogs final : public Dialogs {
   struct Alert {
     std::string title, message;
     std::vector<std::string> buttons;
+    std::optional<std::string> text{};  // a prompt's starting text
   };
 
   void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
              std::function<void(int)> answered) override;
+  void prompt(const std::string& title, const std::string& message, const std::string& text,
+              const std::vector<std::string>& buttons,
+              std::function<void(int, const std::string&)> answered) override;
   void requestQuit() override { quitRequested = true; }
   // The alerts waiting for an answer that was not scripted, and those whose scripted answer
   // has not been delivered yet.
@@ -109,8 +114,9 @@ class ScriptedDialogs final : public Dialogs {
   // Answers the oldest waiting alert now. Throws std::logic_error when none waits.
   void answerWaiting(int index);
 
-  std::deque<int> answers;    // the script: the next alert takes the front one
-  std::vector<Alert> alerts;  // every alert shown, oldest first
+  std::deque<int> answers;        // the script: the next alert takes the front one
+  std::deque<std::string> typed;  // the texts the next prompts are answered with
+  std::vector<Alert> alerts;      // every alert shown, oldest first
   bool quitRequested = false;
 
  private:

@@ -91,6 +91,12 @@ class Dialogs {
   // event thread.
   virtual void alert(const std::string& title, const std::string& message,
                      const std::vector<std::string>& buttons, std::function<void(int)> answered) = 0;
+  // Shows an alert with a line of text to edit under its message, starting as `text`: typed
+  // text goes into it, Backspace takes its last character off. `answered` gets the index of
+  // the button clicked and the text as it then stood, later, on the event thread.
+  virtual void prompt(const std::string& title, const std::string& message, const std::string& text,
+                      const std::vector<std::string>& buttons,
+                      std::function<void(int, const std::string&)> answered) = 0;
   // How many alerts are open: shown and not yet answered. An alert counts until its answer has
   // been delivered (or it closed without one).
   virtual std::size_t openAlerts() const = 0;

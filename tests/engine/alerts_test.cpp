@@ -363,3 +363,116 @@ TEST(WindowAlerts, RequestQuitCallsWhatTheyWereGiven) {
 
 }  // namespace
 }  // namespace riff::engine
+
+namespace riff::engine {
+namespace {
+
+TEST(WindowAlerts, APromptTakesTypedTextAndBackspaceAndAnswersWithTheText) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<std::string> input;  // "type TEXT", "backspace", "down KEY", "up KEY"
+    int button;
+    std::string text;
+  };
+  const std::string e = "\u00e9";
+  const Case cases[] = {
+      {"typed, then Return", "", {"type Dr", "type op D", "down return", "up return"}, 1, "Drop D"},
+      {"Escape answers the first button, with the text",
+       "old",
+       {"type !", "down escape", "up escape"},
+       0,
+       "old!"},
+      {"Backspace takes a whole character off",
+       "caf",
+       {"type " + e, "type s", "backspace", "backspace", "down return", "up return"},
+       1,
+       "caf"},
+      {"Backspace on nothing leaves nothing", "", {"backspace", "down return", "up return"}, 1, ""},
+      {"control characters are left out",
+       "",
+       {"type a\tb\x7f"
+        "c\n",
+        "down return", "up return"},
+       1,
+       "abc"},
+      // The other keys' own events (a letter's key as well as its text) change nothing.
+      {"keys are not text", "x", {"down s", "up s", "down space", "down return", "up return"}, 1, "x"},
+      {"at most kMaxPromptBytes",
+       std::string(WindowAlerts::kMaxPromptBytes - 1, 'a'),
+       {"type " + e + e, "down return", "up return"},
+       1,
+       std::string(WindowAlerts::kMaxPromptBytes - 1, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessPlatform platform;
+    Stage stage;
+    WindowAlerts alerts(stage, platform.timers, kAreas[1], {}, perCodePoint);
+    std::vector<std::pair<int, std::string>> got;
+    alerts.prompt("Name", "A name for the riff", c.start, {"Cancel", "OK"},
+                  [&](int button, const std::string& text) { got.emplace_back(button, text); });
+    ASSERT_NE(alerts.shown()[0].entry, nullptr);
+    EXPECT_EQ(alerts.shown()[0].entry->text, c.start + "|");  // the caret at its end
+    for (const std::string& step : c.input) {
+      if (step.rfind("type ", 0) == 0) {
+        EXPECT_TRUE(stage.handle(KeyEvent{kTypedText, KeyEvent::KeyPhase::down, false, step.substr(5)}));
+      } else if (step == "backspace") {
+        stage.handle(KeyEvent{"backspace", KeyEvent::KeyPhase::down});
+        stage.handle(KeyEvent{"backspace", KeyEvent::KeyPhase::up});
+      } else {
+        const bool down = step.rfind("down ", 0) == 0;
+        stage.handle(
+            KeyEvent{step.substr(down ? 5 : 3), down ? KeyEvent::KeyPhase::down : KeyEvent::KeyPhase::up});
+      }
+    }
+    platform.advance(0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, c.button);
+    EXPECT_EQ(got[0].second, c.text);
+  }
+}
+
+TEST(WindowAlerts, APromptsLineShowsTheEndOfALongTextInsideItsFieldAndAPlainAlertHasNone) {
+  HeadlessPlatform platform;
+  Stage stage;
+  WindowAlerts alerts(stage, platform.timers, kAreas[0], {});
+  alerts.alert("Plain", "No line", {"OK"}, {});
+  EXPECT_EQ(alerts.shown()[0].field, nullptr);
+  EXPECT_EQ(alerts.shown()[0].entry, nullptr);
+  const std::string text(70, 'n');
+  alerts.prompt("Name", "A name", text + "end", {"Cancel", "OK"}, {});
+  const WindowAlerts::Parts parts = alerts.shown()[1];
+  ASSERT_NE(parts.field, nullptr);
+  const std::string shown = parts.entry->text;
+  EXPECT_TRUE(shown.starts_with("\u2026")) << shown;
+  EXPECT_TRUE(shown.ends_with("end|")) << shown;
+  EXPECT_LE(estimatedTextWidth(shown, parts.entry->size), parts.field->width - 12);
+  // Between the message and the buttons, inside the box.
+  EXPECT_GT(parts.field->y, parts.lines.back()->y);
+  EXPECT_LT(parts.field->y, parts.buttons[0]->view().y);
+  EXPECT_LE(parts.field->width, parts.box->width);
+  // Keys go to the newest alert: the prompt.
+  stage.handle(KeyEvent{kTypedText, KeyEvent::KeyPhase::down, false, "!"});
+  EXPECT_TRUE(parts.entry->text.ends_with("end!|"));
+}
+
+TEST(ScriptedDialogs, APromptIsAnsweredWithTheNextTypedTextOrItsOwn) {
+  HeadlessPlatform platform;
+  platform.dialogs.answers = {1, 0};
+  platform.dialogs.typed = {"Drop D"};
+  std::vector<std::pair<int, std::string>> got;
+  const auto record = [&](int button, const std::string& text) { got.emplace_back(button, text); };
+  platform.dialogs.prompt("Name", "A name", "start", {"Cancel", "OK"}, record);
+  platform.dialogs.prompt("Name", "A name", "second", {"Cancel", "OK"}, record);
+  platform.dialogs.prompt("Name", "A name", "third", {"Cancel", "OK"}, record);
+  EXPECT_EQ(platform.dialogs.openAlerts(), 3u);
+  platform.advance(0);
+  platform.dialogs.answerWaiting(1);
+  EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{1, "Drop D"}, {0, "second"}, {1, "third"}}));
+  ASSERT_EQ(platform.dialogs.alerts.size(), 3u);
+  EXPECT_EQ(platform.dialogs.alerts[0].text, "start");
+}
+
+}  // namespace
+}  // namespace riff::engine

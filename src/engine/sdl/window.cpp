@@ -213,6 +213,11 @@ bool Window::handle(const SDL_Event& e) {
                              shortcutHeld(e.key.keysym.mod)});
       return true;
     }
+    case SDL_TEXTINPUT: {
+      if (!handlers_.key || e.text.text[0] == '\0') return false;
+      handlers_.key(KeyEvent{kTypedText, KeyEvent::KeyPhase::down, false, e.text.text});
+      return true;
+    }
     default: return false;  // an SdlBackground's wake among them: the frame loop delivers
   }
 }
