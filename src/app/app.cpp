@@ -60,6 +60,8 @@ void App::start() {
 
   const LoadedState loaded = store_.load();
   session_ = Session(loaded.state, loaded.firstEverBoot, options_.platform == "android");
+  if (!services_.namesFile.empty())
+    session_.setFavouriteNames(loadFavouriteNames(services_.namesFile, services_.console));
   if (keyHandler_ == 0) {
     keyHandler_ = services_.stage.addKeyHandler([this](const engine::KeyEvent& e) { return keyPressed(e); });
   }
@@ -121,7 +123,7 @@ void App::setVisibleArea(const VisibleArea& area) {
   showPracticeTexts();
   if (session_.page() == Page::favourites) {
     const std::optional<std::size_t> selected = session_.selectedFavourite();
-    favouritesPage_->populateFavoritesScrollView(session_.saved().favourites,
+    favouritesPage_->populateFavoritesScrollView(session_.favouriteRows(),
                                                  selected ? static_cast<int>(*selected) + 1 : 0);
     favouritesPage_->list().scrollTo(listScroll);
   }
@@ -131,7 +133,11 @@ void App::show(const Change& change) {
   if (change.stopPlayback) playback_->stop();
   if (change.pageChanged) {
     screen_->showPage(session_.page());
-    if (session_.page() == Page::favourites) favouritesPage_->open(session_.saved().favourites);
+    if (session_.page() == Page::favourites) {
+      favouritesPage_->open(session_.favouriteRows());
+      if (const auto selected = session_.selectedFavourite())
+        favouritesPage_->showSelection(static_cast<int>(*selected) + 1, true);
+    }
   }
   if (change.riffShown) {
     screen_->createScrollView();
@@ -140,6 +146,7 @@ void App::show(const Change& change) {
   if (change.riffShown || change.practiceChanged) showPracticeTexts();
   if (change.advancedRestored) advancedPage_->show(session_.advanced());
   screen_->apply(session_.looks());
+  if (change.saveNames) writeFavouriteNames();
   if (change.save) {
     writeSavedState();
     if (change.favouritesControl) {
@@ -362,6 +369,74 @@ bool App::writeSavedState() {
   return false;
 }
 
+void App::writeFavouriteNames() {
+  if (services_.namesFile.empty()) return;
+  struct LastLine final : Console {
+    explicit LastLine(Console& to) : next(to) {}
+    void line(std::string_view text) override {
+      next.line(text);
+      last = text;
+    }
+    Console& next;
+    std::string last;
+  } lines(services_.console);
+  if (saveFavouriteNames(services_.namesFile, session_.favouriteNames(), lines)) return;
+  std::string why = lines.last.empty() ? "The names could not be written." : lines.last + ".";
+  why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  services_.dialogs.alert("Not saved", why, {strings_.ok}, {});
+}
+
+// ---- The favourites' names and removal
+
+std::optional<std::size_t> App::favouriteForKeys() const {
+  if (session_.page() != Page::favourites || services_.dialogs.openAlerts() > 0) return std::nullopt;
+  const std::optional<std::size_t> selected = session_.selectedFavourite();
+  if (!selected || *selected >= session_.saved().favourites.size()) return std::nullopt;
+  return selected;
+}
+
+bool App::askForFavouriteName() {
+  const std::optional<std::size_t> index = favouriteForKeys();
+  if (!index) return false;
+  const std::string id = session_.saved().favourites[*index].id;
+  const auto named = session_.favouriteNames().find(id);
+  std::weak_ptr<App*> self = self_;
+  services_.dialogs.prompt(strings_.nameFavourite, "A name for " + id + ":",
+                           named != session_.favouriteNames().end() ? named->second : "",
+                           {strings_.cancel, strings_.ok}, [self, id](int button, const std::string& name) {
+                             const auto app = self.lock();
+                             if (!app || button != 1) return;
+                             // The favourite the name is for, wherever it stands now.
+                             const auto& favourites = (*app)->session_.saved().favourites;
+                             for (std::size_t i = 0; i < favourites.size(); ++i) {
+                               if (favourites[i].id != id) continue;
+                               (*app)->show(*(*app)->session_.nameFavourite(i, name));
+                               return;
+                             }
+                           });
+  return true;
+}
+
+bool App::askToRemoveFavourite() {
+  const std::optional<std::size_t> index = favouriteForKeys();
+  if (!index) return false;
+  const std::string id = session_.saved().favourites[*index].id;
+  std::weak_ptr<App*> self = self_;
+  services_.dialogs.alert(strings_.removeFavourite,
+                          "Remove \"" + session_.favouriteLabel(*index) + "\" from the favourites?",
+                          {strings_.cancel, strings_.remove}, [self, id](int button) {
+                            const auto app = self.lock();
+                            if (!app || button != 1) return;
+                            const auto& favourites = (*app)->session_.saved().favourites;
+                            for (std::size_t i = 0; i < favourites.size(); ++i) {
+                              if (favourites[i].id != id) continue;
+                              (*app)->show(*(*app)->session_.removeFavourite(i));
+                              return;
+                            }
+                          });
+  return true;
+}
+
 // ---- Keys and the quit dialog
 
 bool App::press(engine::Button* control) {
@@ -375,7 +450,11 @@ bool App::keyPressed(const engine::KeyEvent& event) {
   if (event.keyName == "back" || event.keyName == "escape") {
     return onBackPressed({"back", event.phase});
   }
+  if (event.keyName == "n" && !event.shortcut) {
+    return event.phase == engine::KeyEvent::KeyPhase::up && askForFavouriteName();
+  }
   if (event.phase != engine::KeyEvent::KeyPhase::down) return false;
+  if (event.keyName == "delete" || event.keyName == "backspace") return askToRemoveFavourite();
   if (event.shortcut && event.keyName == "c") return copyRiffCode();
   if (event.shortcut && event.keyName == "v") return pasteRiffCode();
   if (event.shortcut && event.keyName == "s") return exportRiff();

@@ -52,6 +52,8 @@ struct Services {
   // Where Export writes the riff's files; empty: "riffgen riffs" in the user's documents folder
   // (in the saved state's folder when there is no home folder).
   std::filesystem::path exportFolder{};
+  // The favourites' names file (favouriteNamesFile); empty: names last only for the launch.
+  std::filesystem::path namesFile{};
 };
 
 struct Options {
@@ -141,6 +143,14 @@ class App {
   // (warningOnComplete).
   void answerQuitDialog(int button);
 
+  // The favourites page's keys, on the selected row: N (on its release, so that the letter is
+  // not typed into the name) asks for the favourite's name in an alert with a line of text,
+  // OK keeps it (an empty one takes the name away); Delete asks whether to remove the
+  // favourite, and Remove removes it and saves. False, doing nothing, off the favourites page,
+  // without a selected row, or behind an alert.
+  bool askForFavouriteName();
+  bool askToRemoveFavourite();
+
   // Shows the Advanced or favourites page in place of the main screen; playback goes on.
   void openPage(Page page);
   // Back to the main screen from a page: playback stops.
@@ -210,6 +220,10 @@ class App {
   void practise(const Change& change);
   // The practice strip's texts for the session now.
   void showPracticeTexts();
+  // Writes the favourites' names; an alert "Not saved" says why it could not.
+  void writeFavouriteNames();
+  // The selected favourite, when the favourites page's keys may act on it.
+  std::optional<std::size_t> favouriteForKeys() const;
 
   Services services_;
   Options options_;

@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app.h"
+#include "app/favourite_names.h"
 #include "app/launcher.h"
 #include "app/terminal_fallback.h"
 #include "app/window_settings.h"
@@ -263,6 +264,7 @@ int runApp(int argc, char** argv) {
   riff::app::Services appServices{stage, timers, audio, dialogs, console, folders, samples};
   appServices.objects = objects.get();
   appServices.browser = &browser;
+  appServices.namesFile = riff::app::favouriteNamesFile(environment("XDG_CONFIG_HOME"), environment("HOME"));
   riff::engine::sdl::SdlClipboard clipboard(console);
   appServices.clipboard = &clipboard;
   // The splash, the start screen, then on Start the app's main code.

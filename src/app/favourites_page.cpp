@@ -7,7 +7,11 @@ namespace {
 constexpr float kTopBarHeight = 40;
 constexpr float kBottomBarHeight = 60;
 constexpr float kSelectionBarHeight = 20;
-constexpr float kIdSize = 14;
+constexpr float kIdSize = 13;
+constexpr float kDetailSize = 10;
+constexpr float kLabelAbove = 6, kDetailBelow = 8;  // from the row's centre
+// As light as a pressed row's label, so that a pressed row shows nothing brighter.
+constexpr engine::Colour kDetailColour = engine::Colour::grey(0.6f);
 constexpr float kIdInset = 10;  // the ID's left edge inside its row
 
 constexpr engine::Colour kRowGround{1, 1, 1, 0};
@@ -33,7 +37,7 @@ FavouritesPage::~FavouritesPage() {
   list_.reset();
 }
 
-void FavouritesPage::open(const std::vector<Favourite>& favourites) {
+void FavouritesPage::open(const std::vector<FavouriteRow>& favourites) {
   createFavoritesScrollView();
   populateFavoritesScrollView(favourites, 0);
 }
@@ -41,6 +45,7 @@ void FavouritesPage::open(const std::vector<Favourite>& favourites) {
 void FavouritesPage::createFavoritesScrollView() {
   selectionBar_ = nullptr;
   rows_.clear();
+  details_.clear();
   if (list_) {
     engine::Group& old = list_->view();
     list_.reset();
@@ -57,22 +62,25 @@ void FavouritesPage::createFavoritesScrollView() {
   ground.toBack();
 }
 
-void FavouritesPage::populateFavoritesScrollView(const std::vector<Favourite>& favourites, int selected) {
+void FavouritesPage::populateFavoritesScrollView(const std::vector<FavouriteRow>& favourites, int selected) {
   engine::Group& content = list_->content();
   const engine::ShapeLook look{kRowWidth, kRowHeight, kRowGround, kRowPressedGround, kRowCornerRadius};
   const int count = static_cast<int>(favourites.size());
   for (int k = 1; k <= count; ++k) {
-    const engine::LabelLook label{favourites[static_cast<std::size_t>(k - 1)].id,
-                                  kIdSize,
-                                  engine::kWhite,
-                                  kRowPressedText,
-                                  0,
-                                  kIdInset};
+    const FavouriteRow& shown = favourites[static_cast<std::size_t>(k - 1)];
+    const engine::LabelLook label{shown.label, kIdSize, engine::kWhite, kRowPressedText, 0, kIdInset};
     auto& row =
         rows_.emplace_back(std::make_unique<engine::Button>(stage_, content, rowX(), rowY(k), look, label));
     row->onRelease = [this, k] {
       if (onRowTapped) onRowTapped(k);
     };
+    row->label()->y = -kLabelAbove;
+    engine::Text& detail = row->view().add<engine::Text>(shown.detail, kDetailSize);
+    detail.anchorX = 0;
+    detail.x = row->label()->x;
+    detail.y = kDetailBelow;
+    detail.colour = kDetailColour;
+    details_.push_back(&detail);
   }
   // Room for two more rows below the last one, so that the last row scrolls clear of the edge.
   engine::Rect& end = content.add<engine::Rect>(1, kRowHeight);

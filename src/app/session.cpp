@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "generator/riff_scale.h"
+
 namespace riff::app {
 
 namespace {
@@ -34,6 +36,7 @@ Change& Change::operator|=(const Change& other) {
   save |= other.save;
   favouritesControl |= other.favouritesControl;
   practiceChanged |= other.practiceChanged;
+  saveNames |= other.saveNames;
   return *this;
 }
 
@@ -150,19 +153,18 @@ Change Session::forward() {
 Change Session::toggleStar() {
   const std::string id = this->id();
   auto& favourites = saved_.favourites;
+  Change change;
   if (looks_.star == StarFace::filled) {
     looks_.star = StarFace::empty;
     for (std::size_t i = 0; i < favourites.size(); ++i) {
       if (favourites[i].id != id) continue;
-      favourites.erase(favourites.begin() + static_cast<std::ptrdiff_t>(i));
-      if (saved_.chords.is_array() && i < saved_.chords.size()) saved_.chords.erase(i);
+      change |= *removeFavourite(i);
       break;
     }
   } else {
     favourites.push_back({id, riff()});
     looks_.star = StarFace::filled;
   }
-  Change change;
   change.save = true;
   change.favouritesControl = true;
   return change;
@@ -170,6 +172,61 @@ Change Session::toggleStar() {
 
 void Session::refreshFavouritesControl() {
   looks_.favorites = saved_.favourites.empty() ? Look::grey : Look::active;
+}
+
+std::optional<Change> Session::removeFavourite(std::size_t index) {
+  auto& favourites = saved_.favourites;
+  if (index >= favourites.size()) return std::nullopt;
+  const std::string id = favourites[index].id;
+  favourites.erase(favourites.begin() + static_cast<std::ptrdiff_t>(index));
+  if (saved_.chords.is_array() && index < saved_.chords.size()) saved_.chords.erase(index);
+  Change change;
+  change.saveNames = names_.erase(id) > 0;
+  if (looks_.star == StarFace::filled && !isFavourite(this->id())) looks_.star = StarFace::empty;
+  selectedFavourite_.reset();
+  change.save = true;
+  change.favouritesControl = true;
+  change.pageChanged = page_ == Page::favourites;
+  return change;
+}
+
+std::optional<Change> Session::nameFavourite(std::size_t index, std::string_view name) {
+  if (index >= saved_.favourites.size()) return std::nullopt;
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!name.empty() && space(name.front())) name.remove_prefix(1);
+  while (!name.empty() && space(name.back())) name.remove_suffix(1);
+  std::string kept(name.substr(0, kMaxFavouriteNameBytes));
+  // A character the cut went through goes whole: its continuation bytes, then its lead.
+  if (kept.size() < name.size() && (static_cast<unsigned char>(name[kept.size()]) & 0xC0) == 0x80) {
+    while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80) kept.pop_back();
+    if (!kept.empty()) kept.pop_back();
+  }
+  const std::string& id = saved_.favourites[index].id;
+  if (kept.empty()) {
+    names_.erase(id);
+  } else {
+    names_[id] = kept;
+  }
+  Change change;
+  change.saveNames = true;
+  change.pageChanged = page_ == Page::favourites;
+  return change;
+}
+
+std::string Session::favouriteLabel(std::size_t index) const {
+  const std::string& id = saved_.favourites.at(index).id;
+  const auto named = names_.find(id);
+  return named != names_.end() ? named->second : id;
+}
+
+std::vector<FavouriteRow> Session::favouriteRows() const {
+  std::vector<FavouriteRow> rows;
+  for (std::size_t i = 0; i < saved_.favourites.size(); ++i) {
+    const Riff& riff = saved_.favourites[i].riff;
+    rows.push_back({favouriteLabel(i), std::to_string(riff.tempo) + " bpm \u00b7 " +
+                                           std::string(scale(scaleOfRiff(riff)).name)});
+  }
+  return rows;
 }
 
 // ---- Play and Stop

@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/controls.h"
+#include "app/favourite_names.h"
 #include "app/saved_state.h"
 #include "generator/riff.h"
 #include "style/sliders.h"
@@ -85,9 +87,21 @@ struct Change {
   // practice() changed: the practice line and controls drawn anew; a playback under way starts
   // again with the new settings (its take recorded anew where they change its sound).
   bool practiceChanged = false;
+  bool saveNames = false;          // the favourites' names are to be written
 
   Change& operator|=(const Change& other);
 };
+
+// What a row of the favourites list says: the favourite's name, else its ID, and under it the
+// riff's tempo and the name of its scale ("120 bpm · Phrygian").
+struct FavouriteRow {
+  std::string label;
+  std::string detail;
+  bool operator==(const FavouriteRow&) const = default;
+};
+
+// The longest name a favourite keeps, in bytes.
+inline constexpr std::size_t kMaxFavouriteNameBytes = 60;
 
 // What the device's back key does (Escape on the desktop).
 enum class BackKeyAction { askToQuit, goBack, leavePage };
@@ -145,6 +159,26 @@ class Session {
   // Favorites active while there are favourites, grey without (after a save that may have
   // merged another instance's).
   void refreshFavouritesControl();
+  // Removes favourite `index` (from 0) with its slot of the chord table and its name; the star of
+  // the riff on screen goes empty when it was that favourite's, and no row stays selected. The
+  // favourites list is shown anew and both the saved state and the names are to be written.
+  // Nothing, changing nothing, for an index out of range.
+  std::optional<Change> removeFavourite(std::size_t index);
+
+  // ---- The favourites' names, kept apart from the saved state
+
+  // The names read at launch.
+  void setFavouriteNames(FavouriteNames names) { names_ = std::move(names); }
+  const FavouriteNames& favouriteNames() const { return names_; }
+  // Names favourite `index`: the name with the spaces around it taken off and cut to
+  // kMaxFavouriteNameBytes (never inside a character); an empty name takes the name away. The
+  // names are to be written, and the list shown anew. Nothing for an index out of range.
+  std::optional<Change> nameFavourite(std::size_t index, std::string_view name);
+  // What favourite `index`'s row is labelled with: its name, else its ID.
+  std::string favouriteLabel(std::size_t index) const;
+  // The rows of the favourites list, in saved order.
+  std::vector<FavouriteRow> favouriteRows() const;
+
   const SavedState& saved() const { return saved_; }
   // For the write that merges another instance's changes into it.
   SavedState& saved() { return saved_; }
@@ -232,6 +266,7 @@ class Session {
   bool isFavourite(const std::string& id) const;
 
   SavedState saved_;
+  FavouriteNames names_;
   bool firstEverBoot_ = true;
   bool android_ = false;
   std::vector<HistoryEntry> history_;

@@ -52,6 +52,7 @@ class AppTest : public riff::test::TempFolderTest {
     services.objects = objects;
     services.browser = &platform.browser;
     services.clipboard = &platform.clipboard;
+    services.namesFile = dir / "config" / "favourite-names.json";
     app = std::make_unique<App>(services, options);
     app->start();
     return *app;

@@ -226,10 +226,10 @@ TEST_F(PagePicture, AdvancedShowsEveryNameAndSwitchAndOnlyTheSlidersSwitchedOn) 
 }
 
 TEST_F(PagePicture, FavouritesShowRoundedRowsTheirPressedColoursAndTheSelectionBar) {
-  std::vector<Favourite> saved;
+  std::vector<FavouriteRow> saved;
   for (int k = 1; k <= 20; ++k)
-    saved.push_back(
-        {"05/21/24_14:03:" + std::to_string(10 + k) + "_4821" + std::to_string(k), placeholderRiff()});
+    saved.push_back({"05/21/24_14:03:" + std::to_string(10 + k) + "_4821" + std::to_string(k),
+                     "120 bpm \u00b7 Minor Pentatonic"});
   session.openPage(Page::favourites);
   screen->showPage(Page::favourites);
   favourites->open(saved);

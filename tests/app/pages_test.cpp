@@ -80,7 +80,7 @@ class Pages : public riff::test::TempFolderTest {
   void show(const Change& change) {
     if (change.pageChanged) {
       screen->showPage(session.page());
-      if (session.page() == Page::favourites) favourites->open(session.saved().favourites);
+      if (session.page() == Page::favourites) favourites->open(session.favouriteRows());
       if (session.page() == Page::main) log.emplace_back("leave");
     }
     if (change.advancedRestored) advanced->show(session.advanced());

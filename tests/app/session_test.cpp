@@ -673,3 +673,101 @@ TEST(Session, ACreatedRiffKeepsItsStyleValuesThroughTheHistoryAndOthersHaveNone)
 
 }  // namespace
 }  // namespace riff::app
+
+namespace riff::app {
+namespace {
+
+TEST(Session, RemovingAFavouriteTakesItsChordSlotAndNameAndEmptiesItsStarOnScreen) {
+  struct Case {
+    const char* name;
+    std::size_t remove;
+    std::vector<std::string> left;  // the IDs left
+    StarFace star;                  // of the riff on screen, favourite 0 loaded
+    bool removed;
+  };
+  const Case cases[] = {
+      {"the one on screen", 0, {"fav 2"}, E, true},
+      {"another one", 1, {"fav 1"}, F, true},
+      {"none there", 2, {"fav 1", "fav 2"}, F, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(twoFavourites(), false, false);
+    s.setFavouriteNames({{"fav 1", "Drop"}, {"fav 2", "Gallop"}});
+    ASSERT_TRUE(s.loadFavourite(0));
+    s.openPage(Page::favourites);
+    s.tapFavouriteRow(c.remove);
+    const std::optional<Change> change = s.removeFavourite(c.remove);
+    ASSERT_EQ(change.has_value(), c.removed);
+    std::vector<std::string> ids;
+    for (const Favourite& f : s.saved().favourites) ids.push_back(f.id);
+    EXPECT_EQ(ids, c.left);
+    EXPECT_EQ(s.saved().chords.size(), c.left.size());
+    EXPECT_EQ(s.favouriteNames().size(), c.left.size());
+    EXPECT_EQ(s.looks().star, c.star);
+    if (!change) continue;
+    EXPECT_EQ(s.saved().chords[0], c.remove == 0 ? "chords 2" : "chords 1");
+    EXPECT_TRUE(change->save && change->saveNames && change->favouritesControl && change->pageChanged);
+    EXPECT_FALSE(s.selectedFavourite());
+  }
+  // The last one gone, Favorites turns grey after the save.
+  Session s(twoFavourites(), false, false);
+  s.removeFavourite(0);
+  s.removeFavourite(0);
+  s.refreshFavouritesControl();
+  EXPECT_EQ(s.looks().favorites, G);
+}
+
+TEST(Session, ANameIsTrimmedCutWholeAndEmptyTakesItAway) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::optional<std::string> kept;
+  };
+  const std::string e = "\u00e9";  // two bytes
+  const Case cases[] = {
+      {"as typed", "Drop D chug", "Drop D chug"},
+      {"spaces around go", "  \tGallop \n", "Gallop"},
+      {"empty takes it away", "", std::nullopt},
+      {"spaces alone too", "   ", std::nullopt},
+      {"cut at the limit", std::string(kMaxFavouriteNameBytes + 5, 'x'),
+       std::string(kMaxFavouriteNameBytes, 'x')},
+      {"never inside a character", std::string(kMaxFavouriteNameBytes - 1, 'x') + e,
+       std::string(kMaxFavouriteNameBytes - 1, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(twoFavourites(), false, false);
+    s.setFavouriteNames({{"fav 2", "old"}});
+    const std::optional<Change> change = s.nameFavourite(1, c.typed);
+    ASSERT_TRUE(change);
+    EXPECT_TRUE(change->saveNames);
+    EXPECT_FALSE(change->save);  // the saved state keeps its keys: nothing of it changes
+    const auto named = s.favouriteNames().find("fav 2");
+    EXPECT_EQ(named != s.favouriteNames().end() ? std::optional(named->second) : std::nullopt, c.kept);
+    EXPECT_EQ(s.favouriteLabel(1), c.kept.value_or("fav 2"));
+    EXPECT_EQ(s.favouriteLabel(0), "fav 1");
+  }
+  Session s(twoFavourites(), false, false);
+  EXPECT_FALSE(s.nameFavourite(2, "none"));
+  EXPECT_TRUE(s.favouriteNames().empty());
+}
+
+TEST(Session, FavouriteRowsSayTheNameOrIdThenTheTempoAndTheScale) {
+  SavedState saved;
+  // E F G A B C D: Phrygian; E G A B D: Minor Pentatonic.
+  const auto riffOf = [](std::vector<Code> notes, int tempo) {
+    std::vector<NoteEvent> events;
+    for (std::size_t i = 0; i < kBeats; ++i) events.push_back({notes[i % notes.size()], kQuarter});
+    return Riff{events, tempo};
+  };
+  saved.favourites = {{"fav 1", riffOf({52, 53, 55, 57, 59, 60, 62}, 120)},
+                      {"fav 2", riffOf({52, 55, 57, 259, 62}, 180)}};
+  Session s(saved, false, false);
+  s.setFavouriteNames({{"fav 2", "Gallop"}});
+  EXPECT_EQ(s.favouriteRows(), (std::vector<FavouriteRow>{{"fav 1", "120 bpm \u00b7 Phrygian"},
+                                                          {"Gallop", "180 bpm \u00b7 Minor Pentatonic"}}));
+}
+
+}  // namespace
+}  // namespace riff::app
