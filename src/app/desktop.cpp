@@ -134,6 +134,20 @@ class SoundAfterFirstFrame final : public riff::engine::Audio {
   void release(Sound sound) override {
     if (device_) device_->release(sound);
   }
+  Sound loadSamples(const std::vector<std::int16_t>& samples) override {
+    open();
+    return device_->loadSamples(samples);
+  }
+  void playLoop(Sound sound, std::int64_t loopFrom) override {
+    open();
+    device_->playLoop(sound, loopFrom);
+  }
+  std::optional<std::int64_t> loopPosition() const override {
+    return device_ ? device_->loopPosition() : std::nullopt;
+  }
+  void stopLoop() override {
+    if (device_) device_->stopLoop();
+  }
 
  private:
   riff::Console& console_;
