@@ -302,7 +302,7 @@ std::filesystem::path App::exportFolder() const {
   }
 }
 
-int App::exportWavTempo() const { return session_.riff().tempo; }
+int App::exportWavTempo() const { return session_.practice().tempo; }
 
 bool App::exportRiff() {
   if (!mainScreenKeysAct() || session_.justBooted()) return false;

@@ -120,7 +120,7 @@ class App {
   bool exportRiff();
   // Where Export writes.
   std::filesystem::path exportFolder() const;
-  // The tempo the exported WAV file plays at.
+  // The tempo the exported WAV file plays at: the practice tempo (the riff's own unless stepped).
   int exportWavTempo() const;
   // A short message over the bottom of the main screen for kNoticeMs, in place of one shown
   // before; it takes no touch and no key.

@@ -241,6 +241,22 @@ TEST_F(ExportFlow, OKLeavesTheFolderClosedAndAFailureSaysWhy) {
   EXPECT_EQ(bytesOf(folder()), "in the way");
 }
 
+TEST_F(ExportFlow, TheWavPlaysAtThePracticeTempoAndTheOtherFilesAtTheRiffsOwn) {
+  launch();
+  create();
+  const Riff riff = app->session().riff();
+  ASSERT_TRUE(key("["));  // 5 bpm slower
+  ASSERT_EQ(app->session().practice().tempo, riff.tempo - 5);
+  ASSERT_TRUE(key("s", true));
+  platform.advance(kDeferMs);
+  const std::string stem = fileSafeId(app->session().id());
+  Riff slower = riff;
+  slower.tempo -= 5;
+  EXPECT_EQ(bytesOf(folder() / (stem + ".wav")),
+            renderWav(slower, segments.header(), segments, HeaderSizes::exact));
+  EXPECT_EQ(bytesOf(folder() / (stem + ".mid")), asText(midiBytes(riff)));
+}
+
 TEST_F(ExportFlow, AndroidKeepsShareInItsPlace) {
   launch("android");
   create();
