@@ -423,7 +423,7 @@ bool App::askToRemoveFavourite() {
   const std::string id = session_.saved().favourites[*index].id;
   std::weak_ptr<App*> self = self_;
   services_.dialogs.alert(strings_.removeFavourite,
-                          "Remove \"" + session_.favouriteLabel(*index) + "\" from the favourites?",
+                          "Remove \"" + session_.favouriteLabel(*index) + "\" from the favorites?",
                           {strings_.cancel, strings_.remove}, [self, id](int button) {
                             const auto app = self.lock();
                             if (!app || button != 1) return;

@@ -23,7 +23,7 @@ struct Strings {
   const char* exportRiff = "Export";
   const char* openFolder = "Open folder";
   const char* nameFavourite = "Name";
-  const char* removeFavourite = "Remove favourite";
+  const char* removeFavourite = "Remove favorite";
   const char* remove = "Remove";
   const char* codeCopied = "Riff code copied";
   const char* codeNotCopied = "The clipboard did not take the code";

@@ -164,8 +164,8 @@ TEST_F(FavouritesKeys, DeleteAsksThenRemovesTheSelectedFavouriteAndSaves) {
   platform.dialogs.answers = {0};
   EXPECT_TRUE(key("delete"));
   ASSERT_EQ(platform.dialogs.alerts.size(), 2u);
-  EXPECT_EQ(platform.dialogs.alerts[1].title, "Remove favourite");
-  EXPECT_EQ(platform.dialogs.alerts[1].message, "Remove \"third\" from the favourites?");
+  EXPECT_EQ(platform.dialogs.alerts[1].title, "Remove favorite");
+  EXPECT_EQ(platform.dialogs.alerts[1].message, "Remove \"third\" from the favorites?");
   EXPECT_EQ(platform.dialogs.alerts[1].buttons, (std::vector<std::string>{"Cancel", "Remove"}));
   platform.advance(0);
   EXPECT_EQ(app->session().saved().favourites.size(), 3u);
