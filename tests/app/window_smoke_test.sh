@@ -4,7 +4,8 @@
 # of it red and the light moves on, Stop (Space) puts it back to black, "s" saves a screenshot
 # into the user's documents folder (as user-dirs.dirs names it) and shows an alert drawn in the
 # window over the dimmed screen, behind which the light moves on, and whose OK is clicked;
-# Ctrl+S writes the riff's files into the documents folder's "riffgen riffs";
+# Ctrl+S writes the riff's files into the documents folder's "riffgen riffs"; a favourite is
+# named by typing into an alert;
 # Escape then opens the quit dialog, and a TERM closes the app cleanly while it is open, its
 # playback file removed. The window has the desktop entry's class (StartupWMClass), an icon and
 # a minimum size (xprop). The checks read captures of the window taken by ImageMagick's import.
@@ -292,6 +293,27 @@ grep -q '^rg1-' "$exports"/*.txt || fail "the exported tab has no riff code: $(c
 xdotool key Escape
 until_seen 10 after-export shows main || fail "Escape left the export's alert up: $screen ($last)"
 
+# The star keeps the riff; on the favourites page N names the selected row through the alert's
+# line of text, typed as a person types (SDL's text input: capitals, the N itself not in it), and
+# the name goes to the settings file beside the window's. Points of the default window, 360 x 640
+# (content scaled 1.125, 50 pixels of letterbox above): the star, Favorites, the first row, Cancel.
+xdotool mousemove --window "$window" 270 22 click 1
+sleep 0.3
+xdotool mousemove --window "$window" 225 606 click 1
+sleep 0.5
+xdotool mousemove --window "$window" 168 68 click 1
+sleep 0.3
+xdotool key n
+until_seen 10 name-prompt shows alert || fail "N on the selected favourite showed no alert: $screen ($last)"
+xdotool type --delay 30 'Drop Gallop'
+xdotool key Return
+names=$XDG_CONFIG_HOME/riffgen/favourite-names.json
+deadline=$((SECONDS + 10))
+until grep -q '"Drop Gallop"' "$names" 2>/dev/null || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
+grep -q ': "Drop Gallop"' "$names" || fail "the name typed is not in $names: $(cat "$names" 2>&1)"
+xdotool mousemove --window "$window" 90 606 click 1
+until_seen 10 after-naming shows main || fail "Cancel left the favourites page up: $screen ($last)"
+
 # The app's own screenshot while a number is lit, and its alert.
 xdotool key space
 until_seen 10 playing lit || fail "Play after Stop lit no number ($last)"
@@ -342,5 +364,5 @@ app_pid=
 [ ! -e "$playback" ] || fail "the app left $playback behind"
 
 echo "window smoke: class $wm_class with its icon, splash, start, riff, one lit number ($lit_png)," \
-  "light moved, stopped, exported ($(ls "$exports" | tr '\n' ' ')), screenshot $saved with its alert ($alert_png) and the light moving behind it," \
+  "light moved, stopped, exported ($(ls "$exports" | tr '\n' ' ')), a favourite named, screenshot $saved with its alert ($alert_png) and the light moving behind it," \
   "quit dialog, clean quit without the playback file"
