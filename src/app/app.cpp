@@ -56,6 +56,7 @@ App::~App() {
 
 void App::start() {
   cancelDeferred();
+  practicePlayback_.reset();
   playback_.reset();
 
   const LoadedState loaded = store_.load();
@@ -106,6 +107,18 @@ void App::start() {
     screen_->apply(session_.looks());
   };
   playback_->onLight = [this](int lit) { screen_->keepInView(lit); };
+  practicePlayback_.reset();
+  if (services_.practice != nullptr) {
+    practicePlayback_ =
+        std::make_unique<PracticePlayback>(services_.audio, services_.timers, services_.background,
+                                           *services_.practice, screen_->tab(), screen_->tabStyle());
+    practicePlayback_->onEnd = playback_->onEnd;
+    practicePlayback_->onLight = playback_->onLight;
+    practicePlayback_->onBusy = [this](bool busy) {
+      screen_->showBlocker(busy);
+      screen_->enableAllButtons(!busy);
+    };
+  }
 
   screen_->drawRiff(session_.riff());
   showPracticeTexts();
@@ -130,7 +143,10 @@ void App::setVisibleArea(const VisibleArea& area) {
 }
 
 void App::show(const Change& change) {
-  if (change.stopPlayback) playback_->stop();
+  if (change.stopPlayback) {
+    playback_->stop();
+    if (practicePlayback_) practicePlayback_->stop();
+  }
   if (change.pageChanged) {
     screen_->showPage(session_.page());
     if (session_.page() == Page::favourites) {
@@ -252,6 +268,12 @@ void App::playStep() {
 
 void App::startPlayback(bool render) {
   services_.audio.stopAll();
+  if (practicePlayback_ && practising(session_.practice(), session_.riff().tempo)) {
+    playback_->stop();
+    practicePlayback_->play(session_.riff(), session_.practice());
+    return;
+  }
+  if (practicePlayback_) practicePlayback_->stop();
   const std::filesystem::path file = services_.folders.temporary / kPlaybackFile;
   if (render) session_.audioRendered(renderAudio(file));
   playback_->playAudio(kNoLoops, session_.riff(), session_.riff().tempo, file);
@@ -476,6 +498,7 @@ void App::practise(const Change& change) {
   // A playback under way starts again with the new settings.
   if (session_.playing()) {
     playback_->stop();
+    if (practicePlayback_) practicePlayback_->stop();
     startPlayback(!session_.audioReady());
   }
 }

@@ -19,6 +19,7 @@
 #include "app/favourites_page.h"
 #include "app/main_screen.h"
 #include "app/playback.h"
+#include "app/practice_playback.h"
 #include "app/saved_state.h"
 #include "app/screen_style.h"
 #include "app/session.h"
@@ -54,6 +55,11 @@ struct Services {
   std::filesystem::path exportFolder{};
   // The favourites' names file (favouriteNamesFile); empty: names last only for the launch.
   std::filesystem::path namesFile{};
+  // Where practice takes come from (the riff at any tempo, its drums), and the workers that
+  // record them; without practice sounds Play plays the riff twice at its own tempo whatever the
+  // practice settings, and without a background a take is recorded on the event thread.
+  PracticeSounds* practice = nullptr;
+  Background* background = nullptr;
 };
 
 struct Options {
@@ -182,6 +188,8 @@ class App {
   FavouritesPage& favouritesPage() { return *favouritesPage_; }
   const Generator& generator() const { return generator_; }
   const Playback& playback() const { return *playback_; }
+  // The practice playback; null without practice sounds.
+  const PracticePlayback* practicePlayback() const { return practicePlayback_.get(); }
 
   // A riff's identity: local date and time as "%x_%X", "_", and a whole number 1 to 1000000.
   // The number comes from a source of its own, so that the generator's stream stays that of
@@ -249,7 +257,8 @@ class App {
   // The pages fill groups of the screen: they go before it.
   std::unique_ptr<AdvancedPage> advancedPage_;
   std::unique_ptr<FavouritesPage> favouritesPage_;
-  std::unique_ptr<Playback> playback_;  // lights the screen's tab: goes before the screen
+  std::unique_ptr<Playback> playback_;                  // lights the screen's tab: goes before the screen
+  std::unique_ptr<PracticePlayback> practicePlayback_;  // likewise
   std::unordered_set<engine::TimerId> deferred_;
   // The device and inode of the playback file this app last wrote, which it removes at close.
   std::optional<std::pair<dev_t, ino_t>> playbackFile_;

@@ -36,6 +36,7 @@
 #include "engine/sdl/store.h"
 #include "engine/sdl/window.h"
 #include "instrument/instrument.h"
+#include "render/practice_sounds.h"
 #include "render/sample_set.h"
 #include "share/midi_upload.h"
 
@@ -268,8 +269,15 @@ int runApp(int argc, char** argv) {
   riff::engine::sdl::SdlBrowser browser(console);
   riff::engine::sdl::DesktopStore store(browser, console);
   riff::engine::sdl::WindowCapture capture(window, stage.root(), options.background, console);
-  // Share's uploads run on background workers; their callbacks come back between frames.
+  // Practice takes: the riff at any tempo through one instrument, and its drums. They go after
+  // the background below, whose workers record them.
+  riff::PracticeSounds practice(folders.resources / "audio", riff::defaultSegmentCache(),
+                                riff::defaultSoundFont(), console);
+  // Share's uploads and practice recordings run on background workers; their callbacks come
+  // back between frames.
   riff::engine::sdl::SdlBackground background;
+  // The guitar's instrument loaded before the first practice tempo asks for it.
+  background.start([&practice](const riff::Background::Post&) { practice.loadInstrument(); });
   const std::unique_ptr<riff::share::ObjectStore> objects = riff::share::storeFromSettings(
       riff::share::loadStorageSettings(riff::share::processEnvironment()), background, console);
   // Play's segments: the sample set of the resources, recording on demand what it lacks.
@@ -281,6 +289,8 @@ int runApp(int argc, char** argv) {
   appServices.namesFile = riff::app::favouriteNamesFile(environment("XDG_CONFIG_HOME"), environment("HOME"));
   riff::engine::sdl::SdlClipboard clipboard(console);
   appServices.clipboard = &clipboard;
+  appServices.practice = &practice;
+  appServices.background = &background;
   // The splash, the start screen, then on Start the app's main code.
   riff::app::Launcher launcher({appServices, store, capture}, appOptions);
   try {

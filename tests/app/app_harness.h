@@ -2,6 +2,7 @@
 // segment recordings, taps on controls, and lookups of what is drawn.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/alerts.h"
 #include "engine/headless.h"
 #include "instrument/segment.h"
+#include "render/practice_sounds.h"
 #include "support/silent_segments.h"
 #include "support/temp_folder.h"
 
@@ -26,10 +28,14 @@ class AppTest : public riff::test::TempFolderTest {
     TempFolderTest::SetUp();
     platform.folders = {dir / "resources", dir / "documents", dir / "temp"};
     std::filesystem::create_directories(platform.folders.documents);
+    // No sample set and no SoundFont: practice takes of silence, as long as the riff.
+    practiceSounds = std::make_unique<PracticeSounds>(dir / "no sample set", dir / "segment cache",
+                                                      std::nullopt, nullConsole());
   }
   void TearDown() override {
     app.reset();  // before the stage it registered with
     windowAlerts.reset();
+    platform.background.waitUntilIdle(std::chrono::seconds(30));  // its works use the practice sounds
     stage.reset();
     TempFolderTest::TearDown();
   }
@@ -53,6 +59,8 @@ class AppTest : public riff::test::TempFolderTest {
     services.browser = &platform.browser;
     services.clipboard = &platform.clipboard;
     services.namesFile = dir / "config" / "favourite-names.json";
+    services.practice = practiceSounds.get();
+    services.background = &platform.background;
     app = std::make_unique<App>(services, options);
     app->start();
     return *app;
@@ -89,6 +97,7 @@ class AppTest : public riff::test::TempFolderTest {
   bool quitAsked = false;
   RecordingConsole console;
   SilentSegments segments;
+  std::unique_ptr<PracticeSounds> practiceSounds;
   share::ObjectStore* objects = nullptr;  // Share's store, for the tests that share
   std::unique_ptr<engine::Stage> stage;
   std::unique_ptr<App> app;

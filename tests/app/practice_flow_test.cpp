@@ -1,6 +1,9 @@
 // Practice on the main screen, driven as a user drives it on the headless platform: the keys and
 // the practice strip's controls, what the strip says about the riff, the Advanced page's numbers,
 // and the tab view that scrolls to keep the lit number in view.
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@
 #include "app/app_harness.h"
 #include "generator/riff_code.h"
 #include "generator/riff_scale.h"
+#include "render/practice_take.h"
+#include "render/tempo.h"
 
 namespace riff::app {
 namespace {
@@ -19,6 +24,36 @@ class PracticeFlow : public test::AppTest {
   void create() {
     tap(app->screen().taps().create);
     settle();
+  }
+  // Play, until the take is recorded and its loop started; returns the clock's time then, the
+  // loop's time origin.
+  double play() {
+    tap(app->screen().taps().play);
+    settle();
+    EXPECT_TRUE(platform.background.waitUntilIdle(std::chrono::seconds(30)));
+    platform.background.deliver();
+    return platform.clock.nowMs();
+  }
+  // The event (from 1) whose number is red; 0 for none. At most one is.
+  int lit() const {
+    int found = 0;
+    for (std::size_t k = 0; k < app->screen().tab().events.size(); ++k) {
+      const engine::Text* n = app->screen().tab().events[k].number;
+      if (n != nullptr && n->colour == app->screen().tabStyle().highlightColour) {
+        EXPECT_EQ(found, 0) << "two numbers lit";
+        found = static_cast<int>(k) + 1;
+      }
+    }
+    return found;
+  }
+  void at(double ms) { platform.advance(ms - platform.clock.nowMs()); }
+  bool audioSaid(const std::string& line) const {
+    return std::find(platform.audio.lines.begin(), platform.audio.lines.end(), line) !=
+           platform.audio.lines.end();
+  }
+  // The light's steps of one pass: each event's start in ms, at a tempo, over a bar or the riff.
+  std::vector<LitStep> steps(int tempo, int bar = 0) const {
+    return passLight(app->session().riff(), tempo, bar);
   }
 };
 
@@ -226,6 +261,147 @@ TEST_F(PracticeFlow, TheTabScrollsSoThatTheLitNumberStaysInView) {
   }
   EXPECT_GT(checked, 100);
   EXPECT_GT(deepest, screen.tabStyle().staveGap);  // it scrolled to the lower rows
+}
+
+// The light at each event of pass `pass` of a take whose loop starts `lead` ms after `origin`.
+void expectPassLit(PracticeFlow& test, double origin, double lead, const std::vector<LitStep>& pass,
+                   int passNumber, const std::function<void(double)>& at, const std::function<int()>& lit) {
+  const double length = pass.back().ms;
+  for (std::size_t i = 0; i + 1 < pass.size(); ++i) {
+    if (i + 1 < pass.size() && pass[i + 1].ms - pass[i].ms < 2) continue;  // too short to look at
+    at(origin + lead + passNumber * length + pass[i].ms + 1);
+    EXPECT_EQ(lit(), pass[i].event + 1) << "pass " << passNumber << " step " << i;
+  }
+  (void)test;
+}
+
+TEST_F(PracticeFlow, TheLoopPlaysPassAfterPassWithTheLightOnEveryPassUntilStop) {
+  launch();
+  create();
+  const int tempo = app->session().riff().tempo;
+  key("l");
+  const double origin = play();
+  const std::vector<LitStep> pass = steps(tempo);
+  const auto expected = static_cast<std::size_t>(gridSample(tempo, kRiffLength));
+  EXPECT_TRUE(audioSaid("samples " + std::to_string(expected) + " -> 1")) << platform.audio.lines.back();
+  EXPECT_TRUE(audioSaid("loop 1 from 0"));  // no count-in: the whole take loops
+  const auto atMs = [this](double ms) { at(ms); };
+  const auto litNow = [this] { return lit(); };
+  for (const int n : {0, 1, 2, 5}) expectPassLit(*this, origin, 0, pass, n, atMs, litNow);
+  EXPECT_TRUE(app->session().playing());
+  EXPECT_TRUE(app->practicePlayback()->pending());
+  EXPECT_EQ(app->practicePlayback()->pass(), 5);
+  // Stop: the loop stops and nothing stays lit or pending.
+  key("space");
+  settle();
+  EXPECT_FALSE(app->session().playing());
+  EXPECT_EQ(lit(), 0);
+  EXPECT_FALSE(app->practicePlayback()->pending());
+  EXPECT_TRUE(audioSaid("stop loop"));
+  const std::size_t timers = platform.timers.count();
+  platform.advance(60000);
+  EXPECT_EQ(lit(), 0);
+  EXPECT_LE(platform.timers.count(), timers);
+}
+
+TEST_F(PracticeFlow, ASlowerTempoPlaysTwiceAtItsOwnGridAndEnds) {
+  launch();
+  create();
+  const int own = app->session().riff().tempo;
+  for (int i = 0; i < 12; ++i) key("[");
+  const int tempo = own - 60;
+  ASSERT_EQ(app->session().practice().tempo, tempo);
+  const double origin = play();
+  const std::vector<LitStep> pass = steps(tempo);
+  EXPECT_NEAR(pass.back().ms, gridMs(tempo, kRiffLength), 0.01);
+  EXPECT_TRUE(audioSaid("samples " + std::to_string(2 * gridSample(tempo, kRiffLength)) + " -> 1"));
+  EXPECT_TRUE(audioSaid("loop 1 from -1"));  // played once
+  const auto atMs = [this](double ms) { at(ms); };
+  const auto litNow = [this] { return lit(); };
+  expectPassLit(*this, origin, 0, pass, 0, atMs, litNow);
+  expectPassLit(*this, origin, 0, pass, 1, atMs, litNow);
+  EXPECT_TRUE(app->session().playing());
+  at(origin + 2 * pass.back().ms + 5);
+  EXPECT_FALSE(app->session().playing());  // the end: Play again
+  EXPECT_EQ(lit(), 0);
+  EXPECT_FALSE(app->screen().looks().playShowsStop);
+}
+
+TEST_F(PracticeFlow, ACountInLeadsTheLoopByOneBarWithNothingLit) {
+  launch();
+  create();
+  const int tempo = app->session().riff().tempo;
+  key("k");
+  key("l");
+  const double origin = play();
+  const std::int64_t bar = gridSample(tempo, kBarLength);
+  EXPECT_TRUE(audioSaid("samples " + std::to_string(bar + gridSample(tempo, kRiffLength)) + " -> 1"));
+  EXPECT_TRUE(audioSaid("loop 1 from " + std::to_string(bar)));
+  const double lead = gridMs(tempo, kBarLength);
+  for (const double ms : {1.0, lead / 2, lead - 2}) {
+    at(origin + ms);
+    EXPECT_EQ(lit(), 0) << ms;
+  }
+  const std::vector<LitStep> pass = steps(tempo);
+  const auto atMs = [this](double ms) { at(ms); };
+  const auto litNow = [this] { return lit(); };
+  // The count-in comes once: every later pass follows the one before it.
+  for (const int n : {0, 1, 2}) expectPassLit(*this, origin, lead, pass, n, atMs, litNow);
+}
+
+TEST_F(PracticeFlow, OneBarLoopsThatBarsEventsAlone) {
+  launch();
+  create();
+  const int tempo = app->session().riff().tempo;
+  key("3");
+  key("l");
+  const double origin = play();
+  const std::vector<LitStep> pass = steps(tempo, 3);
+  EXPECT_NEAR(pass.back().ms, gridMs(tempo, kBarLength), 0.01);
+  EXPECT_TRUE(audioSaid("samples " + std::to_string(gridSample(tempo, kBarLength)) + " -> 1"));
+  // Only the third bar's events light, pass after pass.
+  const BarRange range = barRange(3, kRiffLength);
+  int start = 0;
+  for (std::size_t k = 0; k < pass.size() - 1; ++k) {
+    const int event = pass[k].event;
+    int hundredths = 0;
+    for (int e = 0; e < event; ++e)
+      hundredths += app->session().riff().events[static_cast<std::size_t>(e)].sleep;
+    EXPECT_GE(hundredths, range.from);
+    EXPECT_LT(hundredths, range.to);
+    start = std::max(start, hundredths);
+  }
+  const auto atMs = [this](double ms) { at(ms); };
+  const auto litNow = [this] { return lit(); };
+  for (const int n : {0, 1, 4}) expectPassLit(*this, origin, 0, pass, n, atMs, litNow);
+}
+
+TEST_F(PracticeFlow, TheTrainerPlaysEachPassFiveBpmFasterUpToTheRiffsOwn) {
+  launch();
+  create();
+  const int own = app->session().riff().tempo;
+  key("[");
+  key("[");
+  key("t");
+  const double origin = play();
+  const PracticePlayback& p = *app->practicePlayback();
+  EXPECT_EQ(p.tempo(), own - 10);
+  // Through the first pass, then the next take starts at the next pass's first step.
+  double passStart = origin;
+  for (const int expected : {own - 10, own - 5, own, own}) {
+    SCOPED_TRACE(expected);
+    at(passStart + 1);
+    EXPECT_EQ(p.tempo(), expected);
+    EXPECT_EQ(lit(), steps(expected)[0].event + 1);
+    const double length = steps(expected).back().ms;
+    // Let the worker make the next take while this pass plays.
+    at(passStart + length / 2);
+    ASSERT_TRUE(platform.background.waitUntilIdle(std::chrono::seconds(30)));
+    platform.background.deliver();
+    passStart += length;
+    at(passStart + 1);
+  }
+  EXPECT_TRUE(app->session().playing());
 }
 
 }  // namespace
