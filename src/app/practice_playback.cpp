@@ -65,7 +65,7 @@ void PracticePlayback::play(const Riff& riff, const Practice& practice) {
       busyShown_ = false;
       if (onBusy) onBusy(false);
     }
-    start(std::move(take), true);
+    start(std::move(take));
   });
   // A take made at once has started by now; one recording shows the overlay after a while.
   if (recording_) {
@@ -101,7 +101,7 @@ void PracticePlayback::makeTake(int pass, std::function<void(Take)> then) {
   });
 }
 
-void PracticePlayback::start(Take take, bool first) {
+void PracticePlayback::start(Take take) {
   const engine::Audio::Sound before = sound_;
   sound_ = audio_.loadSamples(take.samples);
   if (sound_ == 0) {  // no loop in this audio: nothing to play
@@ -113,7 +113,6 @@ void PracticePlayback::start(Take take, bool first) {
   // The first take loops after its count-in; the trainer's next ones from their start.
   audio_.playLoop(sound_, practice_.loop ? static_cast<std::int64_t>(take_.loopStart) : -1);
   if (before != 0) audio_.release(before);
-  (void)first;
   steps_ = passLight(riff_, take_.tempo, practice_.bar);
   playing_ = true;
   currentPass_ = 0;
@@ -154,7 +153,7 @@ void PracticePlayback::step() {
     if (next_ && currentPass_ >= 1) {
       passesBefore_ += currentPass_;
       Take next = std::move(*next_);
-      start(std::move(next), false);
+      start(std::move(next));
       return;
     }
     const int nextPass = pass() + 1;

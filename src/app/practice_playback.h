@@ -69,7 +69,9 @@ class PracticePlayback {
   // Makes the take for pass `pass` (its tempo, a count-in only for pass 0) and calls `then` with
   // it on the event thread.
   void makeTake(int pass, std::function<void(Take)> then);
-  void start(Take take, bool first);
+  // Plays a take made: the first from its start, looping after its count-in; the trainer's next
+  // ones in place of the take playing.
+  void start(Take take);
   void step();
   void light(int event);
   void end();

@@ -376,6 +376,43 @@ TEST_F(PracticeFlow, OneBarLoopsThatBarsEventsAlone) {
   for (const int n : {0, 1, 4}) expectPassLit(*this, origin, 0, pass, n, atMs, litNow);
 }
 
+TEST_F(PracticeFlow, ATakeStillRecordingAfter200MsShowsTheBusyOverlayUntilItPlays) {
+  launch();
+  create();
+  key("[");
+  tap(app->screen().taps().play);
+  settle();  // the Play step: the take is recording on a worker, its result not delivered yet
+  ASSERT_TRUE(platform.background.waitUntilIdle(std::chrono::seconds(30)));
+  EXPECT_FALSE(app->screen().blockerShown());
+  platform.advance(PracticePlayback::kBusyAfterMs - 1);
+  EXPECT_FALSE(app->screen().blockerShown());
+  platform.advance(2);
+  EXPECT_TRUE(app->screen().blockerShown());
+  EXPECT_FALSE(app->screen().taps().play->enabled);
+  EXPECT_FALSE(key("l"));  // nothing acts behind it
+  EXPECT_EQ(lit(), 0);
+  platform.background.deliver();
+  EXPECT_FALSE(app->screen().blockerShown());
+  EXPECT_TRUE(app->screen().taps().play->enabled);
+  EXPECT_TRUE(app->practicePlayback()->pending());
+  platform.advance(1);
+  EXPECT_GT(lit(), 0);
+  // Stop while a take records: nothing plays when it comes.
+  key("space");
+  settle();
+  key("[");
+  tap(app->screen().taps().play);
+  settle();
+  key("space");
+  settle();
+  ASSERT_TRUE(platform.background.waitUntilIdle(std::chrono::seconds(30)));
+  platform.background.deliver();
+  platform.advance(500);
+  EXPECT_FALSE(app->session().playing());
+  EXPECT_FALSE(app->practicePlayback()->pending());
+  EXPECT_EQ(lit(), 0);
+}
+
 TEST_F(PracticeFlow, TheTrainerPlaysEachPassFiveBpmFasterUpToTheRiffsOwn) {
   launch();
   create();
