@@ -92,7 +92,6 @@ class PracticePlayback {
   bool playing_ = false;
   engine::Audio::Sound sound_ = 0;
   Take take_;
-  std::int64_t played_ = 0;     // the samples the loop plays before it ends (played once), or 0
   std::vector<LitStep> steps_;  // one pass's light at the take's tempo
   int passesBefore_ = 0;        // the passes of the trainer's takes before this one
   int currentPass_ = 0;         // within this take
