@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,9 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
 
-#include "base/files.h"
 #include "engine/sdl/audio.h"
 #include "instrument/instrument.h"
 #include "render/practice_sounds.h"
@@ -284,81 +284,87 @@ void quietAlsa() {
 
 }  // namespace
 
+PlayTake playTake(const std::vector<std::int16_t>& twoPasses, int tempo, bool countIn, int loops) {
+  PlayTake take;
+  if (countIn) take.samples = countInClicks(tempo);
+  take.riffFrom = static_cast<std::int64_t>(take.samples.size());
+  const auto play = static_cast<std::int64_t>(twoPasses.size());
+  if (loops > 0 && take.riffFrom + loops * play <= kLongestTake) take.held = loops;
+  take.samples.reserve(take.samples.size() + static_cast<std::size_t>(take.held) * twoPasses.size());
+  for (int i = 0; i < take.held; ++i)
+    take.samples.insert(take.samples.end(), twoPasses.begin(), twoPasses.end());
+  return take;
+}
+
 int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio, PlayerHost& host,
                 std::optional<TerminalSize> terminal, std::ostream& out) {
-  const bool forever = playback.loops == 0;
+  const PlayTake& take = playback.take;
+  const engine::Audio::Sound sound = audio.loadSamples(take.samples);
+  if (sound == 0) return 1;
+  struct Release {
+    engine::Audio& audio;
+    engine::Audio::Sound sound;
+    ~Release() { audio.release(sound); }
+  } release{audio, sound};
   TabDisplay display(out, terminal, riff);
-  // Until stopped, the two passes loop in the mixer without a gap, and the light follows the
-  // loop's position; on audio without a loop they are played again after each play.
-  bool looping = false;
-  double loopedMs = 0;  // the loop's time at the start of this play
-  const auto startRiff = [&] {
-    if (forever) {
-      audio.playLoop(playback.riff, 0);
-      looping = audio.loopPosition().has_value();
+  const auto length = static_cast<std::int64_t>(take.samples.size());
+  const std::int64_t play = (length - take.riffFrom) / std::max(1, take.held);
+  const std::int64_t pass = std::max<std::int64_t>(1, play / 2);
+  // Samples heard at the end of the last play; until stopped, never.
+  const std::int64_t end =
+      playback.loops > 0 ? take.riffFrom + playback.loops * play : std::numeric_limits<std::int64_t>::max();
+  const bool once = playback.loops > 0 && take.held == playback.loops;
+  const std::vector<LitStep> light = passLight(riff, playback.tempo);
+  audio.playLoop(sound, once ? length : take.riffFrom);
+  int lit = -1;
+  while (true) {
+    if (const int signal = host.stopSignal()) {
+      audio.stopAll();
+      return 128 + signal;
     }
-    if (!looping) audio.play(playback.riff, 1, 0);
-  };
-  const auto loopMs = [&] {
-    return static_cast<double>(audio.loopPosition().value_or(0)) * 1000 / kSampleRate;
-  };
-  for (int play = 0; forever || play < playback.loops; ++play) {
-    // One play: the clicks (the first time), then the riff's two passes.
-    const double lead = play == 0 && playback.click != 0 ? countInMs(playback.tempo) : 0;
-    const std::vector<LightStep> steps = lightSchedule(riff, playback.tempo, 1, lead);
-    const double start = host.nowMs();
-    if (lead > 0) {
-      audio.play(playback.click, 0, 0);
-    } else if (!looping) {
-      startRiff();
-    }
-    bool riffStarted = lead == 0;
-    for (const LightStep& step : steps) {
-      while (true) {
-        if (const int signal = host.stopSignal()) {
-          audio.stopAll();
-          return 128 + signal;
+    if (const std::optional<TerminalSize> size = host.resized()) display.resize(*size);
+    const std::optional<std::int64_t> heard = audio.loopPosition();
+    if (!heard || *heard >= end) break;
+    // The event lit at this sample of its pass, and the sample where the light changes next.
+    int event = -1;
+    std::int64_t next = take.riffFrom;
+    if (*heard >= take.riffFrom) {
+      const std::int64_t riffHeard = *heard - take.riffFrom, at = riffHeard % pass;
+      next = riffHeard - at + pass + take.riffFrom;
+      for (const LitStep& step : light) {
+        if (step.sample > at) {
+          next = riffHeard - at + step.sample + take.riffFrom;
+          break;
         }
-        if (const std::optional<TerminalSize> size = host.resized()) display.resize(*size);
-        const double now = looping ? lead + loopMs() - loopedMs : host.nowMs() - start;
-        if (!riffStarted && now >= lead) {
-          startRiff();
-          riffStarted = true;
-        }
-        if (now >= step.ms) break;
-        host.pause(std::min(2.0, step.ms - now));
+        event = step.event;
       }
-      display.show(step.event);
     }
-    loopedMs += steps.back().ms - lead;
+    next = std::min(next, end);
+    if (event != lit) {
+      display.show(event);
+      lit = event;
+    }
+    const double untilNext = static_cast<double>(next - *heard) * 1000 / kSampleRate;
+    host.pause(std::clamp(untilNext, 1000.0 / kSampleRate, 2.0));
   }
+  audio.stopLoop();
+  display.show(-1);
   return 0;
 }
 
 int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostream& out, std::ostream& err) {
-  // First, and so last to go: a signal at any point ends the run through the cleanup below.
+  // First, and so last to go: a signal at any point ends the run, the terminal restored.
   const PlaySignals signals;
   const int tempo = playingTempo(riff.tempo, options.speed);
-  // The riff as a WAV file (two passes), and a bar of clicks, in a folder of this run's own.
-  std::string pattern = (fs::temp_directory_path() / "riffgen-play-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    err << "riffgen: cannot make a folder in " << fs::temp_directory_path().string() << '\n';
-    return 1;
-  }
-  struct Cleanup {
-    fs::path folder;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  } cleanup{pattern};
-  const fs::path riffFile = cleanup.folder / "riff.wav", clickFile = cleanup.folder / "count-in.wav";
   StreamConsole console(err, "riffgen: ");
   const std::optional<fs::path> soundFont = options.soundFont ? options.soundFont : defaultSoundFont();
-  SampleSet set(options.samples, defaultSegmentCache(), soundFont, console);
-  bool written = false;
+  std::vector<std::int16_t> twoPasses;
   if (options.speed == 100) {
-    written = exportWav(riff, set.header(), set, riffFile);
+    // The set's recordings, as riffgen --wav writes them.
+    SampleSet set(options.samples, defaultSegmentCache(), soundFont, console);
+    const std::string wav = renderWav(riff, set.header(), set, HeaderSizes::exact);
+    twoPasses.resize((wav.size() - std::min(wav.size(), kHeaderSize)) / 2);
+    std::memcpy(twoPasses.data(), wav.data() + kHeaderSize, twoPasses.size() * 2);
   } else {
     if (!soundFont) {
       err << "riffgen: --speed records the riff anew and needs a SoundFont (install fluid-soundfont-gm)\n";
@@ -367,14 +373,8 @@ int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostre
     // The riff recorded at the slower tempo (kept in the cache for the next run), twice.
     PracticeSounds sounds(options.samples, defaultSegmentCache(), soundFont, console);
     const GuitarPass pass = sounds.guitar(riff, tempo);
-    Take twice{tempo, pass.samples, 0, 0};
-    twice.samples.insert(twice.samples.end(), pass.samples.begin(), pass.samples.end());
-    written = writeWholeFile(riffFile, takeWav(twice), Durability::scratch).ok();
-  }
-  if (!written ||
-      (options.countIn && !writeWholeFile(clickFile, set.header() + segmentBytes(countInClicks(tempo))))) {
-    err << "riffgen: cannot write the sound to " << cleanup.folder.string() << '\n';
-    return 1;
+    twoPasses = pass.samples;
+    twoPasses.insert(twoPasses.end(), pass.samples.begin(), pass.samples.end());
   }
   if (const int signal = stopSignalSeen) return 128 + signal;
 
@@ -384,15 +384,13 @@ int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostre
     err << "riffgen: no sound device: " << audio.error() << '\n';
     return 1;
   }
-  const engine::Audio::Sound sound = audio.load(riffFile);
-  const engine::Audio::Sound click = options.countIn ? audio.load(clickFile) : 0;
-  if (sound == 0 || (options.countIn && click == 0)) {
-    err << "riffgen: the sound device cannot play " << riffFile.string() << '\n';
-    return 1;
-  }
   SystemHost host;
-  return runPlayback(riff, {sound, click, tempo, options.loops}, audio, host,
-                     terminal ? terminalSize() : std::nullopt, out);
+  // One sound: the count-in's clicks and the riff on one grid of samples.
+  Playback playback{playTake(twoPasses, tempo, options.countIn, options.loops), tempo, options.loops};
+  twoPasses = {};
+  const int status = runPlayback(riff, playback, audio, host, terminal ? terminalSize() : std::nullopt, out);
+  if (status == 1) err << "riffgen: the sound device cannot play the riff\n";
+  return status;
 }
 
 }  // namespace riff::cli

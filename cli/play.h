@@ -93,29 +93,48 @@ class PlayerHost {
   virtual std::optional<TerminalSize> resized() = 0;
 };
 
-// The loaded sounds playback starts and how.
-struct Playback {
-  engine::Audio::Sound riff = 0;   // the riff's two passes
-  engine::Audio::Sound click = 0;  // a count-in bar before the first play, or 0 for none
-  int tempo = 120;                 // as played (playingTempo)
-  int loops = 1;                   // plays of the two passes; 0: until stopped
+// The one sound riffgen play plays: the count-in's bar of clicks (when asked for), then the riff's
+// two passes `held` times over, so that the riff follows the clicks on the beat grid to the
+// sample and each play the one before without a gap. `riffFrom` is the riff's first sample in it.
+struct PlayTake {
+  std::vector<std::int16_t> samples;  // 16-bit mono at kSampleRate
+  std::int64_t riffFrom = 0;          // the count-in's length; 0 without one
+  int held = 1;                       // plays of the two passes it holds
 };
 
-// Plays the sounds on `audio` and lights the tab on `out` in time: the click first (when
-// given), the riff at the end of its bar, then again after each play. Until stopped (loops 0)
-// the riff loops in the audio's mixer instead (Audio::playLoop) and the light follows the
-// loop's position; audio without a loop replays it. On a terminal (a size
+// The longest a take holding every play may be: a longer --loop holds the two passes once and
+// loops them in the mixer (stopped after the last play, when the light sees it end).
+inline constexpr std::int64_t kLongestTake = std::int64_t{10} * 60 * kSampleRate;
+
+// The take of `twoPasses` (the riff's two passes at `tempo`): the count-in first when asked for;
+// every one of `loops` plays when they fit in kLongestTake, else one (as for loops 0, until
+// stopped).
+PlayTake playTake(const std::vector<std::int16_t>& twoPasses, int tempo, bool countIn, int loops);
+
+// What playback plays, and how.
+struct Playback {
+  PlayTake take;
+  int tempo = 120;  // as played (playingTempo)
+  int loops = 1;    // plays of the two passes; 0: until stopped
+};
+
+// Loads the take on `audio` (Audio::loadSamples), plays it on the audio's practice loop
+// (Audio::playLoop) and lights the tab on `out` as the loop's position says: nothing during the
+// count-in, then every event from the sample it starts at, pass after pass. A take that holds
+// every play is played once; otherwise the riff loops from the take's riffFrom, stopped
+// (Audio::stopLoop) after the last play, or until a signal for loops 0. On a terminal (a size
 // given) the tab is laid out to its width, redrawn in place at every step and laid out again
 // after a resize; elsewhere it is written once, plain. Returns 0 after the last play with
-// nothing lit, or 128 + the signal when stopped (the sound stopped at once); either way the
-// terminal's attributes and cursor are restored last.
+// nothing lit, 128 + the signal when stopped (the sound stopped at once), or 1 with nothing
+// written when the audio cannot load the take (it has no practice loop). The take is released
+// at the end, and the terminal's attributes and cursor restored.
 int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio, PlayerHost& host,
                 std::optional<TerminalSize> terminal, std::ostream& out);
 
 // Plays the riff as the options say, lighting the tab on `out` when it is a terminal. Returns
 // 0 at the end, 128 + the signal when Ctrl+C, SIGTERM or SIGHUP stopped it (the sound stopped
-// at once and the terminal restored), 1 with one line on `err` when there is no sound device
-// or the riff cannot be rendered. Its temporary folder is removed on every one of these exits.
+// at once and the terminal restored), 1 with one line on `err` when there is no sound device,
+// --speed has no SoundFont to record with, or the device cannot take the sound.
 int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostream& out, std::ostream& err);
 
 }  // namespace riff::cli

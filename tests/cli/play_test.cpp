@@ -12,17 +12,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "engine/headless.h"
 #include "generator/generator.h"
+#include "generator/riff_code.h"
+#include "render/practice_take.h"
+#include "render/sample_set.h"
+#include "render/wav.h"
 
 namespace riff::cli {
 namespace {
@@ -273,22 +281,10 @@ TEST(PlayWrap, TheScreenShowsTheRowsThatFitAndThePageOfTheLitEvent) {
   }
 }
 
-// Sound that writes down when each call came, on the virtual clock of the host below.
-struct TimedAudio final : engine::Audio {
-  explicit TimedAudio(const double& now) : now_(now) {}
-  Sound load(const std::filesystem::path&) override { return 0; }
-  void play(Sound sound, int channel, int loops) override {
-    calls.push_back({now_, "play " + std::to_string(sound) + " on " + std::to_string(channel) + " loops " +
-                               std::to_string(loops)});
-  }
-  void setVolume(int, float) override {}
-  void stopAll() override { calls.push_back({now_, "stop all"}); }
-  void release(Sound) override {}
-  struct Call {
-    double ms;
-    std::string what;
-  };
-  std::vector<Call> calls;
+// The virtual host's time as a clock, for the recording audio: its loop plays in that time.
+struct HostClock final : engine::Clock {
+  explicit HostClock(const double& now) : now_(now) {}
+  double nowMs() const override { return now_; }
   const double& now_;
 };
 
@@ -342,107 +338,173 @@ std::vector<std::string> shownLines(const std::string& frame) {
   return lines;
 }
 
-TEST(PlayRun, TheRiffStartsAfterAFourBeatCountInAndEachPlayAfterTheLast) {
-  // Four beats of events, so two passes last eight beats.
-  const Riff r = riffOf({{64, 100}, {66, 100}, {67, 100}, {69, 100}}, 120);
-  const struct {
-    int tempo, loops;
-    bool countIn;
-    std::vector<std::pair<double, std::string>> calls;
-    double endMs;
-  } cases[] = {
-      {120, 1, true, {{0, "play 2 on 0 loops 0"}, {2000, "play 1 on 1 loops 0"}}, 6000},
-      {180, 1, true, {{0, "play 2 on 0 loops 0"}, {1333.3, "play 1 on 1 loops 0"}}, 4000},
-      {120,
-       2,
-       true,
-       {{0, "play 2 on 0 loops 0"}, {2000, "play 1 on 1 loops 0"}, {6000, "play 1 on 1 loops 0"}},
-       10000},
-      {120, 2, false, {{0, "play 1 on 1 loops 0"}, {4000, "play 1 on 1 loops 0"}}, 8000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.tempo << " bpm, " << c.loops << " plays, count-in " << c.countIn);
-    VirtualHost host;
-    TimedAudio audio(host.now);
-    std::ostringstream out;
-    EXPECT_EQ(runPlayback(r, {1, c.countIn ? 2 : 0, c.tempo, c.loops}, audio, host, std::nullopt, out), 0);
-    ASSERT_EQ(audio.calls.size(), c.calls.size());
-    for (std::size_t i = 0; i < c.calls.size(); ++i) {
-      EXPECT_NEAR(audio.calls[i].ms, c.calls[i].first, 0.1) << i;
-      EXPECT_EQ(audio.calls[i].what, c.calls[i].second) << i;
-    }
-    EXPECT_NEAR(host.now, c.endMs, 0.1);
+// An output that notes the host's time of every frame it is handed (the tab flushes each one).
+struct TimedFrames final : std::stringbuf {
+  explicit TimedFrames(const double& now) : now_(now) {}
+  int sync() override {
+    frames.push_back({now_, str()});
+    str("");
+    return 0;
   }
-}
-
-// TimedAudio with a loop that plays in the host's virtual time.
-struct LoopingAudio final : engine::Audio {
-  explicit LoopingAudio(const double& now) : timed(now), now_(now) {}
-  Sound load(const std::filesystem::path& file) override { return timed.load(file); }
-  void play(Sound sound, int channel, int loops) override { timed.play(sound, channel, loops); }
-  void setVolume(int, float) override {}
-  void stopAll() override {
-    timed.stopAll();
-    startedAt.reset();
-  }
-  void release(Sound) override {}
-  void playLoop(Sound sound, std::int64_t loopFrom) override {
-    timed.calls.push_back({now_, "loop " + std::to_string(sound) + " from " + std::to_string(loopFrom)});
-    startedAt = now_;
-  }
-  std::optional<std::int64_t> loopPosition() const override {
-    if (!startedAt) return std::nullopt;
-    return static_cast<std::int64_t>((now_ - *startedAt) * kSampleRate / 1000);
-  }
-  TimedAudio timed;
-  std::optional<double> startedAt;
+  std::vector<std::pair<double, std::string>> frames;
   const double& now_;
 };
 
+// The event a frame lights, by the column of its reverse video on the first line; -1 for none.
+int litEventOf(const std::string& frame, const std::vector<int>& columns) {
+  const std::size_t line = frame.find("\r\x1b[K");
+  const std::size_t lit = frame.find("\x1b[7m", line);
+  if (line == std::string::npos || lit == std::string::npos || lit > frame.find('\n', line)) return -1;
+  const auto column = static_cast<int>(lit - line - 4);
+  const auto it = std::find(columns.begin(), columns.end(), column);
+  return it == columns.end() ? -2 : static_cast<int>(it - columns.begin());
+}
+
+// The riff's two passes at `tempo` as silence: as long as the set's or the instrument's.
+std::vector<std::int16_t> silentPasses(const Riff& riff, int tempo) {
+  return std::vector<std::int16_t>(static_cast<std::size_t>(2 * passLight(riff, tempo).back().sample), 0);
+}
+
+std::vector<std::int16_t> joined(std::vector<std::int16_t> first, const std::vector<std::int16_t>& then,
+                                 int times) {
+  for (int i = 0; i < times; ++i) first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+TEST(PlayTake, HoldsTheCountInThenTheTwoPassesForEveryPlayThatFits) {
+  const std::vector<std::int16_t> passes = {1, -2, 3, -4, 5, -6};
+  const struct {
+    int tempo;
+    bool countIn;
+    int loops, held;
+  } cases[] = {
+      {120, false, 1, 1}, {120, true, 1, 1}, {180, true, 3, 3}, {84, false, 2, 2}, {120, true, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tempo << " bpm, " << c.loops << " plays, count-in " << c.countIn);
+    const std::vector<std::int16_t> clicks = c.countIn ? countInClicks(c.tempo) : std::vector<std::int16_t>{};
+    const PlayTake take = playTake(passes, c.tempo, c.countIn, c.loops);
+    EXPECT_EQ(take.riffFrom, static_cast<std::int64_t>(clicks.size()));
+    EXPECT_EQ(take.held, c.held);
+    EXPECT_EQ(take.samples, joined(clicks, passes, c.held));
+  }
+  // Plays past kLongestTake are not held: the two passes once, to loop.
+  const std::vector<std::int16_t> minute(60 * kSampleRate, 7);
+  EXPECT_EQ(playTake(minute, 120, false, 10).held, 10);  // ten minutes exactly
+  EXPECT_EQ(playTake(minute, 120, true, 10).held, 1);    // and a bar more
+  EXPECT_EQ(playTake(minute, 120, true, 9).held, 9);
+}
+
+TEST(PlayRun, OneSoundHoldsTheCountInAndThePlaysAndTheLightFollowsItOnTheGrid) {
+  // Four beats of events, so two passes last eight beats.
+  const Riff r = riffOf({{64, 100}, {66, 100}, {67, 100}, {69, 100}}, 120);
+  const std::vector<int> columns = asciiTabColumns(r);
+  const struct {
+    int tempo, loops;
+    bool countIn;
+  } cases[] = {{120, 1, true}, {180, 1, true}, {84, 1, true}, {120, 2, true}, {120, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tempo << " bpm, " << c.loops << " plays, count-in " << c.countIn);
+    VirtualHost host;
+    HostClock clock(host.now);
+    engine::RecordingAudio audio(&clock);
+    TimedFrames frames(host.now);
+    std::ostream out(&frames);
+    const Playback playback{playTake(silentPasses(r, c.tempo), c.tempo, c.countIn, c.loops), c.tempo,
+                            c.loops};
+    EXPECT_EQ(runPlayback(r, playback, audio, host, TerminalSize{80, 30}, out), 0);
+    // One sound, played once: the count-in's bar and every play, the riff from the bar's end.
+    const std::vector<LitStep> pass = passLight(r, c.tempo);
+    const std::int64_t lead = c.countIn ? kBeatsPerBar * kSampleRate * 60 / c.tempo : 0;
+    const std::string length = std::to_string(lead + c.loops * 2 * pass.back().sample);
+    EXPECT_EQ(audio.lines, (std::vector<std::string>{"samples " + length + " -> 1", "loop 1 from " + length,
+                                                     "stop loop", "release 1"}));
+    // Each event lit at its sample of each pass after the count-in, and nothing at the end.
+    std::vector<std::pair<std::int64_t, int>> expected;
+    for (int p = 0; p < 2 * c.loops; ++p)
+      for (std::size_t e = 0; e + 1 < pass.size(); ++e)
+        expected.push_back({lead + p * pass.back().sample + pass[e].sample, pass[e].event});
+    expected.push_back({lead + 2 * c.loops * pass.back().sample, -1});
+    std::vector<std::pair<double, int>> shown;
+    for (const auto& [ms, frame] : frames.frames) {
+      if (frame.find("\r\x1b[J") == std::string::npos) continue;  // the terminal restored
+      const int event = litEventOf(frame, columns);
+      if (!shown.empty() || event != -1) shown.push_back({ms, event});
+    }
+    ASSERT_GE(shown.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NEAR(shown[i].first, static_cast<double>(expected[i].first) * 1000 / kSampleRate, 0.03) << i;
+      EXPECT_EQ(shown[i].second, expected[i].second) << i;
+    }
+    EXPECT_NEAR(host.now, static_cast<double>(expected.back().first) * 1000 / kSampleRate, 0.03);
+  }
+}
+
 TEST(PlayRun, UntilStoppedTheRiffLoopsInTheMixerAndTheLightFollowsEveryPass) {
   const Riff r = riffOf({{64, 100}, {66, 100}, {67, 100}, {69, 100}}, 120);  // two passes: 4 s
-  const struct {
-    bool loops;  // the audio has a loop
-    bool countIn;
-    std::vector<std::pair<double, std::string>> calls;
-  } cases[] = {
-      {true, true, {{0, "play 2 on 0 loops 0"}, {2000, "loop 1 from 0"}, {19000, "stop all"}}},
-      {true, false, {{0, "loop 1 from 0"}, {19000, "stop all"}}},
-      {false,
-       true,
-       {{0, "play 2 on 0 loops 0"},
-        {2000, "play 1 on 1 loops 0"},
-        {6000, "play 1 on 1 loops 0"},
-        {10000, "play 1 on 1 loops 0"},
-        {14000, "play 1 on 1 loops 0"},
-        {18000, "play 1 on 1 loops 0"},
-        {19000, "stop all"}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.loops ? "a loop" : "no loop") << ", count-in " << c.countIn);
+  const std::vector<std::int16_t> passes = silentPasses(r, 120);
+  for (const bool countIn : {true, false}) {
+    SCOPED_TRACE(testing::Message() << "count-in " << countIn);
     VirtualHost host;
     host.signal = SIGINT;
     host.signalAt = 19000;
-    LoopingAudio looping(host.now);
-    TimedAudio timed(host.now);
-    engine::Audio& audio = c.loops ? static_cast<engine::Audio&>(looping) : timed;
+    HostClock clock(host.now);
+    engine::RecordingAudio audio(&clock);
     std::ostringstream out;
-    EXPECT_EQ(runPlayback(r, {1, c.countIn ? 2 : 0, 120, 0}, audio, host, TerminalSize{80, 30}, out), 130);
-    const std::vector<TimedAudio::Call>& calls = c.loops ? looping.timed.calls : timed.calls;
-    ASSERT_EQ(calls.size(), c.calls.size());
-    for (std::size_t i = 0; i < c.calls.size(); ++i) {
-      EXPECT_NEAR(calls[i].ms, c.calls[i].first, 2.1) << i;
-      EXPECT_EQ(calls[i].what, c.calls[i].second) << i;
-    }
+    EXPECT_EQ(
+        runPlayback(r, {playTake(passes, 120, countIn, 0), 120, 0}, audio, host, TerminalSize{80, 30}, out),
+        130);
+    EXPECT_NEAR(host.now, 19000, 2.1);
+    const int lead = countIn ? 88200 : 0;
+    EXPECT_EQ(audio.lines,
+              (std::vector<std::string>{"samples " + std::to_string(lead + 176400) + " -> 1",
+                                        "loop 1 from " + std::to_string(lead), "stop all", "release 1"}));
     // The light went through every pass: each of the four events lit once a second, from the
     // riff's start to the signal.
     const std::vector<std::string> frames = framesOf(out.str());
     const auto lit = std::count_if(frames.begin(), frames.end(), [](const std::string& f) {
       return f.find("\x1b[7m") != std::string::npos;
     });
-    const double riffMs = 19000 - (c.countIn ? 2000 : 0);
+    const double riffMs = 19000 - (countIn ? 2000 : 0);
     EXPECT_NEAR(static_cast<double>(lit), riffMs / 500, 1.5);
   }
+  // More plays than a take holds: the two passes loop after the count-in, stopped after the
+  // last play.
+  VirtualHost host;
+  HostClock clock(host.now);
+  engine::RecordingAudio audio(&clock);
+  std::ostringstream out;
+  EXPECT_EQ(runPlayback(r, {playTake(passes, 120, true, 1), 120, 3}, audio, host, TerminalSize{80, 30}, out),
+            0);
+  EXPECT_EQ(audio.lines,
+            (std::vector<std::string>{"samples 264600 -> 1", "loop 1 from 88200", "stop loop", "release 1"}));
+  EXPECT_NEAR(host.now, 2000 + 3 * 4000, 0.03);
+  const std::vector<std::string> frames = framesOf(out.str());
+  EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                          [](const std::string& f) { return f.find("\x1b[7m") != std::string::npos; }),
+            3 * 8);
+}
+
+// Sound with channels only: no practice loop, so no sound made from samples.
+struct ChannelsOnlyAudio final : engine::Audio {
+  Sound load(const std::filesystem::path&) override { return 1; }
+  void play(Sound, int, int) override { ++calls; }
+  void setVolume(int, float) override {}
+  void stopAll() override { ++calls; }
+  void release(Sound) override { ++calls; }
+  int calls = 0;
+};
+
+TEST(PlayRun, AudioWithoutAPracticeLoopPlaysNothingAndWritesNothing) {
+  const Riff r = quarters(4, 120);
+  VirtualHost host;
+  ChannelsOnlyAudio audio;
+  std::ostringstream out;
+  EXPECT_EQ(runPlayback(r, {playTake(silentPasses(r, 120), 120, true, 1), 120, 1}, audio, host,
+                        TerminalSize{80, 30}, out),
+            1);
+  EXPECT_EQ(audio.calls, 0);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(host.now, 0);
 }
 
 TEST(PlayRun, ANormalEndAndASignalLeaveNothingLitAndTheTerminalRestored) {
@@ -456,14 +518,17 @@ TEST(PlayRun, ANormalEndAndASignalLeaveNothingLitAndTheTerminalRestored) {
     VirtualHost host;
     host.signal = c.signal;
     host.signalAt = c.signal != 0 ? 3000 : -1;
-    TimedAudio audio(host.now);
+    HostClock clock(host.now);
+    engine::RecordingAudio audio(&clock);
     std::ostringstream out;
-    EXPECT_EQ(runPlayback(r, {1, 0, 120, 1}, audio, host, TerminalSize{80, 30}, out), c.status);
+    EXPECT_EQ(runPlayback(r, {playTake(silentPasses(r, 120), 120, false, 1), 120, 1}, audio, host,
+                          TerminalSize{80, 30}, out),
+              c.status);
     if (c.signal != 0) {
       // The sound stops at once, before anything more is drawn than the light going out.
-      ASSERT_FALSE(audio.calls.empty());
-      EXPECT_EQ(audio.calls.back().what, "stop all");
-      EXPECT_LE(audio.calls.back().ms, 3002);
+      ASSERT_EQ(audio.lines.size(), 4u);
+      EXPECT_EQ(audio.lines[2], "stop all");
+      EXPECT_LE(host.now, 3002);
     } else {
       EXPECT_NEAR(host.now, 16000, 0.1);  // sixteen beats at 120, twice
     }
@@ -480,9 +545,12 @@ TEST(PlayRun, ANormalEndAndASignalLeaveNothingLitAndTheTerminalRestored) {
   }
   // Not a terminal: the tab as it is, once, and not one escape sequence.
   VirtualHost host;
-  TimedAudio audio(host.now);
+  HostClock clock(host.now);
+  engine::RecordingAudio audio(&clock);
   std::ostringstream out;
-  EXPECT_EQ(runPlayback(r, {1, 0, 120, 1}, audio, host, std::nullopt, out), 0);
+  EXPECT_EQ(
+      runPlayback(r, {playTake(silentPasses(r, 120), 120, false, 1), 120, 1}, audio, host, std::nullopt, out),
+      0);
   std::string expected;
   for (const std::string& line : asciiTab(r)) expected += line + '\n';
   EXPECT_EQ(out.str(), expected);
@@ -503,10 +571,12 @@ TEST(PlayRun, AResizeLaysTheTabOutAgainOverTheOldOne) {
     VirtualHost host;
     host.resizeAt = 1000;
     host.newSize = c.to;
-    TimedAudio audio(host.now);
+    HostClock clock(host.now);
+    engine::RecordingAudio audio(&clock);
     std::ostringstream out;
     host.out = &out;
-    EXPECT_EQ(runPlayback(r, {1, 0, 120, 1}, audio, host, c.from, out), 0);
+    EXPECT_EQ(
+        runPlayback(r, {playTake(silentPasses(r, 120), 120, false, 1), 120, 1}, audio, host, c.from, out), 0);
     const std::string output = out.str();
     ASSERT_GT(host.outputAtResize, 0u);
     const std::vector<std::string> before = framesOf(output.substr(0, host.outputAtResize));
@@ -534,7 +604,7 @@ struct TerminalRun {
   std::string output;
   std::size_t outputAtResize = 0;
   double seconds = 0;
-  std::vector<std::string> tempWhilePlaying;  // the temporary folder's entries before the signal
+  std::vector<std::string> tempWhilePlaying;  // the temporary folder's entries at the signal
   std::vector<std::string> tempAfter;         // and after the end
 };
 
@@ -543,7 +613,7 @@ struct TerminalScript {
   int signalAfterMs = -1;
   int resizeTo = 0;
   int resizeAfterMs = -1;
-  bool signalOnceTheFolderIsMade = false;  // instead of after a time: while the sound is made
+  bool signalWhileRecording = false;  // instead of after a time: once the instrument has recorded a segment
   std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"};
 };
 
@@ -600,8 +670,9 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const TerminalSc
       run.outputAtResize = run.output.size();
       resized = true;
     }
-    const bool due = script.signalOnceTheFolderIsMade
-                         ? !entries(temp).empty()
+    const std::filesystem::path recorded = home / ".cache" / "riffgen" / "segments";
+    const bool due = script.signalWhileRecording
+                         ? std::filesystem::exists(recorded) && !entries(recorded).empty()
                          : script.signalAfterMs >= 0 && ms > script.signalAfterMs;
     if (!sent && due) {
       run.tempWhilePlaying = entries(temp);
@@ -623,7 +694,7 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const TerminalSc
   return run;
 }
 
-TEST(PlayOnATerminal, EachStopSignalStopsAtOnceRestoresTheTerminalAndLeavesNoFolder) {
+TEST(PlayOnATerminal, EachStopSignalStopsAtOnceRestoresTheTerminalAndLeavesNothingBehind) {
   const struct { int signal, status; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signal);
@@ -639,23 +710,21 @@ TEST(PlayOnATerminal, EachStopSignalStopsAtOnceRestoresTheTerminalAndLeavesNoFol
     const std::string restore = kRestoreTerminal;
     ASSERT_GE(run.output.size(), restore.size());
     EXPECT_EQ(run.output.substr(run.output.size() - restore.size()), restore);
-    // The run's folder of sound files was there while it played, and is gone.
-    ASSERT_EQ(run.tempWhilePlaying.size(), 1u);
-    EXPECT_TRUE(run.tempWhilePlaying[0].starts_with("riffgen-play-")) << run.tempWhilePlaying[0];
+    // The sound is made in memory: nothing in the temporary folder while it plays or after.
+    EXPECT_TRUE(run.tempWhilePlaying.empty()) << run.tempWhilePlaying[0];
     EXPECT_TRUE(run.tempAfter.empty()) << run.tempAfter[0];
   }
 }
 
-TEST(PlayOnATerminal, ASignalWhileTheSlowerRiffIsRecordedEndsTheRunAndLeavesNoFolder) {
+TEST(PlayOnATerminal, ASignalWhileTheSlowerRiffIsRecordedEndsTheRunAndLeavesNothingBehind) {
   // At 70 % the instrument records the riff anew, a few tenths of a second at least.
   TerminalScript script;
   script.signal = SIGTERM;
-  script.signalOnceTheFolderIsMade = true;
+  script.signalWhileRecording = true;
   const TerminalRun run = runOnTerminal({"play", "--seed", "3", "--speed", "70", "--samples",
                                          RIFF_TEST_SAMPLES, "--soundfont", RIFF_TEST_SOUNDFONT},
                                         script);
   EXPECT_EQ(run.status, 143) << run.output;
-  ASSERT_EQ(run.tempWhilePlaying.size(), 1u);
   EXPECT_TRUE(run.tempAfter.empty()) << run.tempAfter[0];
 }
 
@@ -684,6 +753,43 @@ TEST(PlayOnATerminal, TheTabFitsTheTerminalsWidthAndFollowsAResize) {
   }
   EXPECT_GT(widest, 60u);  // two bars a row at 80
   for (const std::string& line : shownLines(after.back())) EXPECT_LE(line.size(), 60u) << line;
+}
+
+TEST(PlayOnATerminal, OnTheDiskDriverTheRiffFollowsTheCountInExactlyOneBarAfterItsFirstClick) {
+  // The disk driver writes what the device is handed to a file, a buffer every 0 ms: faster
+  // than real time.
+  const std::string code = "rg1-KAvSEoCRq2oCQlASh0UlKSpCj5ISgJGragRyIRaNSFJUpStJUpSVIQB5bfsT";
+  const RiffCodeResult read = readRiffCode(code);
+  ASSERT_TRUE(read) << read.problem;
+  std::string folder = (std::filesystem::temp_directory_path() / "play-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::filesystem::path recording = std::filesystem::path(folder) / "device.raw";
+  TerminalScript script;
+  script.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording.string(),
+                        "SDL_DISKAUDIODELAY=0"};
+  const TerminalRun run = runOnTerminal({"play", code, "--count-in", "--samples", RIFF_TEST_SAMPLES}, script);
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::ifstream in(recording, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> heard(bytes.size() / 2);
+  std::memcpy(heard.data(), bytes.data(), heard.size() * 2);
+  // The riff's two passes as riffgen --wav renders them from the set.
+  SampleSet set(RIFF_TEST_SAMPLES, std::filesystem::path(folder) / "cache", std::nullopt, nullConsole());
+  const std::string wav = renderWav(*read.riff, set.header(), set, HeaderSizes::exact);
+  std::vector<std::int16_t> riff((wav.size() - kHeaderSize) / 2);
+  std::memcpy(riff.data(), wav.data() + kHeaderSize, riff.size() * 2);
+  std::filesystem::remove_all(folder);
+  ASSERT_FALSE(riff.empty());
+  // The count-in found in what the device was handed, its first click where its bar begins;
+  // the riff, every sample of it, one bar of four beats on.
+  const std::vector<std::int16_t> clicks = countInClicks(read.riff->tempo);
+  const auto start = std::search(heard.begin(), heard.end(), clicks.begin(), clicks.end());
+  ASSERT_NE(start, heard.end()) << "no count-in in " << heard.size() << " samples";
+  const auto bar = static_cast<std::ptrdiff_t>(kBeatsPerBar * kSampleRate * 60 / read.riff->tempo);
+  ASSERT_GE(heard.end() - start, bar + static_cast<std::ptrdiff_t>(riff.size()));
+  EXPECT_EQ(std::mismatch(riff.begin(), riff.end(), start + bar).first - riff.begin(),
+            static_cast<std::ptrdiff_t>(riff.size()))
+      << "the first sample of the riff that is not where it belongs";
 }
 
 TEST(PlayOnATerminal, NoSoundDeviceIsOurOneLineAndStatusOne) {
