@@ -48,6 +48,8 @@ sleep 3  # the instrument loads on a worker at launch
 
 now() { date +%s.%N; }
 size() { stat -c %s "$sound" 2>/dev/null || echo 0; }
+# The file grows by the 4 KB of the driver's buffered writes (four buffers of the device), so the
+# time it first grows is one buffer early to two late (-12 to +23 ms) of the first sound's.
 first_sound() {
   local before pressed
   before=$(size) pressed=$(now)
@@ -85,9 +87,18 @@ sleep 1
 python3 - "$sound" "$offset" <<'PY'
 import array, sys
 s = array.array('h')
+offset = int(sys.argv[2]) // 2  # in samples
 with open(sys.argv[1], 'rb') as f:
-    f.seek(int(sys.argv[2]) // 2 * 2)  # what the loop's Play added
+    f.seek(offset * 2)
     s.frombytes(f.read())
+# The disk driver writes through a buffered file (4 KB): the size taken while the device was
+# paused leaves out the last samples it played of the sound before (up to 2048), which reach the
+# file only when it resumes. They are not played again: the device writes whole buffers of 512
+# samples from the file's start, and the first after the pause is the one the sound thread slept
+# in, silent as nothing played. What the loop's Play added starts there.
+buffer = 512
+wake = next(i for i in range(-offset % buffer, len(s), buffer) if not any(s[i:i + buffer]))
+s = s[wake:]
 # The tempo: the beat is the distance between the count-in's first two clicks.
 def onset(start):
     return next(i for i in range(start, len(s)) if abs(s[i]) > 300)
@@ -99,18 +110,17 @@ def after_click(o):
 clicks = [onset(0)]
 for _ in range(5):
     clicks.append(onset(after_click(clicks[-1])))
-# The second and third clicks are a beat apart; the first is found early when the device's first
-# buffer after its pause still holds the end of the sound before it (said below).
-beat = clicks[2] - clicks[1]
+beat = clicks[1] - clicks[0]
 tempo = round(44100 * 60 / beat)
 grid_beat = 44100 * 60 * 100 // (tempo * 100)
 grid_bar = 400 * 44100 * 60 // (tempo * 100)
 grid_pass = 1600 * 44100 * 60 // (tempo * 100)
-first = clicks[1] - grid_beat
+first = clicks[0]
 riff = next(c for c in clicks if c > first + grid_bar - 100)
-print(f"loop at {tempo} bpm: count-in clicks {[b - a for a, b in zip(clicks[1:], clicks[2:4])]} samples apart "
+print(f"loop at {tempo} bpm: count-in clicks {[b - a for a, b in zip(clicks, clicks[1:4])]} samples apart "
       f"(grid {grid_beat}); the riff {riff - first} samples after the first click (grid {grid_bar}); "
-      f"{first} samples before the first click, {sum(1 for x in s[:max(first - 50, 0)] if x)} of them not silent")
+      f"{first} samples from the device's resumption to the first click, "
+      f"{sum(1 for x in s[:max(first - 50, 0)] if x)} of them not silent")
 start = first + grid_bar
 differ = sum(1 for i in range(start, len(s) - grid_pass) if s[i] != s[i + grid_pass])
 passes = (len(s) - start) / grid_pass

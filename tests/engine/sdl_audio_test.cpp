@@ -64,6 +64,13 @@ bool waitFor(Done done) {
   return true;
 }
 
+// Mix callbacks counted on the mixer's thread.
+std::atomic<int> mixes{0};
+void SDLCALL countMix(void*, Uint8*, int) { ++mixes; }
+
+// The disk driver writes its file through a buffered FILE (4 KB): while the device is paused
+// the file's size lags what the device was given, by up to 2048 samples. Each test reads the
+// file once the device is closed, whole.
 class SdlAudioLoop : public test::TempFolderTest {
  protected:
   void SetUp() override {
@@ -159,9 +166,77 @@ TEST_F(SdlAudioLoop, ASoundPlayedOnceEndsAndAnotherLoopReplacesTheOneThatPlays) 
   EXPECT_EQ(marks[3] - marks[2], 1500u);
 }
 
-// Mix callbacks counted on the mixer's thread.
-std::atomic<int> mixes{0};
-void SDLCALL countMix(void*, Uint8*, int) { ++mixes; }
+TEST_F(SdlAudioLoop, AfterAStopTheNextSoundIsHeardWithNothingOfTheOneStopped) {
+  // The first sound repeats until stopped; the second plays once after the device has paused.
+  // Between the stop and the second sound the device gets silence only: no buffer of the
+  // first sound comes back when it resumes.
+  constexpr int kPass = 1500, kSecond = 3000;
+  const struct {
+    bool firstLoops, stopAll, secondLoops;
+  } cases[] = {{true, false, true},
+               {true, true, true},
+               {false, true, true},
+               {true, false, false},
+               {false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first " << (c.firstLoops ? "the loop" : "a channel")
+                                    << ", stopped by " << (c.stopAll ? "stopAll" : "stopLoop") << ", second "
+                                    << (c.secondLoops ? "the loop" : "a channel"));
+    const std::vector<std::int16_t> first = signal(0, kPass), second = signal(kSecond, 0);
+    {
+      RecordingConsole console;
+      SdlAudio audio(4, console);
+      ASSERT_TRUE(audio.ok()) << audio.error();
+      const Audio::Sound one = audio.loadSamples(first), two = audio.loadSamples(second);
+      if (c.firstLoops) {
+        audio.playLoop(one, 0);
+        ASSERT_TRUE(waitFor([&] { return audio.loopPosition().value_or(0) >= 4 * kPass; }));
+      } else {
+        audio.withMixer([] { Mix_SetPostMix(countMix, nullptr); });
+        const int before = mixes;
+        audio.play(one, 1, -1);
+        ASSERT_TRUE(waitFor([&] { return mixes >= before + 8; }));  // 4096 samples and more
+        audio.withMixer([] { Mix_SetPostMix(nullptr, nullptr); });
+      }
+      if (c.stopAll) {
+        audio.stopAll();
+      } else {
+        audio.stopLoop();
+      }
+      ASSERT_TRUE(waitFor([&] { return audio.idle(); }));
+      SDL_Delay(20);  // paused a while, as between two presses of Play
+      if (c.secondLoops) {
+        audio.playLoop(two, kSecond);  // once
+        ASSERT_TRUE(waitFor([&] { return !audio.loopPosition(); }));
+      } else {
+        audio.play(two, 2, 0);
+      }
+      ASSERT_TRUE(waitFor([&] { return audio.idle(); }));
+      EXPECT_TRUE(console.lines.empty());
+    }
+    const std::vector<std::int16_t> out = readSamples(recording);
+    std::size_t at = 0;
+    while (at < out.size() && out[at] == 0) ++at;
+    ASSERT_LT(at, out.size()) << "nothing was heard";
+    // The first sound, pass after pass without a break, up to the stop.
+    const std::size_t firstFrom = at;
+    while (at < out.size() && out[at] == 1000 + static_cast<int>((at - firstFrom) % kPass)) ++at;
+    ASSERT_GE(at - firstFrom, static_cast<std::size_t>(2 * kPass))
+        << "the first sound was heard for less than two passes";
+    // Then silence until the second sound begins.
+    const std::size_t stoppedAt = at;
+    while (at < out.size() && out[at] == 0) ++at;
+    ASSERT_LT(at, out.size()) << "the second sound was not heard";
+    EXPECT_EQ(out[at], -1000) << "sample " << at << ", " << at - stoppedAt
+                              << " after the stop, is not silence "
+                              << "nor the second sound's first";
+    const std::size_t secondFrom = at;
+    for (int k = 0; k < kSecond; ++k)
+      ASSERT_EQ(out[secondFrom + static_cast<std::size_t>(k)], -(1000 + k)) << "second sound, sample " << k;
+    for (at = secondFrom + kSecond; at < out.size(); ++at)
+      ASSERT_EQ(out[at], 0) << "sample " << at - secondFrom - kSecond << " after the second sound";
+  }
+}
 
 TEST(SdlAudioIdle, TheDevicePausesAndItsThreadSleepsWhileNothingPlays) {
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
