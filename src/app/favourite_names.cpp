@@ -47,25 +47,12 @@ FavouriteNames loadFavouriteNames(const std::filesystem::path& file, Console& co
 }
 
 bool saveFavouriteNames(const std::filesystem::path& file, const FavouriteNames& names, Console& console) {
-  const auto failed = [&](const std::string& why) {
-    console.line("cannot save the favourite names " + file.string() + ": " + why);
-    return false;
-  };
-  std::error_code ec;
-  const std::filesystem::file_status target = std::filesystem::status(file, ec);
-  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target))
-    return failed("it is not a regular file");
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return failed(ec.message());
   nlohmann::ordered_json json;
   json["names"] = nlohmann::ordered_json::object();
   for (const auto& [id, name] : names) json["names"][id] = name;
   // Names typed in the app are UTF-8; anything else is written with replacement characters.
   const std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-  if (const WriteResult written = writeWholeFile(file, text, Durability::synced, AtSymlink::updateTarget);
-      !written)
-    return failed(written.reason());
-  return true;
+  return writeSettingsFile(file, text, "favourite names", Durability::synced, console);
 }
 
 }  // namespace riff::app

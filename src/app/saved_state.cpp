@@ -302,6 +302,22 @@ std::string sizeText(std::size_t bytes) {
 
 }  // namespace
 
+bool writeSettingsFile(const fs::path& file, std::string_view text, std::string_view what,
+                       Durability durability, Console& console) {
+  const auto failed = [&](const std::string& why) {
+    console.line("cannot save the " + std::string(what) + " " + file.string() + ": " + why);
+    return false;
+  };
+  std::error_code ec;
+  const fs::file_status target = fs::status(file, ec);
+  if (fs::exists(target) && !fs::is_regular_file(target)) return failed("it is not a regular file");
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return failed(ec.message());
+  if (const WriteResult written = writeWholeFile(file, text, durability, AtSymlink::updateTarget); !written)
+    return failed(written.reason());
+  return true;
+}
+
 SettingsFileText readSettingsFile(const fs::path& file, std::size_t maxBytes) {
   SettingsFileText out;
   // O_NONBLOCK: opening a pipe waits for its writer otherwise. The kind of file is then taken

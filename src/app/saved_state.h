@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/console.h"
+#include "base/files.h"
 #include "generator/riff.h"
 #include "style/sliders.h"
 
@@ -39,6 +40,13 @@ struct SettingsFileText {
   bool missing = false;  // nothing has the name (a link to nothing is not missing)
 };
 SettingsFileText readSettingsFile(const std::filesystem::path& file, std::size_t maxBytes);
+
+// Writes a file of the app's own whole (base/files.h's writeWholeFile, a link's target updated),
+// its folder made first. Settings go into a file, never into a pipe (which would wait for a
+// reader) or a device: something else in its place is refused. False, with the line "cannot
+// save the `what` FILE: why" on the console, when it cannot be written.
+bool writeSettingsFile(const std::filesystem::path& file, std::string_view text, std::string_view what,
+                       Durability durability, Console& console);
 
 // A starred riff and the ID it is listed under.
 struct Favourite {
@@ -106,8 +114,8 @@ class SavedStateStore {
   LoadedState load();
 
   // Writes the whole record (temporary file, sync, rename) to the file load() found, merged with
-  // another instance's changes (after a load() only); `state.favourites` are taken as the favourites this caller keeps,
-  // and its later saves count what it adds and removes from them. Returns false, writing
+  // another instance's changes (after a load() only); `state.favourites` are taken as the favourites this
+  // caller keeps, and its later saves count what it adds and removes from them. Returns false, writing
   // nothing and leaving the file as it was, when:
   //  - the name now leads somewhere else than at load (a link put in its place or re-pointed):
   //    nothing is ever written through it;

@@ -73,28 +73,12 @@ std::optional<WindowPlace> loadWindowPlace(const std::filesystem::path& file, Co
 }
 
 bool saveWindowPlace(const std::filesystem::path& file, const WindowPlace& place, Console& console) {
-  const auto failed = [&](const std::string& why) {
-    console.line("cannot save the window settings " + file.string() + ": " + why);
-    return false;
-  };
-  std::error_code ec;
-  // Settings go into a file: never into a pipe (which would wait for a reader) or a device.
-  const std::filesystem::file_status target = std::filesystem::status(file, ec);
-  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target))
-    return failed("it is not a regular file");
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return failed(ec.message());
   nlohmann::ordered_json json;
   json["x"] = place.x;
   json["y"] = place.y;
   json["width"] = place.width;
   json["height"] = place.height;
-  if (const WriteResult written =
-          writeWholeFile(file, json.dump(2) + "\n", Durability::scratch, AtSymlink::updateTarget);
-      !written) {
-    return failed(written.reason());
-  }
-  return true;
+  return writeSettingsFile(file, json.dump(2) + "\n", "window settings", Durability::scratch, console);
 }
 
 bool onSomeDisplay(const WindowPlace& place, std::span<const WindowPlace> displays) {
