@@ -14,22 +14,8 @@ export LC_ALL=C
 
 build=${1:?usage: idle_wakeups.sh BUILD_DIR [SECONDS] [APP]}
 seconds=${2:-10}
-app=${3:-$build/src/app/riffgen-app}
-[ -x "$app" ] || { echo "idle_wakeups.sh: $app is missing" >&2; exit 1; }
-
-scratch=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  . "$(dirname "$0")/../scripts/xvfb.sh"
-  start_xvfb "$scratch" 1280x1024x24 || { echo "idle_wakeups.sh: no DISPLAY, and $XVFB_PROBLEM" >&2; exit 1; }
-fi
-export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache XDG_DATA_HOME=$scratch/data
+. "$(dirname "$0")/app_scratch.sh"
+app_scratch idle_wakeups.sh "$build" "${3:-}"
 export SDL_AUDIODRIVER=dummy
 
 "$app" --documents "$scratch/documents" --seed 1 >/dev/null 2>&1 &
