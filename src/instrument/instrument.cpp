@@ -663,6 +663,14 @@ std::vector<float> Instrument::record(const SegmentRecipe& recipe) {
   return out;
 }
 
+StereoRecording Instrument::recordTake(const SegmentRecipe& recipe, int take) {
+  (void)take;
+  StereoRecording out;
+  out.left = record(recipe);
+  out.right = out.left;
+  return out;
+}
+
 std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe) {
   std::vector<PlannedAttack> out;
   for (const Action& a : plan(recipe).actions) {
@@ -684,6 +692,20 @@ std::vector<std::int16_t> toPcm(std::span<const float> recording, double gain) {
     out[i] = static_cast<std::int16_t>(scaled);
   }
   return out;
+}
+
+std::vector<std::int16_t> toPcm(const StereoRecording& recording, double gain) {
+  const std::vector<std::int16_t> left = toPcm(recording.left, gain), right = toPcm(recording.right, gain);
+  std::vector<std::int16_t> out(2 * std::min(left.size(), right.size()));
+  for (std::size_t i = 0; i < out.size() / 2; ++i) {
+    out[2 * i] = left[i];
+    out[2 * i + 1] = right[i];
+  }
+  return out;
+}
+
+double peakOf(const StereoRecording& recording) {
+  return std::max(peakOf(recording.left), peakOf(recording.right));
 }
 
 double peakOf(std::span<const float> recording) {

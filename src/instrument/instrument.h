@@ -27,11 +27,21 @@ inline constexpr double kDefaultSetGain = 7.03;  // +16.9 dB
 // Where the loudest segment of a set peaks: -1.5 dBFS.
 inline constexpr double kSetPeak = 0.8414;
 
+// A stereo recording: the two performances of one take, each as long as the segment.
+struct StereoRecording {
+  std::vector<float> left, right;
+};
+
 // 16-bit samples of a recording at `gain`; what would pass full scale is held at it.
 std::vector<std::int16_t> toPcm(std::span<const float> recording, double gain);
 
+// The interleaved 16-bit frames (left, right) of a stereo recording at `gain`, as a segment
+// file holds them; what would pass full scale is held at it.
+std::vector<std::int16_t> toPcm(const StereoRecording& recording, double gain);
+
 // The largest magnitude of a recording.
 double peakOf(std::span<const float> recording);
+double peakOf(const StereoRecording& recording);
 
 // The SoundFont used when none is configured: the environment variable RIFFGEN_SOUNDFONT if
 // set, else the first of Debian's General MIDI SoundFonts that exists. Nothing when none does.
@@ -70,6 +80,11 @@ class Instrument {
   // samples at 44.1 kHz (full scale is 1), the same every time for the same recipe and build,
   // fading in and out over a millisecond at most so that segments join without clicks or dips.
   std::vector<float> record(const SegmentRecipe& recipe);
+
+  // Take `take` (1 to takesOf(recipe)) of a segment, both sides of the double-tracked guitar
+  // before the set's gain: exactly recipe.samples() frames, the same every time for the same
+  // recipe, take and build.
+  StereoRecording recordTake(const SegmentRecipe& recipe, int take = 1);
 
   // The guitar's own signal for the same recording, as its pickup gives it to the amplifier:
   // what the pitches are measured on.

@@ -1,5 +1,6 @@
 #include "instrument/segment.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace riff {
@@ -8,6 +9,28 @@ int SegmentRecipe::length() const {
   int sum = 0;
   for (const SegmentEvent& e : events) sum += e.duration;
   return sum;
+}
+
+int takesOf(const SegmentRecipe& recipe) {
+  for (const SegmentEvent& e : recipe.events)
+    if (e.code == kChug || isBassChug(e.code)) return kChugTakes;
+  return 1;
+}
+
+std::string segmentFileName(std::string_view name, int take) {
+  std::string file(name);
+  if (take > 1) file += "~" + std::to_string(take);
+  return file + ".wav";
+}
+
+PerformancePair performancesFor(int use, int takes) {
+  const int n = 2 * std::max(1, takes);
+  const int k = std::max(0, use) % (n * (n - 1));
+  // Left walks the performances; right stays 1, then 2, ... ahead of it, so every ordered
+  // pair of different ones comes once per n * (n - 1) uses.
+  const int left = k % n, right = (left + 1 + k / n) % n;
+  const auto performance = [](int p) { return Performance{p / 2 + 1, p % 2}; };
+  return {performance(left), performance(right)};
 }
 
 std::string segmentBody(const std::vector<SegmentEvent>& events, int beatPosition) {
