@@ -1,5 +1,6 @@
 // Records the sample set: every segment the generator's riffs can produce, at 120 and 180,
-// as bare 16-bit samples in OUT/NAME.wav, plus the header resource OUT/genericheader.wav.
+// as bare interleaved stereo 16-bit frames in OUT/NAME.wav (and OUT/NAME~K.wav for its further
+// takes), plus the header resource OUT/genericheader.wav.
 // Segments already recorded with the same SoundFont and instrument are kept, so a second run
 // is quick.
 #include <fcntl.h>
@@ -96,14 +97,14 @@ int runTool(int argc, char** argv) {
   const riff::BuildResult result =
       riff::buildSampleSet(out, *soundFont, jobs, force, [&](std::size_t n, std::size_t todo) {
         if (!announced) {
-          std::fprintf(progressOut, "recording %zu segments with %s (%u at once)\n", todo, soundFont->c_str(),
+          std::fprintf(progressOut, "recording %zu takes with %s (%u at once)\n", todo, soundFont->c_str(),
                        jobs);
           announced = true;
         }
         if (tty) {
-          std::fprintf(progressOut, "\r  %zu/%zu segments%s", n, todo, n == todo ? "\n" : "");
+          std::fprintf(progressOut, "\r  %zu/%zu takes%s", n, todo, n == todo ? "\n" : "");
         } else if (n % 100 == 0 || n == todo) {
-          std::fprintf(progressOut, "  %zu/%zu segments\n", n, todo);
+          std::fprintf(progressOut, "  %zu/%zu takes\n", n, todo);
         }
         std::fflush(progressOut);
       });
@@ -113,12 +114,13 @@ int runTool(int argc, char** argv) {
     return 1;
   }
   if (result.recorded == 0) {
-    std::cout << "sample set up to date: " << result.total << " segments in " << out.string() << "\n";
+    std::cout << "sample set up to date: " << result.total << " takes of " << result.segments
+              << " segments in " << out.string() << "\n";
     return 0;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "recorded " << result.recorded << " segments in " << static_cast<int>(seconds * 10) / 10.0
-            << " s into " << out.string() << " (gain "
+  std::cout << "recorded " << result.recorded << " takes (of " << result.total << " in the set) in "
+            << static_cast<int>(seconds * 10) / 10.0 << " s into " << out.string() << " (gain "
             << static_cast<int>(std::lround(20 * std::log10(result.gain) * 10)) / 10.0 << " dB)\n";
   return 0;
 }

@@ -49,7 +49,31 @@ unsigned usableCpus() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+namespace {
+
+// One recording of the set: take `take` of the segment `name`.
+struct Recording {
+  std::string name;
+  SegmentRecipe recipe;
+  int take;
+};
+
+// Whether `file` holds a whole recording of `recipe`: a file of the right size (a mono file of
+// an older set has half of it, one cut short by a stopped build less).
+bool isWhole(const fs::path& file, const SegmentRecipe& recipe) {
+  std::error_code ec;
+  return fs::is_regular_file(file, ec) && fs::file_size(file, ec) == segmentFileBytes(recipe) && !ec;
+}
+
+}  // namespace
+
 BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsigned jobs, bool force,
+                           const std::function<void(std::size_t, std::size_t)>& progress) {
+  return buildSampleSet(out, soundFont, fullSegmentCatalog(), jobs, force, progress);
+}
+
+BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
+                           const std::vector<std::string>& names, unsigned jobs, bool force,
                            const std::function<void(std::size_t, std::size_t)>& progress) {
   BuildResult result;
   std::error_code ec;
@@ -58,17 +82,26 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
     result.error = "cannot create " + out.string() + ": " + ec.message();
     return result;
   }
-  const std::vector<std::string> names = fullSegmentCatalog();
-  result.total = names.size();
+  result.segments = names.size();
   const std::string stamp = fingerprint(soundFont, names.size());
   const fs::path stampFile = out / "sample-set.stamp";
   const std::optional<double> knownGain = readSetGain(out);
   // A set made by the same instrument keeps its gain, and what it holds; any other is
   // recorded afresh, and its gain measured again.
   const bool sameInstrument = !force && knownGain && readWholeFile(stampFile) == stamp;
-  std::vector<std::string> todo;
+  std::vector<Recording> todo;
   for (const std::string& name : names) {
-    if (!sameInstrument || !fs::exists(out / (name + ".wav"))) todo.push_back(name);
+    const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
+    if (!recipe) {
+      result.error = "cannot record " + name + ": not a segment name";
+      return result;
+    }
+    const int takes = takesOf(*recipe);
+    result.total += static_cast<std::size_t>(takes);
+    for (int take = 1; take <= takes; ++take) {
+      if (!sameInstrument || !isWhole(out / segmentFileName(name, take), *recipe))
+        todo.push_back({name, *recipe, take});
+    }
   }
   if (!writeWholeFile(out / "genericheader.wav", genericHeader())) {
     result.error = "cannot write " + (out / "genericheader.wav").string();
@@ -81,7 +114,7 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
 
   // Every recording is made first and held, so that one gain can bring the loudest of the
   // whole set to its peak level; then they are written.
-  std::vector<std::vector<float>> recordings(todo.size());
+  std::vector<StereoRecording> recordings(todo.size());
   std::atomic<std::size_t> next{0}, done{0};
   std::atomic<bool> failed{false};
   std::mutex report;
@@ -89,9 +122,7 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
     try {
       Instrument instrument(soundFont);
       for (std::size_t i = next++; i < todo.size() && !failed; i = next++) {
-        const auto recipe = parseSegmentName(todo[i]);
-        if (!recipe) throw std::runtime_error("cannot record " + todo[i]);
-        recordings[i] = instrument.record(*recipe);
+        recordings[i] = instrument.recordTake(todo[i].recipe, todo[i].take);
         const std::size_t n = ++done;
         if (progress) {
           const std::lock_guard lock(report);
@@ -111,15 +142,15 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsig
   double gain = sameInstrument ? *knownGain : kDefaultSetGain;
   if (!sameInstrument) {
     double peak = 0;
-    for (const std::vector<float>& r : recordings) peak = std::max(peak, peakOf(r));
+    for (const StereoRecording& r : recordings) peak = std::max(peak, peakOf(r));
     if (peak > 0) gain = kSetPeak / peak;
     // The stamp goes first, so that a build stopped halfway is never taken for a whole one.
     fs::remove(stampFile, ec);
   }
   for (std::size_t i = 0; i < todo.size(); ++i) {
-    if (!writeWholeFile(out / (todo[i] + ".wav"), segmentBytes(toPcm(recordings[i], gain)),
-                        Durability::scratch)) {
-      result.error = "cannot write " + (out / (todo[i] + ".wav")).string();
+    const fs::path file = out / segmentFileName(todo[i].name, todo[i].take);
+    if (!writeWholeFile(file, segmentBytes(toPcm(recordings[i], gain)), Durability::scratch)) {
+      result.error = "cannot write " + file.string();
       return result;
     }
     recordings[i] = {};

@@ -1,4 +1,5 @@
-// Recording the whole sample set: every catalog segment at both tempos, in parallel.
+// Recording the whole sample set: every take of every catalog segment at both tempos, in
+// parallel.
 #pragma once
 
 #include <cstddef>
@@ -6,12 +7,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace riff {
 
 struct BuildResult {
-  std::size_t recorded = 0;  // segments recorded by this run
-  std::size_t total = 0;     // segments in the catalog
+  std::size_t recorded = 0;  // recordings (take files) made by this run
+  std::size_t total = 0;     // recordings the set holds: every take of every segment
+  std::size_t segments = 0;  // segments in the catalog
   double gain = 0;           // the set's gain (see readSetGain)
   std::string error;         // empty on success
 };
@@ -27,12 +30,23 @@ std::optional<double> readSetGain(const std::filesystem::path& folder);
 // at least 1.
 unsigned usableCpus();
 
-// Records into `out` every catalog segment it lacks (all of them with `force`, or when the set
-// was made with another SoundFont or instrument, whose gain is then measured afresh), using
-// `jobs` synthesisers at once, and writes the header resource. `progress(done, todo)` is
-// called after each recording, from worker threads one at a time.
+// Records into `out` every take of every catalog segment it lacks (all of them with `force`, or
+// when the set was made with another SoundFont or instrument, whose gain is then measured
+// afresh), using `jobs` synthesisers at once, and writes the header resource. Take k of segment
+// NAME is the file segmentFileName(NAME, k) holding its interleaved stereo frames; a file of
+// another size than segmentFileBytes (a mono one from an older set, a cut one) is recorded
+// again. One gain scales the whole set: the loudest side of all its recordings peaks at
+// kSetPeak. `progress(done, todo)` is called after each recording (one take), from worker
+// threads one at a time.
 BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesystem::path& soundFont,
                            unsigned jobs, bool force,
+                           const std::function<void(std::size_t, std::size_t)>& progress = {});
+
+// The same for the segments `names` only (each a segment name), as a set of those alone: for
+// tests and tools that need a few segments recorded the way the set records them. An error
+// names any that is not a segment name.
+BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesystem::path& soundFont,
+                           const std::vector<std::string>& names, unsigned jobs, bool force,
                            const std::function<void(std::size_t, std::size_t)>& progress = {});
 
 }  // namespace riff

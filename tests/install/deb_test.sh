@@ -20,8 +20,11 @@ for path in ./usr/bin/riffgen ./usr/bin/riffgen-app ./usr/share/riffgen/audio/ge
             ./usr/share/doc/riffgen/changelog.gz ./usr/share/bash-completion/completions/riffgen; do
   grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
-segments=$(grep -c '/usr/share/riffgen/audio/[0-9].*\.wav$' <<<"$contents")
+# Every segment's first take (NAME.wav) and the further takes of chug segments (NAME~K.wav).
+segments=$(grep -c '/usr/share/riffgen/audio/[0-9][^~]*\.wav$' <<<"$contents")
+takes=$(grep -c '/usr/share/riffgen/audio/[0-9].*~[0-9]*\.wav$' <<<"$contents")
 [ "$segments" -eq 970 ] || fail "the package holds $segments segments, not 970"
+[ "$takes" -gt 0 ] || fail "the package holds no further takes of the chug segments"
 grep -q 'sample-set.stamp' <<<"$contents" && fail "the package holds the build's stamp"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3 liblilv-0-0 libcurl4 fonts-dejavu-core; do
@@ -36,4 +39,4 @@ if command -v lintian >/dev/null; then
 else
   echo "deb_test: lintian is not installed: the package was not linted"
 fi
-echo "deb_test: $(basename "$deb"), $(du -h "$deb" | cut -f1), $segments segments, lintian clean"
+echo "deb_test: $(basename "$deb"), $(du -h "$deb" | cut -f1), $segments segments and $takes further takes, lintian clean"
