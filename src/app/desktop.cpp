@@ -135,9 +135,9 @@ class SoundAfterFirstFrame final : public riff::engine::Audio {
   void release(Sound sound) override {
     if (device_) device_->release(sound);
   }
-  Sound loadSamples(const std::vector<std::int16_t>& samples) override {
+  Sound loadSamples(const std::vector<std::int16_t>& samples, int channels = 1) override {
     open();
-    return device_->loadSamples(samples);
+    return device_->loadSamples(samples, channels);
   }
   void playLoop(Sound sound, std::int64_t loopFrom) override {
     open();

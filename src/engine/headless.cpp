@@ -65,11 +65,26 @@ void RecordingAudio::release(Sound sound) {
   if (sound == looping_) loop_.reset();
 }
 
-Audio::Sound RecordingAudio::loadSamples(const std::vector<std::int16_t>& samples) {
-  const Sound sound = samples.empty() ? 0 : ++last_;
-  lines.push_back("samples " + std::to_string(samples.size()) + " -> " + std::to_string(sound));
-  if (sound != 0) sounds_[sound] = static_cast<std::int64_t>(samples.size());
+Audio::Sound RecordingAudio::loadSamples(const std::vector<std::int16_t>& samples, int channels) {
+  if ((channels != 1 && channels != 2) || samples.size() % static_cast<std::size_t>(channels) != 0) {
+    lines.push_back("samples " + std::to_string(samples.size()) + " channels " + std::to_string(channels) +
+                    " -> 0");
+    return 0;
+  }
+  const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+  const Sound sound = frames == 0 ? 0 : ++last_;
+  lines.push_back("samples " + std::to_string(frames) + (channels == 2 ? " stereo" : "") + " -> " +
+                  std::to_string(sound));
+  if (sound != 0) {
+    sounds_[sound] = static_cast<std::int64_t>(frames);
+    given_[sound] = {samples, channels};
+  }
   return sound;
+}
+
+const RecordingAudio::Samples* RecordingAudio::given(Sound sound) const {
+  const auto found = given_.find(sound);
+  return found == given_.end() ? nullptr : &found->second;
 }
 
 void RecordingAudio::playLoop(Sound sound, std::int64_t loopFrom) {

@@ -44,12 +44,15 @@ class VirtualClock final : public Clock {
 // Sound that plays nothing and writes every call down as a line:
 //   "load temp.wav -> 1"  (the file's name; "-> 0" when the file is missing)
 //   "play 1 channel 1 loops 0", "volume 1 0.5", "stop all", "release 1"
-//   "samples 88200 -> 2"  (how many samples; "-> 0" when there are none)
+//   "samples 88200 -> 2"  (a mono sound of 88200 frames; "-> 0" when there are none)
+//   "samples 88200 stereo -> 3"  (a stereo sound of 88200 frames, 176400 samples)
+//   "samples 5 channels 2 -> 0"  (a call that cannot make a sound: 5 samples, 2 channels)
 //   "loop 2 from 22050", "stop loop"
 // Loaded sounds are numbered from 1 up and never reused; calls with unknown or released sounds
-// are written down like the others. Given a clock, a loop plays in its time: its position is
-// the samples in the time since playLoop (a sound made from samples and played once ends after
-// them; a file's length is not known, so it never ends); without one it stays at 0.
+// are written down like the others. What loadSamples was given is kept (given), also after the
+// sound's release. Given a clock, a loop plays in its time: its position is the frames in the
+// time since playLoop (a sound made from samples and played once ends after them; a file's
+// length is not known, so it never ends); without one it stays at 0.
 class RecordingAudio final : public Audio {
  public:
   // The clock must outlive the audio.
@@ -60,22 +63,31 @@ class RecordingAudio final : public Audio {
   void setVolume(int channel, float volume) override;
   void stopAll() override;
   void release(Sound sound) override;
-  Sound loadSamples(const std::vector<std::int16_t>& samples) override;
+  Sound loadSamples(const std::vector<std::int16_t>& samples, int channels = 1) override;
   void playLoop(Sound sound, std::int64_t loopFrom) override;
   std::optional<std::int64_t> loopPosition() const override;
   void stopLoop() override;
+
+  // The samples and channel count a sound was made of.
+  struct Samples {
+    std::vector<std::int16_t> samples;
+    int channels = 1;
+  };
+  // What loadSamples made `sound` of; nullptr for a sound it did not make.
+  const Samples* given(Sound sound) const;
 
   std::vector<std::string> lines;
 
  private:
   struct Loop {
     double startMs = 0;
-    std::optional<std::int64_t> endsAt;  // samples, for a sound of known length played once
+    std::optional<std::int64_t> endsAt;  // frames, for a sound of known length played once
   };
 
   const Clock* clock_;
   Sound last_ = 0;
-  std::map<Sound, std::int64_t> sounds_;  // those not released: their samples, -1 for a file
+  std::map<Sound, std::int64_t> sounds_;  // those not released: their frames, -1 for a file
+  std::map<Sound, Samples> given_;        // every sound made from samples
   std::optional<Loop> loop_;
   Sound looping_ = 0;
 };

@@ -20,14 +20,14 @@ class Clock {
 };
 
 // Where a loop's position falls (see Audio::playLoop): the pass, 0 for the first one (from the
-// sound's first sample), and the sample of the sound that plays.
+// sound's first frame), and the frame of the sound that plays.
 struct LoopPlace {
   std::int64_t pass = 0;
-  std::int64_t sample = 0;
+  std::int64_t sample = 0;  // a frame: one sample of each channel
   bool operator==(const LoopPlace&) const = default;
 };
 
-// The place of `played` samples (Audio::loopPosition) in a sound of `length` samples looping
+// The place of `played` frames (Audio::loopPosition) in a sound of `length` frames looping
 // from `loopFrom`: the first pass runs from 0 to length, every later one from loopFrom to
 // length. A loopFrom at or past the end (or below 0) stands for a sound played once, which
 // stays on its last pass; played is clamped to 0 and up.
@@ -39,13 +39,16 @@ constexpr LoopPlace loopPlace(std::int64_t played, std::int64_t length, std::int
 }
 
 // Sound: whole files loaded into memory and played on numbered channels, and one practice
-// loop beside them, mixed sample by sample.
+// loop beside them, mixed frame by frame. The output is stereo; a mono sound plays the same in
+// both sides. Lengths and positions count frames (one sample of each channel).
 class Audio {
  public:
   virtual ~Audio() = default;
   using Sound = int;  // 0 is no sound
-  // The rate of the samples loadSamples takes, and of every position in a loop.
+  // The rate of the frames loadSamples takes, and of every position in a loop.
   static constexpr int kSampleRate = 44100;
+  // The channels of the output: left and right.
+  static constexpr int kOutputChannels = 2;
 
   // Loads a sound file whole; 0 when it cannot.
   virtual Sound load(const std::filesystem::path& file) = 0;
@@ -59,14 +62,17 @@ class Audio {
   // The practice loop. A backend that has none (a pass-through that does not forward these
   // yet) keeps these defaults: loadSamples answers 0, so nothing ever loops.
 
-  // A sound made of mono 16-bit samples at kSampleRate, copied; 0 when it cannot be made (no
-  // samples, or no practice loop in the backend). Played and released like a loaded file.
-  virtual Sound loadSamples(const std::vector<std::int16_t>& samples) {
+  // A sound made of 16-bit samples at kSampleRate, copied: `channels` 1 is mono (played in both
+  // sides), 2 is interleaved stereo frames (left, right). 0 when it cannot be made: no samples,
+  // another channel count, a stereo sound with half a frame, or no practice loop in the backend.
+  // Played and released like a loaded file.
+  virtual Sound loadSamples(const std::vector<std::int16_t>& samples, int channels = 1) {
     (void)samples;
+    (void)channels;
     return 0;
   }
-  // Plays a sound (loaded from a file or from samples) from its first sample to its end, then
-  // from sample `loopFrom` to its end again and again, with no gap at the turn, until stopLoop,
+  // Plays a sound (loaded from a file or from samples) from its first frame to its end, then
+  // from frame `loopFrom` to its end again and again, with no gap at the turn, until stopLoop,
   // stopAll or the sound's release. A count-in before a riff plays once and the riff loops: the
   // count-in's length is the loopFrom. A loopFrom at or past the end (or below 0) plays the
   // sound once. The loop plays beside the channels at full volume; a new playLoop replaces the
@@ -75,7 +81,7 @@ class Audio {
     (void)sound;
     (void)loopFrom;
   }
-  // The samples of the loop heard since playLoop, counting every pass (loopPlace says where
+  // The frames of the loop heard since playLoop, counting every pass (loopPlace says where
   // that is in the sound); nothing when no loop plays: none started, it was stopped, or a sound
   // played once has ended.
   virtual std::optional<std::int64_t> loopPosition() const { return std::nullopt; }

@@ -782,10 +782,18 @@ TEST(PlayOnATerminal, OnTheDiskDriverTheRiffFollowsTheCountInExactlyOneBarAfterI
   ASSERT_FALSE(riff.empty());
   // The count-in found in what the device was handed, its first click where its bar begins;
   // the riff, every sample of it, one bar of four beats on.
-  const std::vector<std::int16_t> clicks = countInClicks(read.riff->tempo);
+  // The device plays stereo frames: a mono sound in both sides.
+  const auto bothSides = [](const std::vector<std::int16_t>& mono) {
+    std::vector<std::int16_t> frames;
+    for (const std::int16_t v : mono) frames.insert(frames.end(), {v, v});
+    return frames;
+  };
+  const std::vector<std::int16_t> clicks = bothSides(countInClicks(read.riff->tempo));
+  riff = bothSides(riff);
   const auto start = std::search(heard.begin(), heard.end(), clicks.begin(), clicks.end());
   ASSERT_NE(start, heard.end()) << "no count-in in " << heard.size() << " samples";
-  const auto bar = static_cast<std::ptrdiff_t>(kBeatsPerBar * kSampleRate * 60 / read.riff->tempo);
+  EXPECT_EQ((start - heard.begin()) % 2, 0) << "the count-in starts inside a frame";
+  const auto bar = 2 * static_cast<std::ptrdiff_t>(kBeatsPerBar * kSampleRate * 60 / read.riff->tempo);
   ASSERT_GE(heard.end() - start, bar + static_cast<std::ptrdiff_t>(riff.size()));
   EXPECT_EQ(std::mismatch(riff.begin(), riff.end(), start + bar).first - riff.begin(),
             static_cast<std::ptrdiff_t>(riff.size()))

@@ -82,6 +82,36 @@ TEST_F(RecordingAudioTest, WritesTheLoopsCallsDownAndPlaysTheLoopInTheClocksTime
                              "stop all", "loop 1 from 0", "release 1", "loop 1 from 0", "loop 7 from 0"}));
 }
 
+TEST(RecordingAudio, KeepsWhatLoadSamplesWasGivenAndCountsAStereoSoundInFrames) {
+  VirtualClock clock(0);
+  RecordingAudio audio(&clock);
+  std::vector<std::int16_t> frames;  // 100 ms of stereo frames, the two sides apart
+  for (int k = 0; k < 4410; ++k) frames.insert(frames.end(), {static_cast<std::int16_t>(k), -7});
+  const Audio::Sound both = audio.loadSamples(frames, 2);
+  EXPECT_EQ(audio.loadSamples({1, 2, 3}, 2), 0);  // half a frame
+  EXPECT_EQ(audio.loadSamples({1, 2, 3}, 3), 0);
+  EXPECT_EQ(audio.loadSamples({}, 2), 0);
+  const Audio::Sound mono = audio.loadSamples({4, 5, 6});
+  audio.playLoop(both, 4410);  // once: over after its 4410 frames
+  clock.advance(99.9);
+  EXPECT_EQ(audio.loopPosition(), 4405);
+  clock.advance(0.1);
+  EXPECT_EQ(audio.loopPosition(), std::nullopt);
+  audio.release(both);
+
+  ASSERT_NE(audio.given(both), nullptr);  // kept after its release
+  EXPECT_EQ(audio.given(both)->samples, frames);
+  EXPECT_EQ(audio.given(both)->channels, 2);
+  ASSERT_NE(audio.given(mono), nullptr);
+  EXPECT_EQ(audio.given(mono)->samples, (std::vector<std::int16_t>{4, 5, 6}));
+  EXPECT_EQ(audio.given(mono)->channels, 1);
+  EXPECT_EQ(audio.given(0), nullptr);
+  EXPECT_EQ(audio.given(mono + 1), nullptr);
+  EXPECT_EQ(audio.lines, (std::vector<std::string>{"samples 4410 stereo -> 1", "samples 3 channels 2 -> 0",
+                                                   "samples 3 channels 3 -> 0", "samples 0 stereo -> 0",
+                                                   "samples 3 -> 2", "loop 1 from 4410", "release 1"}));
+}
+
 TEST(RecordingAudio, WithoutAClockALoopStaysAtItsStart) {
   RecordingAudio audio;
   audio.playLoop(audio.loadSamples({1, 2, 3}), 1);

@@ -31,26 +31,58 @@ std::vector<std::int16_t> signal(int countIn, int pass) {
   return s;
 }
 
-void writeWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples) {
+// The signal as interleaved stereo frames, its right side the left's negative: the two sides
+// differ in every frame, and a side swapped or a frame split shows.
+std::vector<std::int16_t> stereo(const std::vector<std::int16_t>& left) {
+  std::vector<std::int16_t> frames;
+  for (const std::int16_t v : left) frames.insert(frames.end(), {v, static_cast<std::int16_t>(-v)});
+  return frames;
+}
+
+void writeWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples, int channels) {
   std::ofstream out(file, std::ios::binary);
   const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
   const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
   const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  const auto block = static_cast<std::uint16_t>(2 * channels);
   out.write("RIFF", 4);
   u32(36 + bytes);
   out.write("WAVEfmt ", 8);
-  u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+  u32(16), u16(1), u16(static_cast<std::uint16_t>(channels)), u32(44100), u32(44100u * block), u16(block),
+      u16(16);
   out.write("data", 4);
   u32(bytes);
   out.write(reinterpret_cast<const char*>(samples.data()), bytes);
 }
 
-std::vector<std::int16_t> readSamples(const std::filesystem::path& file) {
+// One frame of the device's output, as the file holds it.
+struct Frame {
+  std::int16_t left = 0, right = 0;
+  bool silent() const { return left == 0 && right == 0; }
+  bool operator==(const Frame&) const = default;
+};
+
+// The disk driver's file: the mixer's stereo frames, as the device was given them.
+std::vector<Frame> readFrames(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
+  EXPECT_EQ(bytes.size() % sizeof(Frame), 0u) << "the file ends inside a frame";
+  std::vector<Frame> frames(bytes.size() / sizeof(Frame));
+  std::memcpy(frames.data(), bytes.data(), frames.size() * sizeof(Frame));
+  return frames;
+}
+
+// The frame a sound of `value`s on the left plays: a stereo one (see stereo) its negative on the
+// right, a mono one the same value in both sides.
+Frame expected(int value, bool isStereo) {
+  const auto v = static_cast<std::int16_t>(value);
+  return {v, isStereo ? static_cast<std::int16_t>(-v) : v};
+}
+
+static_assert(sizeof(Frame) == 4);
+
+std::ostream& operator<<(std::ostream& out, const Frame& f) {
+  return out << '(' << f.left << ", " << f.right << ')';
 }
 
 // Waits (up to 10 s of real time) until `done`.
@@ -69,7 +101,7 @@ std::atomic<int> mixes{0};
 void SDLCALL countMix(void*, Uint8*, int) { ++mixes; }
 
 // The disk driver writes its file through a buffered FILE (4 KB): while the device is paused
-// the file's size lags what the device was given, by up to 2048 samples. Each test reads the
+// the file's size lags what the device was given, by up to 1024 frames. Each test reads the
 // file once the device is closed, whole.
 class SdlAudioLoop : public test::TempFolderTest {
  protected:
@@ -84,16 +116,22 @@ class SdlAudioLoop : public test::TempFolderTest {
 };
 
 TEST_F(SdlAudioLoop, EachPassStartsExactlyOnTheGridAfterTheCountInWithNoGap) {
-  // Passes that end inside a buffer of the device (512 frames), so the turn falls mid-buffer.
+  // Passes that end inside a buffer of the device (512 frames), so the turn falls mid-buffer;
+  // stereo sounds keep their two sides apart and in place, mono ones play in both.
   const struct {
     int countIn, pass;
-    bool fromFile;
-  } cases[] = {{3000, 4000, false}, {3000, 4000, true}, {0, 1777, false}, {700, 300, false}};
+    bool fromFile, isStereo;
+  } cases[] = {{3000, 4000, false, true}, {3000, 4000, false, false}, {3000, 4000, true, true},
+               {3000, 4000, true, false}, {0, 1777, false, true},     {700, 300, false, true},
+               {700, 300, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "count-in " << c.countIn << ", pass " << c.pass
-                                    << (c.fromFile ? ", from a WAV file" : ", from samples"));
+                                    << (c.fromFile ? ", from a WAV file" : ", from samples")
+                                    << (c.isStereo ? ", stereo" : ", mono"));
     constexpr int kPasses = 6;
-    const std::vector<std::int16_t> samples = signal(c.countIn, c.pass);
+    const std::vector<std::int16_t> left = signal(c.countIn, c.pass);
+    const std::vector<std::int16_t> samples = c.isStereo ? stereo(left) : left;
+    const int channels = c.isStereo ? 2 : 1;
     std::int64_t heard = 0;
     {
       RecordingConsole console;
@@ -101,10 +139,10 @@ TEST_F(SdlAudioLoop, EachPassStartsExactlyOnTheGridAfterTheCountInWithNoGap) {
       ASSERT_TRUE(audio.ok()) << audio.error();
       Audio::Sound sound = 0;
       if (c.fromFile) {
-        writeWav(dir / "loop.wav", samples);
+        writeWav(dir / "loop.wav", samples, channels);
         sound = audio.load(dir / "loop.wav");
       } else {
-        sound = audio.loadSamples(samples);
+        sound = audio.loadSamples(samples, channels);
       }
       ASSERT_NE(sound, 0);
       audio.playLoop(sound, c.countIn);
@@ -114,23 +152,25 @@ TEST_F(SdlAudioLoop, EachPassStartsExactlyOnTheGridAfterTheCountInWithNoGap) {
       EXPECT_EQ(audio.loopPosition(), std::nullopt);
       EXPECT_TRUE(console.lines.empty());
     }  // closes the device: the recording is complete
-    const std::vector<std::int16_t> out = readSamples(recording);
+    const std::vector<Frame> out = readFrames(recording);
     std::size_t start = 0;
-    while (start < out.size() && out[start] == 0) ++start;
+    while (start < out.size() && out[start].silent()) ++start;
     ASSERT_LT(start, out.size()) << "nothing was heard";
-    // The position never runs ahead of what the device was given.
+    // The position, in frames, never runs ahead of what the device was given.
     EXPECT_LE(start + static_cast<std::size_t>(heard), out.size());
-    for (int k = 0; k < c.countIn; ++k) ASSERT_EQ(out[start + static_cast<std::size_t>(k)], -(1000 + k)) << k;
+    for (int k = 0; k < c.countIn; ++k)
+      ASSERT_EQ(out[start + static_cast<std::size_t>(k)], expected(-(1000 + k), c.isStereo)) << k;
     std::vector<std::size_t> marks;
     for (std::size_t i = start; i < out.size(); ++i)
-      if (out[i] == 1000) marks.push_back(i);
+      if (out[i].left == 1000) marks.push_back(i);
     ASSERT_GE(marks.size(), static_cast<std::size_t>(kPasses));
     EXPECT_EQ(marks[0], start + static_cast<std::size_t>(c.countIn));
     for (std::size_t n = 0; n + 1 < marks.size(); ++n) {
-      // Within 1 ms (44 samples) is the need; the mixer does it exactly.
+      // Within 1 ms (44 frames) is the need; the mixer does it exactly.
       EXPECT_EQ(marks[n + 1] - marks[n], static_cast<std::size_t>(c.pass)) << "pass " << n;
       for (int k = 0; k < c.pass; ++k)
-        ASSERT_EQ(out[marks[n] + static_cast<std::size_t>(k)], 1000 + k) << "pass " << n << " sample " << k;
+        ASSERT_EQ(out[marks[n] + static_cast<std::size_t>(k)], expected(1000 + k, c.isStereo))
+            << "pass " << n << " frame " << k;
     }
   }
 }
@@ -143,6 +183,13 @@ TEST_F(SdlAudioLoop, ASoundPlayedOnceEndsAndAnotherLoopReplacesTheOneThatPlays) 
     ASSERT_TRUE(audio.ok()) << audio.error();
     const Audio::Sound once = audio.loadSamples(first), looped = audio.loadSamples(second);
     EXPECT_EQ(audio.loadSamples({}), 0);
+    EXPECT_EQ(audio.loadSamples({}, 2), 0);
+    EXPECT_TRUE(console.lines.empty());
+    EXPECT_EQ(audio.loadSamples({1, 2, 3}, 2), 0);  // half a frame
+    EXPECT_EQ(audio.loadSamples({1, 2, 3}, 3), 0);
+    EXPECT_EQ(console.lines, (std::vector<std::string>{
+                                 "cannot make a stereo sound of 3 samples: an odd count leaves half a frame",
+                                 "cannot make a sound of 3 channels: only mono and stereo"}));
     audio.playLoop(once, 2000);  // loopFrom at the end: once
     ASSERT_TRUE(waitFor([&] { return !audio.loopPosition(); }));
     ASSERT_TRUE(waitFor([&] { return audio.idle(); }));
@@ -153,15 +200,16 @@ TEST_F(SdlAudioLoop, ASoundPlayedOnceEndsAndAnotherLoopReplacesTheOneThatPlays) 
     audio.playLoop(looped, 0);  // released: nothing
     EXPECT_EQ(audio.loopPosition(), std::nullopt);
   }
-  const std::vector<std::int16_t> out = readSamples(recording);
+  const std::vector<Frame> out = readFrames(recording);
   std::vector<std::size_t> marks;
   for (std::size_t i = 0; i < out.size(); ++i)
-    if (out[i] == 1000) marks.push_back(i);
+    if (out[i].left == 1000) marks.push_back(i);
   ASSERT_GE(marks.size(), 4u);
   // The first sound once, to its end and no further; then the second's count-in and passes.
-  for (int k = 0; k < 2000; ++k) ASSERT_EQ(out[marks[0] + static_cast<std::size_t>(k)], 1000 + k) << k;
-  EXPECT_EQ(out[marks[0] + 2000], 0);
-  EXPECT_EQ(out[marks[1] - 500], -1000);
+  for (int k = 0; k < 2000; ++k)
+    ASSERT_EQ(out[marks[0] + static_cast<std::size_t>(k)], expected(1000 + k, false)) << k;
+  EXPECT_TRUE(out[marks[0] + 2000].silent());
+  EXPECT_EQ(out[marks[1] - 500], expected(-1000, false));
   EXPECT_EQ(marks[2] - marks[1], 1500u);
   EXPECT_EQ(marks[3] - marks[2], 1500u);
 }
@@ -182,12 +230,13 @@ TEST_F(SdlAudioLoop, AfterAStopTheNextSoundIsHeardWithNothingOfTheOneStopped) {
     SCOPED_TRACE(testing::Message() << "first " << (c.firstLoops ? "the loop" : "a channel")
                                     << ", stopped by " << (c.stopAll ? "stopAll" : "stopLoop") << ", second "
                                     << (c.secondLoops ? "the loop" : "a channel"));
-    const std::vector<std::int16_t> first = signal(0, kPass), second = signal(kSecond, 0);
+    // The first sound mono, the second stereo.
+    const std::vector<std::int16_t> first = signal(0, kPass), second = stereo(signal(kSecond, 0));
     {
       RecordingConsole console;
       SdlAudio audio(4, console);
       ASSERT_TRUE(audio.ok()) << audio.error();
-      const Audio::Sound one = audio.loadSamples(first), two = audio.loadSamples(second);
+      const Audio::Sound one = audio.loadSamples(first), two = audio.loadSamples(second, 2);
       if (c.firstLoops) {
         audio.playLoop(one, 0);
         ASSERT_TRUE(waitFor([&] { return audio.loopPosition().value_or(0) >= 4 * kPass; }));
@@ -195,7 +244,7 @@ TEST_F(SdlAudioLoop, AfterAStopTheNextSoundIsHeardWithNothingOfTheOneStopped) {
         audio.withMixer([] { Mix_SetPostMix(countMix, nullptr); });
         const int before = mixes;
         audio.play(one, 1, -1);
-        ASSERT_TRUE(waitFor([&] { return mixes >= before + 8; }));  // 4096 samples and more
+        ASSERT_TRUE(waitFor([&] { return mixes >= before + 8; }));  // 4096 frames and more
         audio.withMixer([] { Mix_SetPostMix(nullptr, nullptr); });
       }
       if (c.stopAll) {
@@ -214,27 +263,29 @@ TEST_F(SdlAudioLoop, AfterAStopTheNextSoundIsHeardWithNothingOfTheOneStopped) {
       ASSERT_TRUE(waitFor([&] { return audio.idle(); }));
       EXPECT_TRUE(console.lines.empty());
     }
-    const std::vector<std::int16_t> out = readSamples(recording);
+    const std::vector<Frame> out = readFrames(recording);
     std::size_t at = 0;
-    while (at < out.size() && out[at] == 0) ++at;
+    while (at < out.size() && out[at].silent()) ++at;
     ASSERT_LT(at, out.size()) << "nothing was heard";
     // The first sound, pass after pass without a break, up to the stop.
     const std::size_t firstFrom = at;
-    while (at < out.size() && out[at] == 1000 + static_cast<int>((at - firstFrom) % kPass)) ++at;
+    while (at < out.size() && out[at] == expected(1000 + static_cast<int>((at - firstFrom) % kPass), false))
+      ++at;
     ASSERT_GE(at - firstFrom, static_cast<std::size_t>(2 * kPass))
         << "the first sound was heard for less than two passes";
     // Then silence until the second sound begins.
     const std::size_t stoppedAt = at;
-    while (at < out.size() && out[at] == 0) ++at;
+    while (at < out.size() && out[at].silent()) ++at;
     ASSERT_LT(at, out.size()) << "the second sound was not heard";
-    EXPECT_EQ(out[at], -1000) << "sample " << at << ", " << at - stoppedAt
-                              << " after the stop, is not silence "
-                              << "nor the second sound's first";
+    EXPECT_EQ(out[at], expected(-1000, true))
+        << "frame " << at << ", " << at - stoppedAt << " after the stop, is not silence "
+        << "nor the second sound's first";
     const std::size_t secondFrom = at;
     for (int k = 0; k < kSecond; ++k)
-      ASSERT_EQ(out[secondFrom + static_cast<std::size_t>(k)], -(1000 + k)) << "second sound, sample " << k;
+      ASSERT_EQ(out[secondFrom + static_cast<std::size_t>(k)], expected(-(1000 + k), true))
+          << "second sound, frame " << k;
     for (at = secondFrom + kSecond; at < out.size(); ++at)
-      ASSERT_EQ(out[at], 0) << "sample " << at - secondFrom - kSecond << " after the second sound";
+      ASSERT_TRUE(out[at].silent()) << "frame " << at - secondFrom - kSecond << " after the second sound";
   }
 }
 

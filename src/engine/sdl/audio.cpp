@@ -12,6 +12,9 @@ namespace riff::engine::sdl {
 
 namespace {
 
+// One frame of the mixer's format: a 16-bit sample for each side.
+constexpr std::size_t kFrameBytes = Audio::kOutputChannels * sizeof(std::int16_t);
+
 // SDL numbers the devices it opens from 2 (1 is the old single-device call's) and gives a new
 // one the lowest free number; SDL_mixer keeps the number to itself. The devices open now.
 std::set<SDL_AudioDeviceID> openDevices() {
@@ -45,8 +48,8 @@ SdlAudio::SdlAudio(int channels, Console& console) : console_(console) {
   }
   const std::set<SDL_AudioDeviceID> before = openDevices();
   // The mixer's format is fixed (no change allowed): SDL converts for a device that differs,
-  // so the loop's samples go to the mixer as they are and count at 44.1 kHz.
-  if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 1, kBufferFrames, nullptr, 0) != 0) {
+  // so the loop's frames go to the mixer as they are and count at 44.1 kHz.
+  if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, kOutputChannels, kBufferFrames, nullptr, 0) != 0) {
     error_ = std::string("cannot open the audio device: ") + Mix_GetError();
     report(error_);
     // SDL's audio stays started: stopping it waits for the driver's device watcher (ALSA's
@@ -96,7 +99,7 @@ void SdlAudio::mixLoop(void* self, std::uint8_t* stream, int bytes) {
     audio.sleeping_ = false;
     audio.changed_.notify_all();
   }
-  if (audio.loop_) audio.mix(reinterpret_cast<std::int16_t*>(stream), bytes / 2);
+  if (audio.loop_) audio.mix(reinterpret_cast<std::int16_t*>(stream), bytes / static_cast<int>(kFrameBytes));
 }
 
 // Called with mutex_ held, on the mixer's thread.
@@ -113,7 +116,8 @@ void SdlAudio::mix(std::int16_t* out, int frames) {
       loop.at = loop.loopFrom;
     }
     const std::int64_t n = std::min<std::int64_t>(frames - written, loop.length - loop.at);
-    std::memcpy(out + written, loop.samples + loop.at, static_cast<std::size_t>(n) * sizeof(std::int16_t));
+    std::memcpy(out + written * kOutputChannels, loop.samples + loop.at * kOutputChannels,
+                static_cast<std::size_t>(n) * kFrameBytes);
     written += n;
     loop.at += n;
   }
@@ -136,21 +140,35 @@ Audio::Sound SdlAudio::load(const std::filesystem::path& file) {
   return sound;
 }
 
-Audio::Sound SdlAudio::loadSamples(const std::vector<std::int16_t>& samples) {
+Audio::Sound SdlAudio::loadSamples(const std::vector<std::int16_t>& samples, int channels) {
   if (!open_ || samples.empty()) return 0;
-  const std::size_t bytes = samples.size() * sizeof(std::int16_t);
-  if (bytes > SDL_MAX_UINT32) {
-    report("cannot make a sound of " + std::to_string(samples.size()) + " samples: too long");
+  if (channels != 1 && channels != kOutputChannels) {
+    report("cannot make a sound of " + std::to_string(channels) + " channels: only mono and stereo");
     return 0;
   }
-  auto* copy = static_cast<Uint8*>(SDL_malloc(bytes));
+  if (samples.size() % static_cast<std::size_t>(channels) != 0) {
+    report("cannot make a stereo sound of " + std::to_string(samples.size()) +
+           " samples: an odd count leaves half a frame");
+    return 0;
+  }
+  const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+  // The limit keeps frames * kFrameBytes from overflowing as well as within the chunk's size.
+  if (frames > SDL_MAX_UINT32 / kFrameBytes) {
+    report("cannot make a sound of " + std::to_string(frames) + " frames: too long");
+    return 0;
+  }
+  const std::size_t bytes = frames * kFrameBytes;
+  auto* copy = static_cast<std::int16_t*>(SDL_malloc(bytes));
   if (copy == nullptr) {
-    report("cannot make a sound of " + std::to_string(samples.size()) + " samples: out of memory");
+    report("cannot make a sound of " + std::to_string(frames) + " frames: out of memory");
     return 0;
   }
-  std::memcpy(copy, samples.data(), bytes);
-  // The samples are in the mixer's own format already.
-  Mix_Chunk* chunk = Mix_QuickLoad_RAW(copy, static_cast<Uint32>(bytes));
+  if (channels == kOutputChannels) {
+    std::memcpy(copy, samples.data(), bytes);  // the mixer's own format already
+  } else {
+    for (std::size_t i = 0; i < frames; ++i) copy[2 * i] = copy[2 * i + 1] = samples[i];
+  }
+  Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(copy), static_cast<Uint32>(bytes));
   if (chunk == nullptr) {
     SDL_free(copy);
     report(std::string("cannot make a sound: ") + Mix_GetError());
@@ -225,11 +243,12 @@ void SdlAudio::release(Sound sound) {
 void SdlAudio::playLoop(Sound sound, std::int64_t loopFrom) {
   if (!open_) return;
   const auto it = sounds_.find(sound);
-  if (it == sounds_.end() || it->second->alen < sizeof(std::int16_t)) return;
+  // Every chunk is in the mixer's format, loaded files included (SDL_mixer converts them).
+  if (it == sounds_.end() || it->second->alen < kFrameBytes) return;
   Loop loop;
   loop.sound = sound;
   loop.samples = reinterpret_cast<const std::int16_t*>(it->second->abuf);
-  loop.length = static_cast<std::int64_t>(it->second->alen / sizeof(std::int16_t));
+  loop.length = static_cast<std::int64_t>(it->second->alen / kFrameBytes);
   loop.loopFrom = loopFrom;
   Awake awake(*this);
   const std::lock_guard lock(mutex_);

@@ -19,9 +19,10 @@ struct Mix_Chunk;
 
 namespace riff::engine::sdl {
 
-// The engine's Audio on SDL_mixer: the mixer works at 44100 Hz, mono, 16-bit whatever the
-// device (SDL converts). Channels are numbered from 0; the mixer gets more channels when a
-// higher one is asked for (up to kMaxChannels). Starts SDL's audio for its lifetime.
+// The engine's Audio on SDL_mixer: the mixer works at 44100 Hz, stereo, 16-bit whatever the
+// device (SDL converts); SDL_mixer converts a loaded file of any channel count to it. Channels are numbered
+// from 0; the mixer gets more channels when a higher one is asked for (up to kMaxChannels). Starts SDL's
+// audio for its lifetime.
 //
 // While nothing plays (no channel, no loop) the device is paused and its thread sleeps: it
 // wakes neither for buffers of silence nor at all, until a call here starts a sound, which is
@@ -59,13 +60,14 @@ class SdlAudio final : public Audio {
   // Stops the sound wherever it plays (the loop too) and frees it; nothing for an unknown sound.
   void release(Sound sound) override;
 
-  // Makes a sound of the samples (see Audio); 0 for none, or when the device is not open.
-  Sound loadSamples(const std::vector<std::int16_t>& samples) override;
+  // Makes a sound of the samples (see Audio), in the mixer's stereo frames (a mono sample goes
+  // to both sides); 0 for none, a bad channel count, or when the device is not open.
+  Sound loadSamples(const std::vector<std::int16_t>& samples, int channels = 1) override;
   // The loop is mixed before the channels in every buffer the mixer fills, so its turn is
   // exact to the sample.
   void playLoop(Sound sound, std::int64_t loopFrom) override;
-  // The samples handed to the device before the buffer mixed last, and those of that buffer
-  // as its time passes: exact to the sample at each buffer, what is heard lagging by the
+  // The frames handed to the device before the buffer mixed last, and those of that buffer
+  // as its time passes: exact to the frame at each buffer, what is heard lagging by the
   // device's own latency.
   std::optional<std::int64_t> loopPosition() const override;
   void stopLoop() override;
@@ -97,14 +99,14 @@ class SdlAudio final : public Audio {
     SdlAudio& audio_;
   };
 
-  // The loop as the mixer's thread plays it; guarded by mutex_.
+  // The loop as the mixer's thread plays it, in stereo frames; guarded by mutex_.
   struct Loop {
     Sound sound = 0;
     const std::int16_t* samples = nullptr;  // the chunk's, which lives while the sound does
     std::int64_t length = 0;
     std::int64_t loopFrom = 0;  // length or more: once
-    std::int64_t at = 0;        // the next sample to mix
-    std::int64_t handed = 0;    // samples handed to the device before the last buffer
+    std::int64_t at = 0;        // the next frame to mix
+    std::int64_t handed = 0;    // frames handed to the device before the last buffer
     std::int64_t lastBuffer = 0;
     std::uint64_t lastTicks = 0;  // when the last buffer was mixed (SDL's performance counter)
   };
