@@ -1,5 +1,7 @@
 #include "analysis/tone.h"
 
+#include "analysis/fft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -9,9 +11,6 @@ namespace riff::analysis {
 
 namespace {
 
-// 10 log10 of a power ratio, no lower than kFloorDb.
-double powerDb(double ratio) { return ratio > 0 ? std::max(kFloorDb, 10 * std::log10(ratio)) : kFloorDb; }
-
 double sumOfSquares(std::span<const float> x, std::size_t from, std::size_t to) {
   to = std::min(to, x.size());
   double sum = 0;
@@ -19,32 +18,9 @@ double sumOfSquares(std::span<const float> x, std::size_t from, std::size_t to) 
   return sum;
 }
 
-// In-place radix-2 FFT; the size is a power of two.
-void fft(std::vector<std::complex<double>>& a) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const double angle = -2 * std::numbers::pi / static_cast<double>(len);
-    const std::complex<double> step(std::cos(angle), std::sin(angle));
-    for (std::size_t start = 0; start < n; start += len) {
-      std::complex<double> w(1);
-      for (std::size_t k = 0; k < len / 2; ++k) {
-        const std::complex<double> even = a[start + k];
-        const std::complex<double> odd = a[start + k + len / 2] * w;
-        a[start + k] = even + odd;
-        a[start + k + len / 2] = even - odd;
-        w *= step;
-      }
-    }
-  }
-}
-
 }  // namespace
+
+double powerDb(double ratio) { return ratio > 0 ? std::max(kFloorDb, 10 * std::log10(ratio)) : kFloorDb; }
 
 double amplitudeDb(double ratio) { return ratio > 0 ? std::max(kFloorDb, 20 * std::log10(ratio)) : kFloorDb; }
 
@@ -170,6 +146,20 @@ double decayDb(std::span<const float> x, double atMs, double windowMs) {
   double attack = level;
   for (double l : e.level) attack = std::max(attack, l);
   return attack > 0 ? amplitudeDb(level / attack) : kFloorDb;
+}
+
+double fallMs(std::span<const float> x, double belowDb, double peakWithinMs, double windowMs) {
+  const Envelope e = envelope(x, windowMs, 0.5);
+  if (e.level.empty()) return 0;
+  const double within = static_cast<double>(samplesIn(peakWithinMs));
+  std::size_t peak = 0;
+  for (std::size_t i = 1; i < e.level.size() && e.centre(i) <= within; ++i)
+    if (e.level[i] > e.level[peak]) peak = i;
+  if (e.level[peak] <= 0) return 0;
+  const double threshold = e.level[peak] * std::pow(10.0, -belowDb / 20);
+  for (std::size_t i = peak + 1; i < e.level.size(); ++i)
+    if (e.level[i] <= threshold) return e.centre(i) * 1000 / kRate;
+  return static_cast<double>(x.size()) * 1000 / kRate;
 }
 
 double peakDbfs(std::span<const std::int16_t> samples) {

@@ -18,6 +18,9 @@ inline constexpr double kFloorDb = -120;
 // 20 log10 of an amplitude ratio, no lower than kFloorDb.
 double amplitudeDb(double ratio);
 
+// 10 log10 of a power ratio, no lower than kFloorDb.
+double powerDb(double ratio);
+
 // Samples as floats in [-1, 1): 16-bit values over 32768.
 std::vector<float> toFloat(std::span<const std::int16_t> samples);
 
@@ -70,6 +73,12 @@ double attackMs(std::span<const float> x, double withinDb);
 // centred there, in dB against the highest level of such a window (0.5 ms hop) centred from the
 // start up to then. At most 0 dB, negative as the sound decays; kFloorDb when x is silent.
 double decayDb(std::span<const float> x, double atMs, double windowMs = 10);
+
+// How long a struck sound takes to fall: the time from the start of x until its envelope of
+// `windowMs` RMS windows (0.5 ms hop, read at the window's centre) first lies `belowDb` under
+// the envelope's peak, the peak taken over the windows centred within the first `peakWithinMs`.
+// The length of x when it never falls that far; 0 for silence or a stretch shorter than a window.
+double fallMs(std::span<const float> x, double belowDb = 20, double peakWithinMs = 30, double windowMs = 5);
 
 // The largest sample's magnitude in dB against full scale (32768); kFloorDb for silence.
 double peakDbfs(std::span<const std::int16_t> samples);

@@ -145,6 +145,37 @@ TEST(Decay, LevelAtATimeAgainstTheAttack) {
   for (const Case& c : cases) EXPECT_NEAR(decayDb(make(100, c.f), 60), c.db, 0.1) << c.name;
 }
 
+// The 5 ms envelope of an exponential decay is the decay itself, scaled: from the first window
+// (centred at 2.5 ms) it falls 20 dB in tau ln 10. Read on the 0.5 ms grid at or after it.
+TEST(Fall, TimeToFall20DbUnderThePeak) {
+  struct Case {
+    std::string name;
+    std::function<double(double)> f;
+    double ms;
+  };
+  const auto decay = [](double tau) {
+    return [tau](double t) { return 0.5 * std::exp(-t / tau) * sine(300, t + 0.83); };
+  };
+  const std::vector<Case> cases = {
+      {"decay, tau 15 ms", decay(15), 2.5 + 15 * std::log(10.0)},
+      {"decay, tau 40 ms", decay(40), 2.5 + 40 * std::log(10.0)},
+      // A 30 dB step down at 70 ms: the window falls 20 dB once less than 0.9 % of it is before
+      // the step.
+      {"step down", [](double t) { return t < 70 ? 0.5 : 0.5 * std::pow(10.0, -1.5); }, 72.46},
+      // The peak is looked for in the first 30 ms only: a louder sound at 40 ms is not it.
+      {"louder after 30 ms", [](double t) { return t < 10   ? 0.1
+                                                   : t < 40 ? 0.005
+                                                            : 1.0; }, 12.5},
+      {"steady", [](double) { return 0.5; }, 200},
+      {"silence", [](double) { return 0.0; }, 0},
+  };
+  for (const Case& c : cases) {
+    const double ms = fallMs(make(200, c.f));
+    EXPECT_GE(ms, c.ms - 0.05) << c.name;
+    EXPECT_LE(ms, c.ms + 0.55) << c.name;
+  }
+}
+
 TEST(Level, PeakAndClipping) {
   struct Case {
     std::vector<std::int16_t> samples;
