@@ -1,10 +1,19 @@
 // measure_tone: how a sample set sounds where it matters for riffs. Composes riffs over varied
-// sliders, lays their segment recordings end to end as playback does, and reports four rows:
+// sliders and lays one pass of each out from the set's stereo recordings as playback does (each
+// use of a segment plays the performance pair performancesFor gives), then reports, each row
+// against its target:
 //  - the level's dip at joints between two segments against note changes inside a segment,
-//    both between two plain fretted notes;
-//  - the spectral shape of chugs against fretted notes (first 80 ms), and the chugs' decay;
+//    both between two plain fretted notes (mono sum);
+//  - the spectral shape of chugs against fretted notes (first 80 ms);
 //  - how long natural harmonics take to reach their full level;
-//  - the peak level of every segment recording in the set, and whether any is clipped.
+//  - the peak level of every segment file of the set, and whether any is clipped;
+//  - the level of one-beat spans of chugs only against spans of fretted notes only;
+//  - how long a chug takes to fall 20 dB under its attack;
+//  - the third-octave balance of the mono sum: the low string's fundamentals and the air;
+//  - whether every file is stereo with two different sides, how alike the sides are (their
+//    correlation in the guitar's band) and what the mono sum keeps of them, comb notches included;
+//  - how many chugs of a pass begin exactly as another chug of the pass does;
+//  - how far the high band rises at a chug that cuts a power chord off inside a beat.
 // Each segment's events come from its name, so a half-beat segment of a split beat holds the
 // one event it plays, whatever else the riff's beat held.
 #include <algorithm>
@@ -14,11 +23,14 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/bands.h"
+#include "analysis/stereo.h"
 #include "analysis/tone.h"
 #include "base/files.h"
 #include "base/program_main.h"
@@ -33,12 +45,39 @@ namespace an = riff::analysis;
 
 namespace {
 
-// A set's segment recordings by name, as bare samples.
-using SegmentFiles = std::map<std::string, std::vector<std::int16_t>>;
+// A segment of the set: what its name stands for, and each take's interleaved stereo frames
+// (takes[0] is take 1).
+struct SetSegment {
+  riff::SegmentRecipe recipe;
+  std::vector<std::vector<std::int16_t>> takes;
+};
+using SegmentFiles = std::map<std::string, SetSegment>;
 
-// Reads every file NAME.wav of `folder` whose NAME is a segment name and whose size is the one
-// the name stands for. Nothing when the folder cannot be listed, a segment file cannot be read
-// or has the wrong size (the reason in `error`).
+// One side of interleaved frames, as floats.
+std::vector<float> side(const std::vector<std::int16_t>& frames, int channel) {
+  std::vector<float> out(frames.size() / riff::kChannels);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<float>(frames[i * riff::kChannels + static_cast<std::size_t>(channel)]) / 32768.0f;
+  return out;
+}
+
+// The segment name and take a file's stem spells: "NAME" is take 1, "NAME~k" take k (k from 2).
+std::optional<std::pair<std::string, int>> nameAndTake(const std::string& stem) {
+  const std::size_t tilde = stem.find('~');
+  if (tilde == std::string::npos) return std::pair{stem, 1};
+  const std::string number = stem.substr(tilde + 1);
+  if (number.empty() || number.size() > 2 || number.find_first_not_of("0123456789") != std::string::npos ||
+      number[0] == '0')
+    return std::nullopt;
+  const int take = std::stoi(number);
+  if (take < 2) return std::nullopt;
+  return std::pair{stem.substr(0, tilde), take};
+}
+
+// Reads every take file (segmentFileName) of `folder` whose name is a segment's, of the size
+// segmentFileBytes gives. Nothing when the folder cannot be listed, a segment file cannot be
+// read or has the wrong size, or a segment lacks one of its takesOf takes (the reason in
+// `error`). Takes past takesOf are not played by anything and are left out.
 std::optional<SegmentFiles> readSet(const fs::path& folder, std::string& error) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -49,74 +88,118 @@ std::optional<SegmentFiles> readSet(const fs::path& folder, std::string& error) 
   SegmentFiles files;
   for (const fs::directory_entry& entry : it) {
     if (entry.path().extension() != ".wav") continue;
-    const std::string name = entry.path().stem().string();
-    const std::optional<riff::SegmentRecipe> recipe = riff::parseSegmentName(name);
+    const std::optional<std::pair<std::string, int>> named = nameAndTake(entry.path().stem().string());
+    if (!named) continue;
+    const std::optional<riff::SegmentRecipe> recipe = riff::parseSegmentName(named->first);
     if (!recipe) continue;  // genericheader.wav and anything else that is no segment
+    const int take = named->second;
+    if (take > riff::takesOf(*recipe)) continue;
     const std::optional<std::string> bytes = riff::readWholeFile(entry.path());
     if (!bytes) {
       error = "cannot read " + entry.path().string();
       return std::nullopt;
     }
-    if (bytes->size() != static_cast<std::size_t>(recipe->samples()) * 2) {
+    if (bytes->size() != riff::segmentFileBytes(*recipe)) {
       error = entry.path().string() + " holds " + std::to_string(bytes->size()) + " bytes, not the " +
-              std::to_string(recipe->samples() * 2) + " its name stands for";
+              std::to_string(riff::segmentFileBytes(*recipe)) + " of " + std::to_string(recipe->samples()) +
+              " stereo frames its name stands for";
       return std::nullopt;
     }
-    files.emplace(name, riff::segmentSamples(*bytes));
+    SetSegment& segment = files[named->first];
+    segment.recipe = *recipe;
+    segment.takes.resize(static_cast<std::size_t>(riff::takesOf(*recipe)));
+    segment.takes[static_cast<std::size_t>(take - 1)] = riff::segmentSamples(*bytes);
   }
   if (files.empty()) {
     error = folder.string() + " holds no segment recordings";
     return std::nullopt;
   }
+  for (const auto& [name, segment] : files) {
+    for (std::size_t t = 0; t < segment.takes.size(); ++t) {
+      if (segment.takes[t].empty()) {
+        error = "the set lacks " + (folder / riff::segmentFileName(name, static_cast<int>(t) + 1)).string() +
+                ", take " + std::to_string(t + 1) + " of " + std::to_string(segment.takes.size());
+        return std::nullopt;
+      }
+    }
+  }
   return files;
 }
 
-// One event of a laid-out riff: its code, its samples [start, end), the segment it sounds in.
+// One event of a laid-out pass: its code, its samples [start, end), the segment it sounds in,
+// and where it starts and ends in hundredths of a beat from the start of the pass.
 struct PlacedEvent {
   riff::Code code;
   std::size_t start, end;
   std::size_t segment;
+  int from, to;
 };
 
-// A riff's rendering, one pass, with where each event falls.
+// One pass of a riff as playback lays it out: each side, their mono sum (L + R) / 2, and where
+// each event falls.
 struct Layout {
-  std::vector<float> x;
+  int tempo = 120;
+  std::vector<float> left, right, mono;
   std::vector<PlacedEvent> events;
 };
 
-// Lays the riff's segments end to end; nothing (with the missing name in `error`) when the set
-// lacks one.
+// Lays the riff's segments end to end, the use-th sounding of each segment name in the pass
+// playing the performances performancesFor(use, takes) gives on the left and the right; nothing
+// (with the missing name in `error`) when the set lacks a segment.
 std::optional<Layout> layOut(const riff::Riff& riff, const SegmentFiles& set, std::string& error) {
   Layout out;
+  out.tempo = riff.tempo;
   const std::vector<riff::SegmentUse> plan = riff::segmentPlan(riff);
+  std::map<std::string, int> uses;
+  int hundredths = 0;
   for (std::size_t s = 0; s < plan.size(); ++s) {
     const auto file = set.find(plan[s].name);
     if (file == set.end()) {
       error = "the set lacks segment " + plan[s].name;
       return std::nullopt;
     }
-    const riff::SegmentRecipe recipe = *riff::parseSegmentName(plan[s].name);  // parsed when read
-    const std::size_t origin = out.x.size();
+    const riff::SegmentRecipe& recipe = file->second.recipe;
+    const riff::PerformancePair pair =
+        riff::performancesFor(uses[plan[s].name]++, static_cast<int>(file->second.takes.size()));
+    const std::size_t origin = out.left.size();
     int at = 0;
     for (const riff::SegmentEvent& e : recipe.events) {
       const auto start = origin + static_cast<std::size_t>(riff::samplesFor(recipe.tempo, at));
+      const int from = hundredths + at;
       at += e.duration;
       const auto end = origin + static_cast<std::size_t>(riff::samplesFor(recipe.tempo, at));
-      out.events.push_back({e.code, start, end, s});
+      out.events.push_back({e.code, start, end, s, from, hundredths + at});
     }
-    const std::vector<float> samples = an::toFloat(file->second);
-    out.x.insert(out.x.end(), samples.begin(), samples.end());
+    hundredths += recipe.length();
+    const auto play = [&](const riff::Performance& p, std::vector<float>& into) {
+      const std::vector<float> samples =
+          side(file->second.takes[static_cast<std::size_t>(p.take - 1)], p.channel);
+      into.insert(into.end(), samples.begin(), samples.end());
+    };
+    play(pair.left, out.left);
+    play(pair.right, out.right);
   }
+  out.mono.resize(out.left.size());
+  for (std::size_t i = 0; i < out.mono.size(); ++i) out.mono[i] = (out.left[i] + out.right[i]) / 2;
   return out;
 }
 
-// What the riffs' events measured.
+bool isAnyChug(riff::Code c) { return c == riff::kChug || riff::isBassChug(c); }
+
+// What the riffs' passes measured.
 struct Measures {
   std::vector<double> jointDips, innerDips;
   std::vector<double> chugCentroid, chugAbove, chugDecay;
   std::vector<double> bassCentroid, bassAbove, bassDecay;
   std::vector<double> noteCentroid, noteAbove, noteDecay;
   std::vector<double> harmonicAttack;
+  std::vector<double> chugBeats, noteBeats;  // RMS of the mono sum, dB
+  std::vector<double> chugFalls;             // ms
+  an::LongTermSpectrum mono, left, right, sum;
+  std::vector<double> correlations;  // one a pass
+  an::SumPower sumPower;
+  std::size_t chugs = 0, repeated = 0, repeatedLeft = 0, repeatedRight = 0;
+  std::vector<double> chordChugRises;  // dB
 };
 
 constexpr double kSpectrumMs = 80;  // the stretch after an onset whose spectrum is taken
@@ -129,6 +212,12 @@ constexpr double kDecayMs = 60;     // when a chug's level is compared with its 
 // about 60 ms, and the next event's pick is never taken for the harmonic's peak.
 constexpr double kLooseMs = 6;
 constexpr double kAttackWindowMs = 60;
+constexpr double kFallEventMs = 150;  // chugs at least this long have their fall measured
+constexpr double kRepeatMs = 60;      // the start of a chug compared for repeats
+constexpr double kBandLowHz = 150;    // the guitar's band, where the sides' likeness matters
+constexpr double kBandHighHz = 5000;
+constexpr double kHighLowHz = 1500;  // the pick's band, which a chord cut off leaves to a chug
+constexpr double kHighHighHz = 6000;
 
 std::span<const float> attackSpan(std::span<const float> x, std::size_t start, std::size_t end) {
   const std::size_t margin = an::samplesIn(kLooseMs);
@@ -137,8 +226,47 @@ std::span<const float> attackSpan(std::span<const float> x, std::size_t start, s
   return x.subspan(start, end - start);
 }
 
+double rmsDb(std::span<const float> x, std::size_t from, std::size_t to) {
+  return an::amplitudeDb(an::rms(x, from, to));
+}
+
+// Whether the first `length` samples of both spans are there and equal.
+bool sameStart(std::span<const float> a, std::size_t aFrom, std::span<const float> b, std::size_t bFrom,
+               std::size_t length) {
+  return aFrom + length <= a.size() && bFrom + length <= b.size() &&
+         std::equal(a.begin() + static_cast<std::ptrdiff_t>(aFrom),
+                    a.begin() + static_cast<std::ptrdiff_t>(aFrom + length),
+                    b.begin() + static_cast<std::ptrdiff_t>(bFrom));
+}
+
+// The chugs of a pass whose first kRepeatMs (or whole event, if shorter) equal another chug's
+// of the pass: on both sides, on the left, on the right.
+void countRepeats(const Layout& r, Measures& m) {
+  std::vector<const PlacedEvent*> chugs;
+  for (const PlacedEvent& e : r.events)
+    if (isAnyChug(e.code)) chugs.push_back(&e);
+  const auto length = [](const PlacedEvent& e) {
+    return std::min(e.end - e.start, an::samplesIn(kRepeatMs));
+  };
+  for (const PlacedEvent* a : chugs) {
+    bool both = false, left = false, right = false;
+    for (const PlacedEvent* b : chugs) {
+      if (a == b || length(*a) != length(*b)) continue;
+      const bool l = sameStart(r.left, a->start, r.left, b->start, length(*a));
+      const bool rr = sameStart(r.right, a->start, r.right, b->start, length(*a));
+      left = left || l;
+      right = right || rr;
+      both = both || (l && rr);
+    }
+    ++m.chugs;
+    m.repeated += both;
+    m.repeatedLeft += left;
+    m.repeatedRight += right;
+  }
+}
+
 void measureRiff(const Layout& r, Measures& m) {
-  const std::span<const float> x(r.x);
+  const std::span<const float> x(r.mono);
   const std::size_t spectrumLength = an::samplesIn(kSpectrumMs);
   for (std::size_t i = 0; i < r.events.size(); ++i) {
     const PlacedEvent& e = r.events[i];
@@ -149,6 +277,8 @@ void measureRiff(const Layout& r, Measures& m) {
     }
     const std::span<const float> sound = x.subspan(e.start, e.end - e.start);
     if (riff::isHarmonic(e.code)) m.harmonicAttack.push_back(an::attackMs(attackSpan(x, e.start, e.end), 3));
+    if (e.code == riff::kChug && sound.size() >= an::samplesIn(kFallEventMs))
+      m.chugFalls.push_back(an::fallMs(sound, 20, 30, 5));
     if (sound.size() < spectrumLength) continue;  // too short for the spectrum and the decay
     const an::Spectrum spectrum = an::powerSpectrum(sound.first(spectrumLength));
     const auto add = [&](std::vector<double>& centroid, std::vector<double>& above,
@@ -161,6 +291,47 @@ void measureRiff(const Layout& r, Measures& m) {
     if (riff::isBassChug(e.code)) add(m.bassCentroid, m.bassAbove, m.bassDecay);
     if (riff::isNote(e.code)) add(m.noteCentroid, m.noteAbove, m.noteDecay);
   }
+
+  // One-beat spans whose every event (every one sounding in the span) is a chug, or a note.
+  const int beats = r.events.empty() ? 0 : r.events.back().to / 100;
+  for (int b = 0; b < beats; ++b) {
+    bool chugs = true, notes = true, any = false;
+    for (const PlacedEvent& e : r.events) {
+      if (e.to <= 100 * b || e.from >= 100 * (b + 1)) continue;
+      any = true;
+      chugs = chugs && isAnyChug(e.code);
+      notes = notes && riff::isNote(e.code);
+    }
+    if (!any) continue;
+    const auto from = static_cast<std::size_t>(riff::samplesFor(r.tempo, 100 * b));
+    const auto to = static_cast<std::size_t>(riff::samplesFor(r.tempo, 100 * (b + 1)));
+    if (chugs) m.chugBeats.push_back(rmsDb(x, from, to));
+    if (notes) m.noteBeats.push_back(rmsDb(x, from, to));
+  }
+
+  m.mono.add(r.mono);
+  m.left.add(r.left);
+  m.right.add(r.right);
+  std::vector<float> both(r.left.size());
+  for (std::size_t i = 0; i < both.size(); ++i) both[i] = r.left[i] + r.right[i];
+  m.sum.add(both);
+  m.sumPower.add(r.left, r.right);
+  m.correlations.push_back(an::correlation(an::bandPass(r.left, kBandLowHz, kBandHighHz),
+                                           an::bandPass(r.right, kBandLowHz, kBandHighHz)));
+
+  countRepeats(r, m);
+
+  // Chugs right after a power chord in the same beat: the pick's band before and after.
+  const std::vector<float> high = an::bandPass(r.mono, kHighLowHz, kHighHighHz);
+  for (std::size_t i = 1; i < r.events.size(); ++i) {
+    const PlacedEvent& e = r.events[i];
+    const PlacedEvent& before = r.events[i - 1];
+    if (!isAnyChug(e.code) || !riff::isPowerChord(before.code) || before.from / 100 != e.from / 100) continue;
+    const std::size_t from = e.start >= an::samplesIn(20) ? e.start - an::samplesIn(20) : 0;
+    const double beforeDb = rmsDb(high, from, e.start - std::min(e.start, an::samplesIn(2)));
+    const double afterDb = rmsDb(high, e.start, e.start + an::samplesIn(20));
+    m.chordChugRises.push_back(afterDb - beforeDb);
+  }
 }
 
 std::string fixed(double v, int decimals = 1) {
@@ -172,6 +343,8 @@ std::string fixed(double v, int decimals = 1) {
 std::string med(const std::vector<double>& v, int decimals = 1) {
   return v.empty() ? std::string("-") : fixed(an::median(v), decimals);
 }
+
+std::string count(std::size_t n) { return " (" + std::to_string(n) + ")"; }
 
 // One line of the report: the row's name, what was measured, and the target it is held against.
 void row(const std::string& name, const std::string& measured, const std::string& target = {}) {
@@ -191,25 +364,170 @@ std::string verdict(const std::string& target, bool met) { return target + (met 
 std::string range(const std::vector<double>& v) {
   if (v.empty()) return "- (none)";
   const auto [low, high] = std::minmax_element(v.begin(), v.end());
-  return fixed(*low) + ".." + fixed(*high) + " ms, median " + med(v) + " (" + std::to_string(v.size()) + ")";
+  return fixed(*low) + ".." + fixed(*high) + " ms, median " + med(v) + count(v.size());
 }
 
-// The attack times of every harmonic the set's recordings hold, each over its own event.
+// The events of a segment: their codes and sample spans in its recording.
+template <typename F>
+void forEachEvent(const riff::SegmentRecipe& recipe, F&& f) {
+  int at = 0;
+  for (const riff::SegmentEvent& e : recipe.events) {
+    const auto start = static_cast<std::size_t>(riff::samplesFor(recipe.tempo, at));
+    at += e.duration;
+    f(e.code, start, static_cast<std::size_t>(riff::samplesFor(recipe.tempo, at)));
+  }
+}
+
+// The attack times of every harmonic the set's recordings hold, each over its own event, on
+// each side of each take.
 std::vector<double> harmonicAttacksInSet(const SegmentFiles& set) {
   std::vector<double> attacks;
-  for (const auto& [name, samples] : set) {
-    const riff::SegmentRecipe recipe = *riff::parseSegmentName(name);
-    int at = 0;
-    for (const riff::SegmentEvent& e : recipe.events) {
-      const auto start = static_cast<std::size_t>(riff::samplesFor(recipe.tempo, at));
-      at += e.duration;
-      if (!riff::isHarmonic(e.code)) continue;
-      const auto end = static_cast<std::size_t>(riff::samplesFor(recipe.tempo, at));
-      const std::vector<float> all = an::toFloat(samples);
-      attacks.push_back(an::attackMs(attackSpan(all, start, end), 3));
+  for (const auto& [name, segment] : set) {
+    bool any = false;
+    for (const riff::SegmentEvent& e : segment.recipe.events) any = any || riff::isHarmonic(e.code);
+    if (!any) continue;
+    for (const std::vector<std::int16_t>& take : segment.takes) {
+      for (int channel = 0; channel < riff::kChannels; ++channel) {
+        const std::vector<float> all = side(take, channel);
+        forEachEvent(segment.recipe, [&](riff::Code code, std::size_t start, std::size_t end) {
+          if (riff::isHarmonic(code)) attacks.push_back(an::attackMs(attackSpan(all, start, end), 3));
+        });
+      }
     }
   }
   return attacks;
+}
+
+// The band of `bands` with nominal centre `hz`.
+double bandAt(const std::vector<an::Band>& bands, const std::vector<double>& db, double hz) {
+  for (std::size_t i = 0; i < bands.size(); ++i)
+    if (bands[i].centre == hz) return db[i];
+  return an::kFloorDb;
+}
+
+std::string hz(double centre) {
+  return centre >= 1000 ? fixed(centre / 1000, centre >= 10000 ? 1 : 2) + " kHz" : fixed(centre, 0) + " Hz";
+}
+
+// The long-term third-octave table of the mono sum: each band's level against the loudest and
+// against the whole.
+std::string spectrumTable(const Measures& m) {
+  const std::vector<an::Band> bands = an::thirdOctaveBands(m.mono);
+  const std::vector<double> re = an::reLoudestDb(bands);
+  const double total = m.mono.total();
+  std::ostringstream out;
+  out << "# third-octave bands of the mono sum over all passes: centre (Hz), dB re the loudest band, "
+         "dB re the whole\n";
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    out << fixed(bands[i].centre, bands[i].centre < 40 ? 1 : 0) << " " << fixed(re[i]) << " "
+        << fixed(total > 0 ? an::powerDb(bands[i].power / total) : an::kFloorDb) << "\n";
+  }
+  return out.str();
+}
+
+void reportNewRows(const Measures& m, const SegmentFiles& set) {
+  // 1: chug beats against note beats.
+  const bool beats = !m.chugBeats.empty() && !m.noteBeats.empty();
+  const double beatDiff = an::median(m.chugBeats) - an::median(m.noteBeats);
+  row("chug beats",
+      (beats ? fixed(beatDiff) : std::string("-")) + " dB: chug beats " + med(m.chugBeats) + " dB" +
+          count(m.chugBeats.size()) + " - note beats " + med(m.noteBeats) + " dB" + count(m.noteBeats.size()),
+      verdict("-4..+4 dB", beats && beatDiff >= -4 && beatDiff <= 4));
+
+  // 2: chug fall.
+  const double fall = an::median(m.chugFalls);
+  row("chug fall", med(m.chugFalls) + " ms to 20 dB under the attack" + count(m.chugFalls.size()),
+      verdict("60..130 ms", !m.chugFalls.empty() && fall >= 60 && fall <= 130));
+
+  // 3 and 4: the long-term third octaves of the mono sum.
+  const std::vector<an::Band> bands = an::thirdOctaveBands(m.mono);
+  const std::vector<double> re = an::reLoudestDb(bands);
+  const bool spectrum = m.mono.frames() > 0;
+  std::string loudest = "-";
+  for (std::size_t i = 0; i < bands.size(); ++i)
+    if (spectrum && re[i] == 0) loudest = hz(bands[i].centre);
+  const double at80 = bandAt(bands, re, 80), at100 = bandAt(bands, re, 100);
+  row("low end",
+      "80 Hz " + fixed(at80) + " dB, 100 Hz " + fixed(at100) + " dB re the loudest band (" + loudest + "; " +
+          std::to_string(m.mono.frames()) + " frames)",
+      verdict("-8 dB or more", spectrum && at80 >= -8 && at100 >= -8));
+  const double at6k = bandAt(bands, re, 6300), at8k = bandAt(bands, re, 8000);
+  row("air", "6.3 kHz " + fixed(at6k) + " dB, 8 kHz " + fixed(at8k) + " dB re the loudest band",
+      verdict("-25..-12 and -35..-20", spectrum && at6k >= -25 && at6k <= -12 && at8k >= -35 && at8k <= -20));
+  double fizz = an::kFloorDb;
+  std::string fizzBand = "-";
+  const double total = m.mono.total();
+  for (const an::Band& b : bands) {
+    const double db = total > 0 ? an::powerDb(b.power / total) : an::kFloorDb;
+    if (b.centre >= 10000 && db >= fizz) {
+      fizz = db;
+      fizzBand = hz(b.centre);
+    }
+  }
+  row("", fixed(fizz) + " dB re the whole: the loudest band at 10 kHz and above (" + fizzBand + ")",
+      verdict("at most -40 dB", spectrum && fizz <= -40));
+
+  // 5: every file stereo, its sides different.
+  std::size_t files = 0, differ = 0;
+  for (const auto& [name, segment] : set) {
+    for (const std::vector<std::int16_t>& take : segment.takes) {
+      ++files;
+      bool different = false;
+      for (std::size_t i = 0; i + 1 < take.size() && !different; i += riff::kChannels)
+        different = take[i] != take[i + 1];
+      differ += different;
+    }
+  }
+  row("channels",
+      std::to_string(differ) + " of " + std::to_string(files) + " files (all stereo, " +
+          std::to_string(set.size()) + " segments) have two different sides",
+      verdict("all stereo, sides differ", files > 0 && differ == files));
+
+  // 6: correlation, the mono sum, comb notches.
+  const double corr = an::median(m.correlations);
+  row("correlation",
+      med(m.correlations, 2) + " between the sides, " + fixed(kBandLowHz, 0) + " Hz to " +
+          fixed(kBandHighHz / 1000, 0) + " kHz" + count(m.correlations.size()) + " passes",
+      verdict("0.2..0.7", !m.correlations.empty() && corr >= 0.2 && corr <= 0.7));
+  const double sumDb = m.sumPower.db();
+  const std::vector<an::Band> sumBands = an::fractionalOctaveBands(m.sum, kBandLowHz, kBandHighHz, 12);
+  const std::vector<double> ratio =
+      an::sumRatioDb(sumBands, an::fractionalOctaveBands(m.left, kBandLowHz, kBandHighHz, 12),
+                     an::fractionalOctaveBands(m.right, kBandLowHz, kBandHighHz, 12));
+  const std::vector<std::size_t> notched = an::notches(ratio, 6);
+  const double middle = an::median(ratio);
+  double deepest = 0;
+  std::string deepestAt = "-";
+  for (std::size_t i = 0; i < ratio.size(); ++i) {
+    if (ratio[i] - middle < deepest) {
+      deepest = ratio[i] - middle;
+      deepestAt = hz(sumBands[i].centre);
+    }
+  }
+  row("", fixed(sumDb) + " dB: the mono sum against the sides' powers",
+      verdict("-3 dB or more", sumDb >= -3));
+  row("",
+      std::to_string(notched.size()) + " of " + std::to_string(ratio.size()) +
+          " twelfth-octave bands more than 6 dB under the median sum ratio (deepest " + fixed(deepest) +
+          " dB at " + deepestAt + ")",
+      verdict("no comb notches", !ratio.empty() && notched.empty()));
+
+  // 7: chugs that begin as another chug of the pass does.
+  const auto share = [&](std::size_t n) {
+    return m.chugs > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(m.chugs) : 0.0;
+  };
+  row("repeats",
+      fixed(share(m.repeated)) + " % of chugs start as another of their pass on both sides (left " +
+          fixed(share(m.repeatedLeft)) + " %, right " + fixed(share(m.repeatedRight)) + " %)" +
+          count(m.chugs),
+      verdict("at most 10 %", m.chugs > 0 && share(m.repeated) <= 10));
+
+  // 8: a chug after a power chord inside a beat.
+  const double rise = an::median(m.chordChugRises);
+  row("chord chug",
+      med(m.chordChugRises) + " dB rise of 1.5-6 kHz at a chug after a power chord" +
+          count(m.chordChugRises.size()),
+      verdict("10 dB or more", !m.chordChugRises.empty() && rise >= 10));
 }
 
 void report(const Measures& m, const SegmentFiles& set, long riffs, int at180, std::uint64_t seed,
@@ -219,8 +537,8 @@ void report(const Measures& m, const SegmentFiles& set, long riffs, int at180, s
 
   const bool dips = !m.jointDips.empty() && !m.innerDips.empty();
   row("joint dips",
-      "at joints " + med(m.jointDips) + " dB (" + std::to_string(m.jointDips.size()) +
-          "), inside a segment " + med(m.innerDips) + " dB (" + std::to_string(m.innerDips.size()) + ")",
+      "at joints " + med(m.jointDips) + " dB" + count(m.jointDips.size()) + ", inside a segment " +
+          med(m.innerDips) + " dB" + count(m.innerDips.size()),
       verdict("joints within 3 dB", dips && an::median(m.jointDips) >= an::median(m.innerDips) - 3));
 
   const double chug = an::median(m.chugCentroid), note = an::median(m.noteCentroid);
@@ -232,12 +550,10 @@ void report(const Measures& m, const SegmentFiles& set, long riffs, int at180, s
   row("", "above 1 kHz " + med(m.chugAbove) + " dB vs notes " + med(m.noteAbove) + " dB (" +
               std::to_string(m.chugCentroid.size()) + " chugs, " + std::to_string(m.noteCentroid.size()) +
               " notes)");
-  row("", "at 60 ms " + med(m.chugDecay) + " dB vs notes " + med(m.noteDecay) + " dB, against the attack",
-      verdict("chugs 20 dB down", !m.chugDecay.empty() && an::median(m.chugDecay) <= -20));
+  row("", "at 60 ms " + med(m.chugDecay) + " dB vs notes " + med(m.noteDecay) + " dB, against the attack");
   if (!m.bassCentroid.empty()) {
     row("bass chugs", "centroid " + med(m.bassCentroid, 0) + " Hz, above 1 kHz " + med(m.bassAbove) +
-                          " dB, at 60 ms " + med(m.bassDecay) + " dB (" +
-                          std::to_string(m.bassCentroid.size()) + ")");
+                          " dB, at 60 ms " + med(m.bassDecay) + " dB" + count(m.bassCentroid.size()));
   }
 
   // Riffs hold few harmonics, so every harmonic the set's recordings hold is measured too.
@@ -251,33 +567,40 @@ void report(const Measures& m, const SegmentFiles& set, long riffs, int at180, s
   std::string loudest;
   double loudestPeak = an::kFloorDb - 1;
   std::size_t clippedCount = 0;
-  for (const auto& [name, samples] : set) {
-    const double peak = an::peakDbfs(samples);
-    peaks.push_back(peak);
-    if (peak > loudestPeak) {
-      loudestPeak = peak;
-      loudest = name;
+  for (const auto& [name, segment] : set) {
+    for (std::size_t t = 0; t < segment.takes.size(); ++t) {
+      const double peak = an::peakDbfs(segment.takes[t]);
+      peaks.push_back(peak);
+      if (peak > loudestPeak) {
+        loudestPeak = peak;
+        loudest = riff::segmentFileName(name, static_cast<int>(t) + 1);
+      }
+      if (an::clipped(segment.takes[t])) ++clippedCount;
     }
-    if (an::clipped(samples)) ++clippedCount;
   }
   row("level",
-      "loudest " + fixed(loudestPeak) + " dBFS (" + loudest + "), median " + med(peaks) + " dBFS (" +
-          std::to_string(set.size()) + ")",
+      "loudest " + fixed(loudestPeak) + " dBFS (" + loudest + "), median " + med(peaks) + " dBFS" +
+          count(peaks.size()),
       verdict("loudest -2..-1", loudestPeak >= -2 && loudestPeak <= -1));
-  row("", std::to_string(clippedCount) + " segments clipped (a sample at -32768 or 32767)",
+  row("", std::to_string(clippedCount) + " files clipped (a sample at -32768 or 32767)",
       verdict("none clipped", clippedCount == 0));
+
+  reportNewRows(m, set);
 }
 
 int runTool(int argc, char** argv) {
-  CLI::App app{"Measures a sample set's joints, chugs, harmonics and levels over composed riffs.",
-               "measure_tone"};
-  fs::path folder;
+  CLI::App app{
+      "Measures a sample set's joints, chugs, harmonics, levels, bands and stereo over composed riffs.",
+      "measure_tone"};
+  fs::path folder, spectrumFile;
   long riffs = 37;
   std::uint64_t seed = 1;
   app.add_option("--samples", folder, "The sample set's folder (required)");
   app.add_option("--riffs", riffs, "Riffs to compose")->check(CLI::Range(1L, 100000L));
   app.add_option("--seed", seed, "Seed of the sliders and the generator, 0 to 2^64 - 1")
       ->check(CLI::Validator([](std::string& text) { return riff::seedProblem(text); }, "", "seed"));
+  app.add_option("--spectrum", spectrumFile,
+                 "Also write the mono sum's long-term third-octave table to this file");
   if (const std::optional<int> status = riff::tools::parseToolArguments(app, argc, argv)) return *status;
   if (folder.empty()) {
     std::cerr << "measure_tone: --samples is required (see measure_tone --help)\n";
@@ -307,6 +630,13 @@ int runTool(int argc, char** argv) {
     measureRiff(*layout, m);
   }
   report(m, *set, riffs, at180, seed, folder);
+  if (!spectrumFile.empty()) {
+    const riff::WriteResult written = riff::writeWholeFile(spectrumFile, spectrumTable(m));
+    if (!written.ok()) {
+      std::cerr << "measure_tone: cannot write " << spectrumFile.string() << ": " << written.reason() << "\n";
+      return 1;
+    }
+  }
   return std::cout ? 0 : 1;
 }
 
