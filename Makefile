@@ -56,6 +56,7 @@ test: build
 bench: samples
 	./$(BUILD)/bench/bench_generator
 	./$(BUILD)/bench/bench_render
+	./$(BUILD)/bench/bench_sample_set
 	./$(BUILD)/bench/bench_export
 	./$(BUILD)/bench/bench_cli
 	./$(BUILD)/bench/bench_app

@@ -58,7 +58,9 @@ int runTool(int argc, char** argv) {
   CLI::App app{"Records the sample set of segment recordings for riff playback.", "build_sample_set"};
   fs::path out;
   std::optional<fs::path> soundFont;
-  // Each job holds a SoundFont of its own (150 MB for Debian's): no more than eight.
+  // The jobs share one loaded copy of the SoundFont; each job's synthesiser and amplifier hold
+  // about 11 MB more, and the recordings held until the set's gain is known the same whatever
+  // the number of jobs. No more than eight.
   unsigned jobs = std::min(8u, riff::usableCpus());
   bool force = false;
   long check = 0;

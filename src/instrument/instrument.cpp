@@ -581,6 +581,10 @@ Instrument::Instrument(const std::filesystem::path& soundFont) : state_(std::mak
   s.setInt("synth.audio-groups", 1);
   s.setInt("synth.cpu-cores", 1);
   s.setInt("synth.threadsafe-api", 0);  // one instrument per thread
+  // Loaded whole and unlocked, a SoundFont's samples come from FluidSynth's sample cache: every
+  // synthesiser of the process that loads the same file (the builder's jobs, the drum kit) shares
+  // one copy, and a further instrument costs about 11 MB instead of the font's size (150 MB for
+  // Debian's). Settings that differ between them would load a copy each.
   s.setInt("synth.lock-memory", 0);
   s.setInt("synth.dynamic-sample-loading", 0);
   s.setInt("synth.polyphony", kPolyphony);

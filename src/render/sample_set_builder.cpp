@@ -120,6 +120,7 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
   std::mutex report;
   const auto work = [&] {
     try {
+      // One synthesiser a job; they share the SoundFont's samples (see Instrument).
       Instrument instrument(soundFont);
       for (std::size_t i = next++; i < todo.size() && !failed; i = next++) {
         recordings[i] = instrument.recordTake(todo[i].recipe, todo[i].take);

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,28 @@ TEST_F(SampleSetBuilderTest, KeepsAWholeSetAndRecordsAgainOnlyFilesOfTheWrongSiz
 
   EXPECT_EQ(buildSampleSet(dir, kSoundFont, names, 2, true).recorded, 3u);
   EXPECT_EQ(filesOf(dir), whole);
+}
+
+// This process's resident size in MB.
+double residentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+// The jobs of a build each make a synthesiser with the same SoundFont: its samples are loaded
+// once and shared (FluidSynth's sample cache), so a further job costs far less than the font.
+TEST(SampleSetBuilderMemory, FurtherSynthesisersShareTheSoundFontsSamples) {
+  const fs::path big = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  if (!fs::exists(big)) GTEST_SKIP() << big << " is not installed";
+  std::vector<std::unique_ptr<Instrument>> instruments;
+  instruments.push_back(std::make_unique<Instrument>(big));
+  const double one = residentMegabytes();
+  for (int i = 0; i < 3; ++i) instruments.push_back(std::make_unique<Instrument>(big));
+  const double fontMegabytes = static_cast<double>(fs::file_size(big)) / (1024.0 * 1024.0);
+  EXPECT_LT((residentMegabytes() - one) / 3, fontMegabytes / 4) << "the font is " << fontMegabytes << " MB";
 }
 
 TEST_F(SampleSetBuilderTest, RefusesANameThatIsNoSegment) {
