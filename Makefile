@@ -32,7 +32,7 @@ SANITIZER_ENV = ASAN_OPTIONS=fast_unwind_on_malloc=0:check_initialization_order=
 # watched; a report in our code stops the test with a failure. FluidSynth's OpenMP runtime is
 # kept to one thread: its own pool, uninstrumented, would be reported as racing with itself.
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 OMP_NUM_THREADS=1
-TSAN_TARGETS = engine_tests share_tests instrument_tests practice_sounds_tests build_sample_set
+TSAN_TARGETS = engine_tests share_tests instrument_tests practice_sounds_tests build_sample_set sample_set_builder_tests
 
 .PHONY: run test build deps bench format clean samples test-sanitize test-tsan fuzz install deb
 

@@ -21,10 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The instrument's fingerprint and the number of segments: a set recorded by other code, other
-// plugins, another SoundFont or for another catalogue is recorded again.
-std::string fingerprint(const fs::path& soundFont, std::size_t names) {
-  return instrumentFingerprint(soundFont) + std::to_string(names) + " segments\n";
+// The instrument's fingerprint and what the set holds: a set recorded by other code, other
+// plugins, another SoundFont, for another catalogue or in another layout (an older set of mono
+// files, one take each) is recorded again.
+std::string fingerprint(const fs::path& soundFont, std::size_t names, std::size_t recordings) {
+  return instrumentFingerprint(soundFont) + std::to_string(names) + " segments, " +
+         std::to_string(recordings) + " takes of " + std::to_string(kChannels) + " channels\n";
 }
 
 }  // namespace
@@ -83,26 +85,28 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
     return result;
   }
   result.segments = names.size();
-  const std::string stamp = fingerprint(soundFont, names.size());
-  const fs::path stampFile = out / "sample-set.stamp";
-  const std::optional<double> knownGain = readSetGain(out);
-  // A set made by the same instrument keeps its gain, and what it holds; any other is
-  // recorded afresh, and its gain measured again.
-  const bool sameInstrument = !force && knownGain && readWholeFile(stampFile) == stamp;
-  std::vector<Recording> todo;
+  std::vector<Recording> all;
   for (const std::string& name : names) {
     const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
     if (!recipe) {
       result.error = "cannot record " + name + ": not a segment name";
       return result;
     }
-    const int takes = takesOf(*recipe);
-    result.total += static_cast<std::size_t>(takes);
-    for (int take = 1; take <= takes; ++take) {
-      if (!sameInstrument || !isWhole(out / segmentFileName(name, take), *recipe))
-        todo.push_back({name, *recipe, take});
-    }
+    for (int take = 1; take <= takesOf(*recipe); ++take) all.push_back({name, *recipe, take});
   }
+  result.total = all.size();
+  const std::string stamp = fingerprint(soundFont, names.size(), all.size());
+  const fs::path stampFile = out / "sample-set.stamp";
+  const std::optional<double> knownGain = readSetGain(out);
+  // A set made by the same instrument keeps its gain, and what it holds; any other is
+  // recorded afresh, and its gain measured again.
+  const bool sameInstrument = !force && knownGain && readWholeFile(stampFile) == stamp;
+  std::vector<Recording> todo;
+  for (Recording& r : all) {
+    if (!sameInstrument || !isWhole(out / segmentFileName(r.name, r.take), r.recipe))
+      todo.push_back(std::move(r));
+  }
+  all = {};
   if (!writeWholeFile(out / "genericheader.wav", genericHeader())) {
     result.error = "cannot write " + (out / "genericheader.wav").string();
     return result;
@@ -140,8 +144,10 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
   for (std::thread& t : threads) t.join();
   if (!result.error.empty()) return result;
 
-  double gain = sameInstrument ? *knownGain : kDefaultSetGain;
-  if (!sameInstrument) {
+  // A set recorded whole by this run gets its gain from its own recordings.
+  const bool keepGain = sameInstrument && todo.size() < result.total;
+  double gain = keepGain ? *knownGain : kDefaultSetGain;
+  if (!keepGain) {
     double peak = 0;
     for (const StereoRecording& r : recordings) peak = std::max(peak, peakOf(r));
     if (peak > 0) gain = kSetPeak / peak;

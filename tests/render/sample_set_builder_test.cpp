@@ -90,7 +90,7 @@ TEST_F(SampleSetBuilderTest, RecordsEveryTakeAsStereoFramesScaledByOneGain) {
   EXPECT_NEAR(loudest, kSetPeak * 32767, 1.0);
 }
 
-TEST_F(SampleSetBuilderTest, KeepsAWholeSetAndRecordsAgainOnlyFilesOfTheWrongSize) {
+TEST_F(SampleSetBuilderTest, KeepsAWholeSetAndRecordsAgainWhatIsMissingCutOrOfAnOlderLayout) {
   const std::vector<std::string> names = smallCatalog();
   ASSERT_EQ(buildSampleSet(dir, kSoundFont, names, 2, false).error, "");
   const std::map<std::string, std::string> whole = filesOf(dir);
@@ -115,6 +115,19 @@ TEST_F(SampleSetBuilderTest, KeepsAWholeSetAndRecordsAgainOnlyFilesOfTheWrongSiz
 
   EXPECT_EQ(buildSampleSet(dir, kSoundFont, names, 2, true).recorded, 3u);
   EXPECT_EQ(filesOf(dir), whole);
+
+  // A set of an older layout, one mono file a segment at another gain, is recorded afresh and
+  // its gain measured again.
+  for (const std::string& name : names) {
+    ASSERT_TRUE(writeWholeFile(dir / segmentFileName(name), whole.at(segmentFileName(name)).substr(0, 100)));
+  }
+  fs::remove(dir / chugTake2);
+  ASSERT_TRUE(writeWholeFile(dir / "sample-set.stamp", instrumentFingerprint(kSoundFont) + "2 segments\n"));
+  ASSERT_TRUE(writeWholeFile(dir / kSetGainFile, "1\n"));
+  const BuildResult older = buildSampleSet(dir, kSoundFont, names, 2, false);
+  EXPECT_EQ(older.error, "");
+  EXPECT_EQ(older.recorded, 3u);
+  EXPECT_EQ(filesOf(dir), whole);
 }
 
 // This process's resident size in MB.
@@ -131,6 +144,9 @@ double residentMegabytes() {
 TEST(SampleSetBuilderMemory, FurtherSynthesisersShareTheSoundFontsSamples) {
   const fs::path big = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
   if (!fs::exists(big)) GTEST_SKIP() << big << " is not installed";
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's shadow memory outweighs what a synthesiser holds";
+#endif
   std::vector<std::unique_ptr<Instrument>> instruments;
   instruments.push_back(std::make_unique<Instrument>(big));
   const double one = residentMegabytes();
