@@ -4,7 +4,7 @@
 # played before (recorded through the instrument, into a fresh cache) and again once it is in
 # memory; then the loop with a count-in and the click at that tempo, checked in the file: the
 # count-in's clicks one beat apart, the riff one bar after the first, and every pass the same
-# samples as the one before, a pass on the tempo's grid later; and the sound thread's wake-ups a
+# frames as the one before, a pass on the tempo's grid later; and the sound thread's wake-ups a
 # second while the device is paused after Stop and while the loop plays. Run it under
 # `taskset -c 0,1` for two cores.
 #
@@ -48,8 +48,9 @@ sleep 3  # the instrument loads on a worker at launch
 
 now() { date +%s.%N; }
 size() { stat -c %s "$sound" 2>/dev/null || echo 0; }
-# The file grows by the 4 KB of the driver's buffered writes (four buffers of the device), so the
-# time it first grows is one buffer early to two late (-12 to +23 ms) of the first sound's.
+# The file grows by the 4 KB of the driver's buffered writes (two buffers of the device, 512
+# stereo frames of 4 bytes each), so the time it first grows is one buffer early to one late
+# (-12 to +12 ms) of the first sound's.
 first_sound() {
   local before pressed
   before=$(size) pressed=$(now)
@@ -86,25 +87,27 @@ xdotool key space
 sleep 1
 python3 - "$sound" "$offset" <<'PY'
 import array, sys
-s = array.array('h')
-offset = int(sys.argv[2]) // 2  # in samples
+raw = array.array('h')
+offset = int(sys.argv[2]) // 4  # in frames: the device plays 16-bit stereo
 with open(sys.argv[1], 'rb') as f:
-    f.seek(offset * 2)
-    s.frombytes(f.read())
+    f.seek(offset * 4)
+    raw.frombytes(f.read())
+s = list(zip(raw[0::2], raw[1::2]))  # (left, right) frames
+loud = [max(abs(l), abs(r)) for l, r in s]
 # The disk driver writes through a buffered file (4 KB): the size taken while the device was
-# paused leaves out the last samples it played of the sound before (up to 2048), which reach the
+# paused leaves out the last frames it played of the sound before (up to 1024), which reach the
 # file only when it resumes. They are not played again: the device writes whole buffers of 512
-# samples from the file's start, and the first after the pause is the one the sound thread slept
+# frames from the file's start, and the first after the pause is the one the sound thread slept
 # in, silent as nothing played. What the loop's Play added starts there.
 buffer = 512
-wake = next(i for i in range(-offset % buffer, len(s), buffer) if not any(s[i:i + buffer]))
-s = s[wake:]
+wake = next(i for i in range(-offset % buffer, len(s), buffer) if not any(loud[i:i + buffer]))
+s, loud = s[wake:], loud[wake:]
 # The tempo: the beat is the distance between the count-in's first two clicks.
 def onset(start):
-    return next(i for i in range(start, len(s)) if abs(s[i]) > 300)
+    return next(i for i in range(start, len(s)) if loud[i] > 300)
 def after_click(o):
     i = o + 2000
-    while any(abs(x) > 50 for x in s[i:i + 500]):
+    while any(x > 50 for x in loud[i:i + 500]):
         i += 500
     return i
 clicks = [onset(0)]
@@ -117,13 +120,13 @@ grid_bar = 400 * 44100 * 60 // (tempo * 100)
 grid_pass = 1600 * 44100 * 60 // (tempo * 100)
 first = clicks[0]
 riff = next(c for c in clicks if c > first + grid_bar - 100)
-print(f"loop at {tempo} bpm: count-in clicks {[b - a for a, b in zip(clicks, clicks[1:4])]} samples apart "
-      f"(grid {grid_beat}); the riff {riff - first} samples after the first click (grid {grid_bar}); "
-      f"{first} samples from the device's resumption to the first click, "
-      f"{sum(1 for x in s[:max(first - 50, 0)] if x)} of them not silent")
+print(f"loop at {tempo} bpm: count-in clicks {[b - a for a, b in zip(clicks, clicks[1:4])]} frames apart "
+      f"(grid {grid_beat}); the riff {riff - first} frames after the first click (grid {grid_bar}); "
+      f"{first} frames from the device's resumption to the first click, "
+      f"{sum(1 for x in loud[:max(first - 50, 0)] if x)} of them not silent")
 start = first + grid_bar
 differ = sum(1 for i in range(start, len(s) - grid_pass) if s[i] != s[i + grid_pass])
 passes = (len(s) - start) / grid_pass
-print(f"{passes:.2f} passes: samples differing from a pass ({grid_pass} samples) later: {differ} "
-      f"(0: every turn on the grid, to the sample)")
+print(f"{passes:.2f} passes: frames differing from a pass ({grid_pass} frames) later: {differ} "
+      f"(0: every turn on the grid, to the frame)")
 PY

@@ -6,6 +6,10 @@
 // buffer is mixed, finds the note onsets in the recorded output, and prints Play-to-first-sound
 // and the lags from light to sound.
 //
+// The device plays stereo frames, and the disk driver's file holds them as the mixer made
+// them; temp.wav is read by the channel count its header gives. Every position here counts
+// frames, and onsets are found in the mono sum of the two sides.
+//
 // The disk driver paces itself by sleeping a whole number of milliseconds per buffer (11 ms
 // for a 512-frame buffer of 11.6 ms), so its output runs faster than real time and positions
 // in its file are not wall-clock times. A real device consumes samples at the nominal rate.
@@ -37,6 +41,7 @@
 #include "engine/sdl/dialogs.h"
 #include "instrument/segment.h"
 #include "render/sample_set.h"
+#include "render/wav.h"
 
 namespace {
 
@@ -47,7 +52,7 @@ double nowMs() {
   return static_cast<double>(SDL_GetPerformanceCounter()) / perMs;
 }
 
-// One mixed output buffer: when the mixer finished it and the output sample it starts at.
+// One mixed output buffer: when the mixer finished it and the output frame it starts at.
 struct Mixed {
   double ms;
   std::uint64_t start;
@@ -58,18 +63,21 @@ struct Mixed {
 struct MixLog {
   std::vector<Mixed> entries = std::vector<Mixed>(1 << 20);
   std::atomic<std::size_t> count{0};
-  std::uint64_t samples = 0;  // audio thread only
+  std::uint64_t frames = 0;  // audio thread only
 };
+
+// The mixer's frame: a 16-bit sample for each of the output's channels.
+constexpr int kFrameBytes = engine::Audio::kOutputChannels * 2;
 
 void SDLCALL logMix(void* data, Uint8*, int bytes) {
   auto& log = *static_cast<MixLog*>(data);
-  const int frames = bytes / 2;  // 16-bit mono
+  const int frames = bytes / kFrameBytes;
   const std::size_t i = log.count.load(std::memory_order_relaxed);
   if (i < log.entries.size()) {
-    log.entries[i] = {nowMs(), log.samples, frames};
+    log.entries[i] = {nowMs(), log.frames, frames};
     log.count.store(i + 1, std::memory_order_release);
   }
-  log.samples += static_cast<std::uint64_t>(frames);
+  log.frames += static_cast<std::uint64_t>(frames);
 }
 
 // The engine's Audio passed through to SDL_mixer, noting when the sound is started.
@@ -90,44 +98,77 @@ class TimedAudio final : public engine::Audio {
   engine::Audio& inner_;
 };
 
+// Sound as frames of interleaved 16-bit samples.
+struct Frames {
+  int channels = 1;
+  std::vector<std::int16_t> samples;
+
+  std::size_t size() const { return samples.size() / static_cast<std::size_t>(channels); }
+  bool silent(std::size_t frame) const {
+    for (int c = 0; c < channels; ++c)
+      if (samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] != 0)
+        return false;
+    return true;
+  }
+  // The mono sum: the mean of the frame's sides.
+  double mono(std::size_t frame) const {
+    double sum = 0;
+    for (int c = 0; c < channels; ++c)
+      sum += samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)];
+    return sum / channels;
+  }
+};
+
 // What one playback left to analyse.
 struct Run {
   Riff riff;
-  std::vector<std::int16_t> file;    // temp.wav's samples
+  Frames file;                       // temp.wav's frames
   double pressMs = 0, playedMs = 0;  // Play released; the sound started on its channel
   std::vector<double> lightMs;       // per event of both passes: turned red; NaN when never seen
   std::vector<double> shownMs;       // the end of the frame that drew it red
 };
 
-std::vector<std::int16_t> samplesOf(const std::string& bytes, std::size_t skip) {
-  return segmentSamples(std::string_view(bytes).substr(std::min(bytes.size(), skip)));
+Frames framesOf(const std::string& bytes, std::size_t skip, int channels) {
+  return {channels, segmentSamples(std::string_view(bytes).substr(std::min(bytes.size(), skip)))};
 }
 
-std::optional<std::size_t> firstSound(const std::vector<std::int16_t>& s, std::size_t from = 0) {
+// temp.wav's frames, by the channel count in its header (a canonical 44-byte one).
+Frames wavFrames(const std::string& bytes) {
+  int channels = 1;
+  if (bytes.size() >= kHeaderSize && bytes.compare(0, 4, "RIFF") == 0) {
+    channels = static_cast<unsigned char>(bytes[22]) | static_cast<unsigned char>(bytes[23]) << 8;
+  }
+  if (channels < 1 || channels > 2)
+    throw std::runtime_error("temp.wav has " + std::to_string(channels) + " channels");
+  return framesOf(bytes, kHeaderSize, channels);
+}
+
+std::optional<std::size_t> firstSound(const Frames& s, std::size_t from = 0) {
   for (std::size_t i = from; i < s.size(); ++i) {
-    if (s[i] != 0) return i;
+    if (!s.silent(i)) return i;
   }
   return std::nullopt;
 }
 
-// Onset detection: energy of the first difference (which stresses attacks) in 1 ms frames,
-// against the mean of the 10 ms ending 5 ms before. The onset is the first frame near the
-// expected place whose ratio reaches a quarter of the largest ratio there (and at least 4).
-constexpr int kFrame = kSampleRate / 1000;
+// Onset detection, in the mono sum: energy of the first difference (which stresses attacks)
+// in 1 ms blocks, against the mean of the 10 ms ending 5 ms before. The onset is the first
+// block near the expected place whose ratio reaches a quarter of the largest ratio there (and
+// at least 4).
+constexpr int kBlock = kSampleRate / 1000;
 
-std::vector<double> frameEnergy(const std::vector<std::int16_t>& s) {
-  std::vector<double> e(s.size() / kFrame, 0.0);
-  for (std::size_t f = 0; f < e.size(); ++f) {
-    for (std::size_t i = f * kFrame; i < (f + 1) * kFrame; ++i) {
-      const double d = i == 0 ? 0.0 : static_cast<double>(s[i]) - s[i - 1];
-      e[f] += d * d;
+std::vector<double> blockEnergy(const Frames& s) {
+  std::vector<double> e(s.size() / kBlock, 0.0);
+  for (std::size_t b = 0; b < e.size(); ++b) {
+    for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i) {
+      const double d = i == 0 ? 0.0 : s.mono(i) - s.mono(i - 1);
+      e[b] += d * d;
     }
   }
   return e;
 }
 
-std::optional<double> onsetNear(const std::vector<double>& e, double expectedSample) {
-  const auto expected = static_cast<long>(expectedSample / kFrame);
+std::optional<double> onsetNear(const std::vector<double>& e, double expectedFrame) {
+  const auto expected = static_cast<long>(expectedFrame / kBlock);
   const long from = std::max(16L, expected - 25),
              to = std::min(static_cast<long>(e.size()) - 1, expected + 40);
   if (from > to) return std::nullopt;
@@ -141,7 +182,7 @@ std::optional<double> onsetNear(const std::vector<double>& e, double expectedSam
   if (best < 4) return std::nullopt;
   for (std::size_t i = 0; i < ratio.size(); ++i) {
     if (ratio[i] >= std::max(4.0, best / 4))
-      return static_cast<double>((from + static_cast<long>(i)) * kFrame);
+      return static_cast<double>((from + static_cast<long>(i)) * kBlock);
   }
   return std::nullopt;
 }
@@ -274,7 +315,7 @@ int measure(int argc, char** argv) {
           if (slot) run.shownMs[*slot] = nowMs();
         } while (app.session().playing() || timers.count() > 0);
         run.playedMs = audio.playedMs;
-        run.file = samplesOf(*readWholeFile(out / "temp" / "temp.wav"), 44);
+        run.file = wavFrames(*readWholeFile(out / "temp" / "temp.wav"));
         runs.push_back(std::move(run));
         sleepUntil(nowMs() + 300);  // the last notes reach the recording
       }
@@ -282,8 +323,8 @@ int measure(int argc, char** argv) {
     sdlAudio.withMixer([] { Mix_SetPostMix(nullptr, nullptr); });
   }  // closes the device: the recording is complete
 
-  const std::vector<std::int16_t> output = samplesOf(*readWholeFile(recording), 0);
-  const std::vector<double> energy = frameEnergy(output);
+  const Frames output = framesOf(*readWholeFile(recording), 0, engine::Audio::kOutputChannels);
+  const std::vector<double> energy = blockEnergy(output);
   const std::size_t mixes = mixLog.count.load(std::memory_order_acquire);
   const std::vector<Mixed> mixed(mixLog.entries.begin(), mixLog.entries.begin() + static_cast<long>(mixes));
 
@@ -291,16 +332,16 @@ int measure(int argc, char** argv) {
   if (mixes > 1) {
     const double span = mixed.back().ms - mixed.front().ms;
     const double rate = static_cast<double>(mixed.back().start - mixed.front().start) / span * 1000;
-    std::cout << "device: SDL disk driver, " << kSampleRate << " Hz mono, " << mixed.front().frames
+    std::cout << "device: SDL disk driver, " << kSampleRate << " Hz stereo, " << mixed.front().frames
               << "-frame buffers (" << 1000.0 * mixed.front().frames / kSampleRate << " ms); it consumed "
-              << rate << " samples per wall-clock second (nominal " << kSampleRate << ")\n";
+              << rate << " frames per wall-clock second (nominal " << kSampleRate << ")\n";
   }
   for (const std::string& line : console.lines) {
     if (line.find("missing") != std::string::npos) std::cout << "sample set: " << line << '\n';
   }
 
   // Lag tables: from the light (turned red, or drawn red) to the sound (the event's first
-  // sample, or its detected onset), by pass and by tempo.
+  // frame, or its detected onset), by pass and by tempo.
   struct Lags {
     Stats first, second, at120, at180;
     void add(double lag, bool firstPass, int tempo) {
@@ -337,9 +378,9 @@ int measure(int argc, char** argv) {
       continue;
     }
     const auto start = static_cast<double>(firstMix->start);
-    // Output sample `start` leaves the mixer (and the disk driver writes it) at firstMix->ms; a
-    // device at the nominal rate plays each later sample 1/44100 s after the one before.
-    const auto heardAt = [&](double sample) { return firstMix->ms + (sample - start) * 1000 / kSampleRate; };
+    // Output frame `start` leaves the mixer (and the disk driver writes it) at firstMix->ms; a
+    // device at the nominal rate plays each later frame 1/44100 s after the one before.
+    const auto heardAt = [&](double frame) { return firstMix->ms + (frame - start) * 1000 / kSampleRate; };
     pressToSound.add(firstMix->ms - run.pressMs);
     playToMix.add(firstMix->ms - run.playedMs);
     const std::size_t n = run.riff.events.size();
