@@ -38,15 +38,15 @@ constexpr std::uint32_t kBlock = 256;
 constexpr std::uint32_t kAtomCapacity = 8192;
 
 // The guitar's chain, as a metal player dials it in: an overdrive pedal in front at full level
-// and little drive, which tightens the low end into the amplifier; a high-gain amplifier; a
-// 4x12 cabinet.
+// and some drive, which tightens the low end into the amplifier without thinning it; a high-gain
+// amplifier. The cabinet after it is the project's own (cabinet.h): the plugins' 4x12 model cut
+// the top octave away and left the low E's fundamental 20 dB under the mids.
 const std::vector<AmpStage> kDefaultStages = {
     {"http://guitarix.sourceforge.net/plugins/gxts9#ts9sim",
      {{"fslider0_", 0.0f} /* level, dB */,
       {"fslider1_", 700.0f} /* tone, Hz */,
-      {"fslider2_", 0.2f} /* drive */}},
+      {"fslider2_", 0.5f} /* drive */}},
     {"http://guitarix.sourceforge.net/plugins/gxmetal_amp#metal_amp", {{"DRIVE", 12.0f}, {"HIGHGAIN", 1.0f}}},
-    {"http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET", {{"c_model", 0.0f} /* 4x12 */}},
 };
 
 // Denormal numbers flushed to zero while the plugins run: quicker, and the same on every run.
@@ -337,7 +337,10 @@ std::string ampPluginsFingerprint(const std::vector<AmpStage>& stages) {
   return out;
 }
 
-AmpChain::AmpChain(std::vector<AmpStage> settings, double sampleRate) : host_(std::make_unique<Host>()) {
+AmpChain::AmpChain(std::vector<AmpStage> settings, double sampleRate,
+                   std::optional<std::vector<CabinetStage>> cabinet)
+    : host_(std::make_unique<Host>()) {
+  if (cabinet) cabinet_.emplace(*cabinet, sampleRate);
   Host& h = *host_;
   h.rate = sampleRate;
   h.sampleRate = static_cast<float>(sampleRate);
@@ -431,6 +434,7 @@ void AmpChain::process(std::vector<float>& samples, int warmUp) {
   std::vector<float> buffer(total, 0.0f);
   std::copy(samples.begin(), samples.end(), buffer.begin() + static_cast<std::ptrdiff_t>(lead));
   for (Host::Stage& stage : host_->stages) host_->run(stage, buffer);
+  if (cabinet_) cabinet_->process(buffer);
   std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(lead), samples.size(), samples.begin());
 }
 
