@@ -13,10 +13,13 @@
 //  - whether every file is stereo with two different sides, how alike the sides are (their
 //    correlation in the guitar's band) and what the mono sum keeps of them, comb notches included;
 //  - how many chugs of a pass begin exactly as another chug of the pass does;
-//  - how far the high band rises at a chug that cuts a power chord off inside a beat.
+//  - how far the high band rises at a chug that cuts a power chord off inside a beat;
+//  - the bends of the set's recordings: their height, rise and vibrato, and how their
+//    performances differ.
 // Each segment's events come from its name, so a half-beat segment of a split beat holds the
 // one event it plays, whatever else the riff's beat held.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +33,7 @@
 #include <CLI/CLI.hpp>
 
 #include "analysis/bands.h"
+#include "analysis/pitch.h"
 #include "analysis/stereo.h"
 #include "analysis/tone.h"
 #include "base/files.h"
@@ -425,6 +429,116 @@ std::string spectrumTable(const Measures& m) {
   return out.str();
 }
 
+// The value below which a share q of the values lie, read between neighbours; 0 for none.
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const auto low = static_cast<std::size_t>(std::floor(at));
+  const std::size_t high = std::min(low + 1, v.size() - 1);
+  return v[low] + (at - static_cast<double>(low)) * (v[high] - v[low]);
+}
+
+// The bends of every bend segment of the set, each performance (a side of a take) read apart.
+struct Bends {
+  std::vector<double> heights, rises, vibratoHz, vibratoCents;
+  std::map<int, std::vector<double>> risesAt;  // by tempo: a rise scales with its note's length
+  std::size_t bends = 0, unread = 0;
+  std::size_t segments = 0, alike = 0;  // segments with two performances within kAlikeCents
+  double closest = NAN;                 // the least distance between two performances of a segment
+};
+
+constexpr double kAlikeCents = 3;
+
+Bends measureBends(const SegmentFiles& set) {
+  Bends out;
+  for (const auto& [name, segment] : set) {
+    std::vector<std::vector<an::Contour>> performances;  // each performance's contour of each bend
+    std::vector<double> lengths;
+    for (const std::vector<std::int16_t>& take : segment.takes) {
+      for (int channel = 0; channel < riff::kChannels; ++channel) {
+        const std::vector<float> x = side(take, channel);
+        std::vector<an::Contour> contours;
+        lengths.clear();
+        forEachEvent(segment.recipe, [&](riff::Code code, std::size_t start, std::size_t end) {
+          if (!riff::isBend(code)) return;
+          // Against the unbent pitch the fretted note sounds.
+          const double hz = 440 * std::pow(2.0, (riff::soundingKey(riff::pitchOf(code)) - 69) / 12.0);
+          const double ms = static_cast<double>(end - start) * 1000 / an::kRate;
+          an::Contour contour = an::pitchContour(std::span<const float>(x).subspan(start, end - start), hz);
+          const an::BendShape shape = an::bendShape(contour, ms);
+          ++out.bends;
+          if (std::isnan(shape.heightCents)) {
+            ++out.unread;
+          } else {
+            out.heights.push_back(shape.heightCents);
+            out.rises.push_back(shape.riseMs);
+            out.risesAt[segment.recipe.tempo].push_back(shape.riseMs);
+            if (!std::isnan(shape.vibratoHz)) {
+              out.vibratoHz.push_back(shape.vibratoHz);
+              out.vibratoCents.push_back(shape.vibratoCents);
+            }
+          }
+          contours.push_back(std::move(contour));
+          lengths.push_back(ms);
+        });
+        if (!contours.empty()) performances.push_back(std::move(contours));
+      }
+    }
+    if (performances.empty()) continue;
+    ++out.segments;
+    // Two performances are as far apart as the RMS of their bends' distances.
+    bool alike = false;
+    for (std::size_t a = 0; a < performances.size(); ++a) {
+      for (std::size_t b = a + 1; b < performances.size(); ++b) {
+        double sum = 0;
+        for (std::size_t e = 0; e < performances[a].size(); ++e) {
+          const double d = an::contourDistance(performances[a][e], performances[b][e], 0.9 * lengths[e]);
+          sum += std::isnan(d) ? 0 : d * d;
+        }
+        const double distance = std::sqrt(sum / static_cast<double>(performances[a].size()));
+        if (std::isnan(out.closest) || distance < out.closest) out.closest = distance;
+        alike = alike || distance < kAlikeCents;
+      }
+    }
+    out.alike += alike;
+  }
+  return out;
+}
+
+void reportBends(const SegmentFiles& set) {
+  const Bends b = measureBends(set);
+  const double height = an::median(b.heights), rise = an::median(b.rises);
+  const double spread = quantile(b.rises, 0.75) - quantile(b.rises, 0.25);
+  const bool read = !b.heights.empty() && b.unread == 0;
+  row("bends",
+      "height " + fixed(height) + " cents, rise " + fixed(rise) + " ms, its spread " + fixed(spread) +
+          " ms (" + fixed(rise > 0 ? 100 * spread / rise : 0.0, 0) + " %) over " + std::to_string(b.bends) +
+          " bends, " + std::to_string(b.unread) + " unread",
+      verdict("35..65 cents, 30..150 ms, spread 10 %",
+              read && height >= 35 && height <= 65 && rise >= 30 && rise <= 150 && spread >= 0.1 * rise));
+  std::string within;
+  for (const auto& [tempo, rises] : b.risesAt) {
+    const double middle = an::median(rises);
+    within += (within.empty() ? "" : ", ") + std::to_string(tempo) + " bpm " + fixed(middle) +
+              " ms, spread " +
+              fixed(middle > 0 ? 100 * (quantile(rises, 0.75) - quantile(rises, 0.25)) / middle : 0.0, 0) +
+              " %" + count(rises.size());
+  }
+  row("", "rise at one tempo: " + (within.empty() ? std::string("-") : within));
+  const double vibratoHz = an::median(b.vibratoHz), vibratoCents = an::median(b.vibratoCents);
+  row("",
+      "vibrato " + med(b.vibratoHz) + " Hz, " + med(b.vibratoCents) + " cents peak to peak on the held part" +
+          count(b.vibratoHz.size()),
+      verdict("4..7 Hz, 8..40 cents", read && b.vibratoHz.size() == b.heights.size() && vibratoHz >= 4 &&
+                                          vibratoHz <= 7 && vibratoCents >= 8 && vibratoCents <= 40));
+  row("",
+      std::to_string(b.alike) + " of " + std::to_string(b.segments) +
+          " bend segments have two performances within 3 cents RMS (closest " +
+          (std::isnan(b.closest) ? std::string("-") : fixed(b.closest)) + " cents)",
+      verdict("none", b.segments > 0 && b.alike == 0));
+}
+
 void reportNewRows(const Measures& m, const SegmentFiles& set) {
   // 1: chug beats against note beats.
   const bool beats = !m.chugBeats.empty() && !m.noteBeats.empty();
@@ -528,6 +642,9 @@ void reportNewRows(const Measures& m, const SegmentFiles& set) {
       med(m.chordChugRises) + " dB rise of 1.5-6 kHz at a chug after a power chord" +
           count(m.chordChugRises.size()),
       verdict("10 dB or more", !m.chordChugRises.empty() && rise >= 10));
+
+  // 9: the set's bends.
+  reportBends(set);
 }
 
 void report(const Measures& m, const SegmentFiles& set, long riffs, int at180, std::uint64_t seed,
