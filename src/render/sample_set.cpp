@@ -28,25 +28,26 @@ std::optional<std::string> SampleSet::readSized(const std::filesystem::path& pat
   return data;
 }
 
-std::string SampleSet::segment(const std::string& name) {
+std::string SampleSet::segment(const std::string& name, int take) {
   const std::optional<SegmentRecipe> recipe = parseTempoSegmentName(name);
   if (!recipe) {
     say("segment " + name + " has no recording and cannot have one: left out");
     return {};
   }
-  const auto bytes = static_cast<std::size_t>(recipe->samples()) * 2;
-  const std::string file = name + ".wav";
+  if (take < 1 || take > takesOf(*recipe)) take = 1;
+  const std::size_t bytes = segmentFileBytes(*recipe);
+  const std::string file = segmentFileName(name, take);
   if (auto data = readSized(folder_ / file, bytes)) return std::move(*data);
   forgetOtherInstrumentsRecordings();
   if (auto data = readSized(cacheFolder_ / file, bytes)) return std::move(*data);
 
   if (!loadInstrument()) {
-    say("segment " + name + " is missing: silence in its place");
+    if (silenced_.insert(name).second) say("segment " + name + " is missing: silence in its place");
     return std::string(bytes, '\0');
   }
 
-  std::string data =
-      segmentBytes(instrument_->render(*recipe, readSetGain(folder_).value_or(kDefaultSetGain)));
+  std::string data = segmentBytes(
+      toPcm(instrument_->recordTake(*recipe, take), readSetGain(folder_).value_or(kDefaultSetGain)));
   data.resize(bytes, '\0');  // exactly the length the name stands for
   std::error_code ec;
   std::filesystem::create_directories(cacheFolder_, ec);
@@ -56,10 +57,11 @@ std::string SampleSet::segment(const std::string& name) {
     writeWholeFile(cacheFolder_ / file, data, Durability::scratch);
     return data;
   }
+  const std::string what = "segment " + name + (take > 1 ? " (take " + std::to_string(take) + ")" : "");
   if (writeWholeFile(cacheFolder_ / file, data)) {
-    say("recorded missing segment " + name + " into " + cacheFolder_.string());
+    say("recorded missing " + what + " into " + cacheFolder_.string());
   } else {
-    say("recorded missing segment " + name + " (the cache " + cacheFolder_.string() + " is not writable)");
+    say("recorded missing " + what + " (the cache " + cacheFolder_.string() + " is not writable)");
   }
   return data;
 }
@@ -96,8 +98,7 @@ void SampleSet::forgetOtherInstrumentsRecordings() {
 }
 
 std::string SampleSet::header() const {
-  if (auto h = readWholeFile(folder_ / "genericheader.wav"); h && h->size() == kHeaderSize)
-    return std::move(*h);
+  if (auto h = readWholeFile(folder_ / "genericheader.wav"); h && isStereoSetHeader(*h)) return std::move(*h);
   return genericHeader();
 }
 

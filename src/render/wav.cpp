@@ -4,10 +4,12 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "base/files.h"
 #include "generator/riff_shape.h"
 #include "instrument/segment.h"
+#include "render/tempo.h"
 
 namespace riff {
 
@@ -86,6 +88,35 @@ std::vector<SegmentUse> segmentPlan(const Riff& riff) {
 
 std::string SegmentSource::header() const { return genericHeader(); }
 
+const std::string& PassPerformances::take(const std::string& name, int take) {
+  auto [it, added] = takes_.try_emplace({name, take});
+  if (added) it->second = segments_.segment(name, take);
+  return it->second;
+}
+
+std::string PassPerformances::next(const std::string& name) {
+  const std::optional<SegmentRecipe> recipe = parseTempoSegmentName(name);
+  const int use = uses_[name]++;
+  const PerformancePair pair = performancesFor(use, recipe ? takesOf(*recipe) : 1);
+  const std::string& left = take(name, pair.left.take);
+  const std::string& right = take(name, pair.right.take);
+  constexpr std::size_t kFrame = kChannels * 2;
+  const std::size_t frames = std::max(left.size(), right.size()) / kFrame;
+  std::string out(frames * kFrame, '\0');
+  // Each side of the output copies one side of a take: its two bytes in every frame.
+  const auto copySide = [&out, frames](const std::string& from, int channel, std::size_t side) {
+    const auto at = static_cast<std::size_t>(channel) * 2;
+    const std::size_t whole = std::min(frames, from.size() / kFrame);
+    for (std::size_t f = 0; f < whole; ++f) {
+      out[f * kFrame + side] = from[f * kFrame + at];
+      out[f * kFrame + side + 1] = from[f * kFrame + at + 1];
+    }
+  };
+  copySide(left, pair.left.channel, 0);
+  copySide(right, pair.right.channel, 2);
+  return out;
+}
+
 std::string genericHeader() {
   std::string h;
   const auto u32 = [&h](std::uint32_t v) {
@@ -100,11 +131,11 @@ std::string genericHeader() {
   h += "WAVEfmt ";
   u32(16);
   u16(1);  // PCM
-  u16(1);  // mono
+  u16(kChannels);
   u32(kSampleRate);
-  u32(kSampleRate * 2);  // bytes per second
-  u16(2);                // bytes per frame
-  u16(16);               // bits per sample
+  u32(kSampleRate * kChannels * 2);  // bytes per second
+  u16(kChannels * 2);                // bytes per frame
+  u16(16);                           // bits per sample
   h += "data";
   u32(kHeaderDataSize);
   return h;
@@ -126,16 +157,23 @@ bool isCanonicalHeader(std::string_view h) {
 
 }  // namespace
 
+bool isStereoSetHeader(std::string_view header) {
+  static const std::string canonical = genericHeader();
+  return header.size() == kHeaderSize && header.substr(0, 4) == "RIFF" &&
+         header.substr(8, 28) == std::string_view(canonical).substr(8, 28) && header.substr(36, 4) == "data";
+}
+
 std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& segments, HeaderSizes sizes) {
   std::string data;
-  data.reserve(static_cast<std::size_t>(samplesFor(riff.tempo, kRiffLength)) * 2);
-  for (const SegmentUse& use : segmentPlan(riff)) data += segments.segment(use.name);
+  data.reserve(static_cast<std::size_t>(samplesFor(riff.tempo, kRiffLength)) * kChannels * 2);
+  PassPerformances pass(segments);
+  for (const SegmentUse& use : segmentPlan(riff)) data += pass.next(use.name);
   std::string out;
   out.reserve(header.size() + 2 * data.size());
   if (sizes == HeaderSizes::exact) {
-    // Segments last what their names say, so two passes are at most 2.8 MB (sixteen beats at
-    // 120, twice), far inside the 32-bit sizes, and even: no pad byte. The sizes are computed
-    // wide and capped so that they never wrap.
+    // Segments last what their names say, so two passes are at most 5.6 MB (sixteen beats of
+    // stereo frames at 120, twice), far inside the 32-bit sizes, and even: no pad byte. The sizes are
+    // computed wide and capped so that they never wrap.
     constexpr std::uint64_t kLargestData = 0xFFFFFFFFu - (kHeaderSize - 8);
     assert(2 * std::uint64_t{data.size()} <= kLargestData);
     const auto dataBytes =
@@ -153,7 +191,8 @@ std::string renderWav(const Riff& riff, std::string_view header, SegmentSource& 
 
 bool createWav(const Riff& riff, std::string_view header, SegmentSource& segments,
                const std::filesystem::path& path) {
-  return writeWholeFile(path, renderWav(riff, header, segments, HeaderSizes::fixed), Durability::scratch).ok();
+  return writeWholeFile(path, renderWav(riff, header, segments, HeaderSizes::fixed), Durability::scratch)
+      .ok();
 }
 
 bool exportWav(const Riff& riff, std::string_view header, SegmentSource& segments,

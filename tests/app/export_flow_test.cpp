@@ -108,7 +108,7 @@ TEST_F(ExportFiles, AWavAtAnotherTempoIsRenderedAtThatTempo) {
 // A failure found before the first write leaves the folder as it was, and says why.
 TEST_F(ExportFiles, AFailureSaysTheReasonAndWritesNothing) {
   struct FailingSegments final : SegmentSource {
-    std::string segment(const std::string&) override { throw std::runtime_error("no SoundFont"); }
+    std::string segment(const std::string&, int) override { throw std::runtime_error("no SoundFont"); }
   };
   struct Case {
     const char* name;

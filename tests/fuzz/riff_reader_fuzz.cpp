@@ -162,10 +162,10 @@ class SilentSegments final : public riff::SegmentSource {
   SilentSegments(const std::vector<riff::SegmentUse>& plan, int tempo) {
     for (const riff::SegmentUse& use : plan) lengths_[use.name] = riff::samplesFor(tempo, use.length);
   }
-  std::string segment(const std::string& name) override {
+  std::string segment(const std::string& name, int) override {
     const auto found = lengths_.find(name);
     require(found != lengths_.end(), "WAV: renders only segments of its plan");
-    return std::string(2 * static_cast<std::size_t>(found->second), '\0');
+    return std::string(static_cast<std::size_t>(found->second) * riff::kChannels * 2, '\0');
   }
 
  private:
@@ -192,7 +192,8 @@ void checkWav(const riff::Riff& r) {
   const std::string wav = riff::renderWav(r, header, segments);
   expect(wav.compare(0, header.size(), header) == 0, "WAV: the header comes first");
   const std::size_t data = wav.size() - header.size();
-  expect(data % 2 == 0 && data <= riff::kHeaderDataSize, "WAV: two passes within the header's data size");
+  expect(data % (riff::kChannels * 2) == 0 && data <= riff::kHeaderDataSize,
+         "WAV: two passes of whole frames within the header's data size");
 }
 
 // The text tab has seven lines of one width; the drawn tab draws every event.

@@ -1,5 +1,6 @@
 #include "render/wav.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -194,29 +195,102 @@ TEST(SegmentPlan, EveryRiffTheReaderAcceptsPlaysSixteenBeats) {
   EXPECT_GT(kRiffs - accepted, kRiffs / 10);
 }
 
-// Segments of recognisable bytes: the name's characters, repeated to its length.
+// Segments whose every sample says what it is: the name's number (in the order first asked),
+// the take and the side, as id * 16 + take * 2 + channel.
 class FixtureSource final : public SegmentSource {
  public:
-  std::string segment(const std::string& name) override {
-    requested.push_back(name);
+  std::string segment(const std::string& name, int take) override {
+    requested.push_back({name, take});
     const auto recipe = parseSegmentName(name);
-    std::string bytes(static_cast<std::size_t>(recipe->samples()) * 2, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = name[i % name.size()];
-    return bytes;
+    const auto [it, added] = ids.try_emplace(name, static_cast<int>(ids.size()) + 1);
+    std::vector<std::int16_t> frames(static_cast<std::size_t>(recipe->samples()) * kChannels);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      frames[i] = static_cast<std::int16_t>(it->second * 16 + take * 2 + static_cast<int>(i % 2));
+    return segmentBytes(frames);
   }
-  std::vector<std::string> requested;
+  std::vector<std::pair<std::string, int>> requested;
+  std::map<std::string, int> ids;
 };
+
+std::int16_t sampleAt(const std::string& bytes, std::size_t i) {
+  return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                   static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+}
+
+// What the fixture's frame says: the segment's id and the performance on each side.
+struct HeardFrame {
+  int id;
+  Performance left, right;
+  bool operator==(const HeardFrame&) const = default;
+};
+HeardFrame heardAt(const std::string& data, std::size_t frame) {
+  const int l = sampleAt(data, 2 * frame), r = sampleAt(data, 2 * frame + 1);
+  EXPECT_EQ(l / 16, r / 16) << "both sides of a frame play the same segment";
+  return {l / 16, {l % 16 / 2, l % 2}, {r % 16 / 2, r % 2}};
+}
+
+// Two passes of a riff whose eight chug beats are one segment: each use of it plays the next
+// pair of performances, both sides changing, beginning with the first take as recorded.
+TEST(RenderWav, RepeatedSegmentsRotateThroughThePerformancesOfTheirTakes) {
+  std::map<int, std::vector<NoteEvent>> beats;
+  for (int b : {2, 4, 6, 8, 10, 12, 14, 16}) beats[b] = {{52, 25}, {52, 25}, {52, 25}, {52, 25}};
+  const Riff riff = riffWith(120, beats);
+  FixtureSource source;
+  const std::string wav = renderWav(riff, genericHeader(), source, HeaderSizes::exact);
+  const std::string data = wav.substr(kHeaderSize);
+  const std::size_t passFrames = static_cast<std::size_t>(samplesFor(120, kRiffLength));
+  ASSERT_EQ(data.size(), 2 * passFrames * kChannels * 2);
+  EXPECT_EQ(data.substr(0, data.size() / 2), data.substr(data.size() / 2)) << "the two passes are alike";
+
+  // The chug beat sounds on beats 2, 4, ... 16 in positions 2 and 4 of the bar: two names, each
+  // four times a pass. Its first frame on each beat says which performances play it.
+  const std::size_t beat = passFrames / kBeats;
+  const auto at = [&](int b) { return heardAt(data, (static_cast<std::size_t>(b) - 1) * beat); };
+  const Performance l1{1, 0}, r1{1, 1}, l2{2, 0}, r2{2, 1};
+  const std::pair<Performance, Performance> expected[] = {{l1, r1}, {r1, l2}, {l2, r2}, {r2, l1}};
+  for (int b : {2, 4, 6, 8, 10, 12, 14, 16}) {
+    const int use = (b - 2) / 4;  // beats 2, 6, 10, 14 are position 2; 4, 8, 12, 16 position 4
+    const HeardFrame heard = at(b);
+    EXPECT_EQ(heard.left, expected[use].first) << "beat " << b;
+    EXPECT_EQ(heard.right, expected[use].second) << "beat " << b;
+    // The whole beat plays the same two performances.
+    EXPECT_EQ(heardAt(data, static_cast<std::size_t>(b) * beat - 1), heard) << "beat " << b;
+  }
+  // A segment with one take swaps its two sides at every use, beginning as recorded.
+  for (int b : {1, 3, 5, 15}) {
+    const bool asRecorded = (b - 1) / 2 % 2 == 0;
+    EXPECT_EQ(at(b).left, asRecorded ? l1 : r1) << b;
+    EXPECT_EQ(at(b).right, asRecorded ? r1 : l1) << b;
+  }
+  // Every take is fetched once, and only the chug segments' second takes are asked for.
+  std::map<std::pair<std::string, int>, int> asked;
+  for (const auto& r : source.requested) ++asked[r];
+  for (const auto& [what, times] : asked) {
+    EXPECT_EQ(times, 1) << what.first << " take " << what.second;
+    EXPECT_TRUE(what.second == 1 || what.first.find("_52_") != std::string::npos) << what.first;
+  }
+  EXPECT_EQ(asked.size(), 1 + 2 * 2u) << "the filler beat, and two takes of each chug beat";
+  EXPECT_EQ(renderWav(riff, genericHeader(), source, HeaderSizes::exact), wav)
+      << "the same riff, the same bytes";
+}
 
 TEST(RenderWav, IsTheHeaderAndTwoCopiesOfTheSegmentsInOrder) {
   const Riff riff = riffWith(120, {{3, {{64, 50}, {71, 50}}}, {16, {{kRest, 50}, {52, 50}}}});
   FixtureSource source;
   const std::string header = genericHeader();
   const std::string wav = renderWav(riff, header, source);
-  EXPECT_EQ(source.requested, namesOf(segmentPlan(riff)));
+  std::vector<std::string> names;
+  for (const auto& r : source.requested)
+    if (r.second == 1) names.push_back(r.first);
+  std::vector<std::string> planned;
+  for (const std::string& name : namesOf(segmentPlan(riff)))
+    if (std::find(planned.begin(), planned.end(), name) == planned.end()) planned.push_back(name);
+  EXPECT_EQ(names, planned);
   std::string data;
   FixtureSource again;
-  for (const std::string& name : source.requested) data += again.segment(name);
-  EXPECT_EQ(data.size(), static_cast<std::size_t>(samplesFor(120, kRiffLength)) * 2);
+  PassPerformances pass(again);
+  for (const SegmentUse& use : segmentPlan(riff)) data += pass.next(use.name);
+  EXPECT_EQ(data.size(), static_cast<std::size_t>(samplesFor(120, kRiffLength)) * kChannels * 2);
   EXPECT_EQ(wav, header + data + data);
 }
 
@@ -229,11 +303,23 @@ TEST(RenderWav, TheHeaderDeclaresPcmAndRoomForTheLongestRiff) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(h[at + 2])) << 16 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(h[at + 3])) << 24;
   };
+  const auto u16 = [&h](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(h[at]) | static_cast<unsigned char>(h[at + 1])
+                                                                         << 8);
+  };
   EXPECT_EQ(h.substr(0, 4), "RIFF");
   EXPECT_EQ(h.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(u32(16), 16u);
+  EXPECT_EQ(u16(20), 1u);  // PCM
+  EXPECT_EQ(u16(22), 2u);  // stereo
   EXPECT_EQ(u32(24), 44100u);
+  EXPECT_EQ(u32(28), 176400u);
+  EXPECT_EQ(u16(32), 4u);
+  EXPECT_EQ(u16(34), 16u);
   EXPECT_EQ(h.substr(36, 4), "data");
-  const std::uint32_t longest = 2u * static_cast<std::uint32_t>(samplesFor(120, kRiffLength)) * 2u;
+  EXPECT_TRUE(isStereoSetHeader(h));
+  // Two passes of sixteen beats at 120, in frames of two 16-bit samples.
+  const std::uint32_t longest = 2u * static_cast<std::uint32_t>(samplesFor(120, kRiffLength)) * 4u;
   EXPECT_GT(u32(40), longest);
   EXPECT_LT(u32(40), longest + longest / 10);
   EXPECT_EQ(u32(4), 36 + u32(40));
@@ -259,8 +345,8 @@ TEST_F(WavFiles, AnExportDeclaresItsTrueSizesAndTempWavKeepsTheFixedHeader) {
     ASSERT_TRUE(exportWav(riff, genericHeader(), source, exported));
     ASSERT_TRUE(createWav(riff, genericHeader(), source, temp));
     const std::string file = *readWholeFile(exported);
-    const std::uint32_t samples = 2u * static_cast<std::uint32_t>(samplesFor(tempo, kRiffLength));
-    EXPECT_EQ(file.size(), kHeaderSize + 2 * samples);
+    const std::uint32_t frames = 2u * static_cast<std::uint32_t>(samplesFor(tempo, kRiffLength));
+    EXPECT_EQ(file.size(), kHeaderSize + 4 * frames);
     EXPECT_EQ(u32At(file, 4), file.size() - 8) << tempo;
     EXPECT_EQ(u32At(file, 40), file.size() - kHeaderSize) << tempo;
     const std::string scratch = *readWholeFile(temp);
@@ -293,39 +379,64 @@ class SampleSetFolder : public test::TempFolderTest {
   }
 };
 
-TEST_F(SampleSetFolder, ReadsSegmentsAndStandsInSilenceForMissingOnesWithoutASoundFont) {
-  const std::string good(7350 * 2, 'x');
+TEST_F(SampleSetFolder, ReadsTakesAndStandsInStereoSilenceForMissingOnesWithoutASoundFont) {
+  const std::string good(7350 * 4, 'x');
+  const std::string chugs = "120_52_50_52_50_1";
+  const std::string first(22050 * 4, '1'), second(22050 * 4, '2');
   ASSERT_TRUE(writeWholeFile(dir / "set" / "180_64_50.wav", good));
-  ASSERT_TRUE(writeWholeFile(dir / "set" / "180_71_50.wav", "too short"));
+  ASSERT_TRUE(writeWholeFile(dir / "set" / "180_71_50.wav", std::string(7350 * 2, 'm')));  // mono
+  ASSERT_TRUE(writeWholeFile(dir / "set" / (chugs + ".wav"), first));
+  ASSERT_TRUE(writeWholeFile(dir / "set" / (chugs + "~2.wav"), second));
+  ASSERT_TRUE(writeWholeFile(dir / "set" / "genericheader.wav", std::string(kHeaderSize, 'h')));
   RecordingConsole console;
   SampleSet set(dir / "set", dir / "cache", std::nullopt, console);
   EXPECT_EQ(set.segment("180_64_50"), good);
+  EXPECT_EQ(set.segment(chugs, 1), first);
+  EXPECT_EQ(set.segment(chugs, 2), second);
+  EXPECT_EQ(set.segment(chugs, 3), first) << "a take past the segment's takes is its first";
+  EXPECT_EQ(set.segment("180_64_50", 2), good) << "a segment of one take";
   EXPECT_TRUE(console.lines.empty());
-  EXPECT_EQ(set.segment("180_71_50"), std::string(7350 * 2, '\0'));  // wrong size: missing
-  EXPECT_EQ(set.segment("120_52_50_52_50_1"), std::string(22050 * 2, '\0'));
-  ASSERT_GE(console.lines.size(), 2u);
-  EXPECT_NE(console.lines.back().find("120_52_50_52_50_1"), std::string::npos);
-  EXPECT_EQ(set.header(), genericHeader());
+  EXPECT_EQ(set.segment("180_71_50"), std::string(7350 * 4, '\0'));  // wrong size: missing
+  EXPECT_EQ(set.segment("120_52_50_52_50_2", 2), std::string(22050 * 4, '\0'));
+  EXPECT_EQ(set.segment("120_52_50_52_50_2", 1), std::string(22050 * 4, '\0'));
+  ASSERT_EQ(console.lines.size(), 3u) << "no SoundFont, then each missing segment once";
+  EXPECT_NE(console.lines[1].find("180_71_50"), std::string::npos);
+  EXPECT_NE(console.lines[2].find("120_52_50_52_50_2"), std::string::npos);
+  EXPECT_EQ(set.header(), genericHeader()) << "the folder's header is no stereo PCM header";
+  std::string stereo = genericHeader();
+  stereo[40] = 7;  // a header of the set's own, other sizes
+  ASSERT_TRUE(writeWholeFile(dir / "set" / "genericheader.wav", stereo));
+  EXPECT_EQ(set.header(), stereo);
+  std::string mono = genericHeader();
+  mono[22] = 1;
+  ASSERT_TRUE(writeWholeFile(dir / "set" / "genericheader.wav", mono));
+  EXPECT_EQ(set.header(), genericHeader()) << "an older set's mono header";
 }
 
-TEST_F(SampleSetFolder, RecordsAMissingSegmentIntoTheCacheOnDemand) {
+TEST_F(SampleSetFolder, RecordsAMissingTakeIntoTheCacheOnDemand) {
   const std::filesystem::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!std::filesystem::exists(soundFont)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
   RecordingConsole console;
-  const std::string name = "120_64_50_66_50";
+  const std::string name = "120_52_50_52_50_1";
+  const std::size_t bytes = 22050u * 4;
+  std::string takes[2];
   {
     SampleSet set(dir / "set", dir / "cache", soundFont, console);
-    const std::string recorded = set.segment(name);
-    EXPECT_EQ(recorded.size(), 22050u * 2);
-    EXPECT_NE(recorded, std::string(recorded.size(), '\0'));
-    ASSERT_EQ(console.lines.size(), 1u);
-    EXPECT_NE(console.lines[0].find("recorded missing segment " + name), std::string::npos);
-    EXPECT_EQ(readWholeFile(dir / "cache" / (name + ".wav")), recorded);
+    for (int take : {1, 2}) {
+      SCOPED_TRACE(take);
+      const std::string& recorded = takes[take - 1] = set.segment(name, take);
+      EXPECT_EQ(recorded.size(), bytes);
+      EXPECT_NE(recorded, std::string(recorded.size(), '\0'));
+      ASSERT_EQ(console.lines.size(), static_cast<std::size_t>(take));
+      EXPECT_NE(console.lines.back().find("recorded missing segment " + name), std::string::npos);
+      EXPECT_EQ(readWholeFile(dir / "cache" / segmentFileName(name, take)), recorded);
+    }
   }
-  // The next run finds it in the cache without recording again.
+  // The next run finds them in the cache without recording again.
   console.lines.clear();
   SampleSet set(dir / "set", dir / "cache", std::nullopt, console);
-  EXPECT_EQ(set.segment(name).size(), 22050u * 2);
+  EXPECT_EQ(set.segment(name, 1), takes[0]);
+  EXPECT_EQ(set.segment(name, 2), takes[1]);
   EXPECT_TRUE(console.lines.empty());
 }
 
@@ -335,7 +446,7 @@ TEST_F(SampleSetFolder, RecordsAgainWhatAnotherInstrumentCached) {
   const std::filesystem::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!std::filesystem::exists(soundFont)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
   const std::string name = "120_64_50_66_50";
-  const std::string stale(22050 * 2, 's');
+  const std::string stale(22050 * 4, 's');
   std::filesystem::create_directories(dir / "cache");
   ASSERT_TRUE(writeWholeFile(dir / "cache" / (name + ".wav"), stale));
   ASSERT_TRUE(writeWholeFile(dir / "cache" / kCacheStampFile, "code 0000\n"));

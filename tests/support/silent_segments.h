@@ -12,10 +12,10 @@ namespace riff::test {
 // Segment recordings of silence, exactly as long as their names say; counts what it was asked.
 class SilentSegments final : public SegmentSource {
  public:
-  std::string segment(const std::string& name) override {
+  std::string segment(const std::string& name, int) override {
     ++calls;
     const auto spec = parseSegmentName(name);
-    return std::string(spec ? static_cast<std::size_t>(spec->samples()) * 2 : 0, '\0');
+    return std::string(spec ? segmentFileBytes(*spec) : 0, '\0');
   }
   int calls = 0;
 };
