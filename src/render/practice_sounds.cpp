@@ -116,7 +116,8 @@ GuitarPass PracticeSounds::guitar(const Riff& riff, int tempo, const BarReady& r
     if (ready)
       for (int bar = 1; bar <= pass.length / kBarLength; ++bar) {
         GuitarPass soFar{tempo, bar * kBarLength, {}};
-        soFar.samples.assign(pass.samples.begin(), pass.samples.begin() + gridSample(tempo, soFar.length));
+        soFar.samples.assign(pass.samples.begin(),
+                             pass.samples.begin() + gridSample(tempo, soFar.length) * kChannels);
         if (!ready(bar, soFar)) break;
       }
     return pass;
@@ -125,14 +126,15 @@ GuitarPass PracticeSounds::guitar(const Riff& riff, int tempo, const BarReady& r
   if (kept()) return pass;  // made meanwhile by another caller
 
   GuitarPass made{tempo, 0, {}};
-  made.samples.reserve(static_cast<std::size_t>(gridSample(tempo, pass.length)));
+  made.samples.reserve(static_cast<std::size_t>(gridSample(tempo, pass.length)) * kChannels);
+  PassPerformances performances(set_);
   for (const SegmentUse& use : plan) {
-    const std::vector<std::int16_t> samples = segmentSamples(set_.segment(use.name));
-    const auto start = static_cast<std::size_t>(gridSample(tempo, made.length));
+    const std::vector<std::int16_t> samples = segmentSamples(performances.next(use.name));
+    const auto start = static_cast<std::size_t>(gridSample(tempo, made.length)) * kChannels;
     made.length += use.length;
-    const auto end = static_cast<std::size_t>(gridSample(tempo, made.length));
-    // Each segment starts on the grid; one a sample or two shorter than its place (at a tempo
-    // whose beat is no whole number of samples) leaves them silent, which its fade-out reached.
+    const auto end = static_cast<std::size_t>(gridSample(tempo, made.length)) * kChannels;
+    // Each segment starts on the grid; one a frame or two shorter than its place (at a tempo
+    // whose beat is no whole number of frames) leaves them silent, which its fade-out reached.
     made.samples.resize(end, 0);
     std::copy_n(samples.begin(), std::min(samples.size(), end - start),
                 made.samples.begin() + static_cast<std::ptrdiff_t>(start));

@@ -68,12 +68,12 @@ class PracticeSounds {
   bool hasDrums(const Riff& riff, int tempo, int bar = 0, Timekeeper timekeeper = Timekeeper::hiHat) const;
 
   // The drum part of drumPlan(riff) at `tempo` over the riff (bar 0) or one bar (1 to kBars),
-  // as long as that range of the riff's guitar pass: each stroke starts on the grid; a drum struck
-  // again cuts its last stroke short (but the crash, which rings on); what rings past the end is
-  // wrapped round to the start, so the part loops. The strokes are the SoundFont's drum kit,
-  // each recorded once and kept in the cache folder (recorded again when the SoundFont or the
-  // kit's code changed; used as they are when no SoundFont is known, as the guitar's are); the
-  // part is silent, with a console line the first time, when there is neither kit nor strokes.
+  // mono, as many samples as that range of the riff's guitar pass has frames: each stroke starts on the grid;
+  // a drum struck again cuts its last stroke short (but the crash, which rings on); what rings past the end
+  // is wrapped round to the start, so the part loops. The strokes are the SoundFont's drum kit, each recorded
+  // once and kept in the cache folder (recorded again when the SoundFont or the kit's code changed; used as
+  // they are when no SoundFont is known, as the guitar's are); the part is silent, with a console line the
+  // first time, when there is neither kit nor strokes.
   std::vector<std::int16_t> drums(const Riff& riff, int tempo, int bar = 0,
                                   Timekeeper timekeeper = Timekeeper::hiHat);
 

@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "generator/riff.h"
+#include "instrument/segment.h"
 
 namespace riff {
 
-// One pass of a riff's guitar at a tempo: its segments joined on the tempo's grid (gridSample).
+// One pass of a riff's guitar at a tempo: its segments joined on the tempo's grid (gridSample),
+// the two sides of the double-tracked guitar as the riff's WAV lays them out (PassPerformances).
 struct GuitarPass {
   int tempo = 120;
   int length = 0;                     // hundredths of a beat it covers: kRiffLength for a whole riff
-  std::vector<std::int16_t> samples;  // gridSample(tempo, length) of them
+  std::vector<std::int16_t> samples;  // gridSample(tempo, length) frames of kChannels, interleaved
+  std::size_t frames() const { return samples.size() / kChannels; }
 };
 
 // The part of a riff a take loops: the whole riff (bar 0) or one of its bars, 1 to kBars.
@@ -29,7 +32,7 @@ BarRange barRange(int bar, int length);
 
 // The clicks of one bar at `tempo`: a 20 ms click (a fading sine, the first beat's at 1760 Hz,
 // the others' at 1320) at the start of each of its kBeatsPerBar beats on the grid, silence
-// between; gridSample(tempo, kBarLength) samples.
+// between; gridSample(tempo, kBarLength) mono samples (a take sounds them in both sides).
 std::vector<std::int16_t> clickBar(int tempo);
 
 // What goes into a take besides the guitar.
@@ -41,29 +44,30 @@ struct TakeOptions {
 
 // One sound to play: the count-in (when asked for), then the loop. Playing [loopStart, loopEnd)
 // again and again continues without a gap or a step: the drums' ringing at its end goes on at its
-// start.
+// start. Positions count frames (a left and a right sample).
 struct Take {
   int tempo = 120;
-  std::vector<std::int16_t> samples;  // 16-bit mono at kSampleRate
-  std::size_t loopStart = 0;          // the first sample of the riff (or bar): after the count-in
-  std::size_t loopEnd = 0;            // one past its last: samples.size()
+  std::vector<std::int16_t> samples;  // 16-bit stereo frames at kSampleRate, interleaved
+  std::size_t loopStart = 0;          // the first frame of the riff (or bar): after the count-in
+  std::size_t loopEnd = 0;            // one past its last: frames()
+  std::size_t frames() const { return samples.size() / kChannels; }
 };
 
 // The loudest a take's mix may reach: what would go past it is scaled down, the whole take alike.
 inline constexpr int kTakeCeiling = 32000;  // -0.2 dBFS
 
-// The take of `guitar` as the options say, with `drums` (a part as long as the guitar's range,
-// see PracticeSounds::drums; empty for none) mixed in. The guitar alone is its own samples, byte
-// for byte; when clicks or drums added to it would pass kTakeCeiling, the whole take is scaled so
-// that its peak is at it.
+// The take of `guitar` as the options say, with `drums` (a mono part as long as the guitar's
+// range, see PracticeSounds::drums; empty for none) mixed in. Clicks and drums sound equally in
+// both sides. The guitar alone is its own samples, byte for byte; when clicks or drums added to it
+// would pass kTakeCeiling, the whole take is scaled so that its peak is at it.
 Take practiceTake(const GuitarPass& guitar, std::span<const std::int16_t> drums, const TakeOptions& options);
 
-// The take as a WAV file's bytes: the canonical 44-byte header with its exact sizes, then the
-// samples.
+// The take as a WAV file's bytes: the canonical 44-byte stereo header with its exact sizes, then
+// the frames.
 std::string takeWav(const Take& take);
 
-// One moment of the light: from `sample` (and `ms`, unrounded) after the start of a pass, event
-// `event` (0-based in the riff) is lit; -1 for none.
+// One moment of the light: from frame `sample` (and `ms`, unrounded) after the start of a pass,
+// event `event` (0-based in the riff) is lit; -1 for none.
 struct LitStep {
   std::int64_t sample;
   double ms;

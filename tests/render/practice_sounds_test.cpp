@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -76,20 +77,21 @@ TEST_F(PracticeSoundsTest, ANewTempoIsRecordedBarByBarThenKeptInMemoryAndOnDisk)
   // Stopped after its first bar: that bar alone, and nothing kept in memory.
   const GuitarPass first = sounds.guitar(riff, tempo, [](int, const GuitarPass&) { return false; });
   EXPECT_EQ(first.length, kBarLength);
-  EXPECT_EQ(first.samples.size(), static_cast<std::size_t>(gridSample(tempo, kBarLength)));
+  EXPECT_EQ(first.frames(), static_cast<std::size_t>(gridSample(tempo, kBarLength)));
+  EXPECT_EQ(first.samples.size(), first.frames() * kChannels);
   EXPECT_FALSE(sounds.hasGuitar(riff, tempo));
 
   std::vector<int> bars;
   std::vector<std::size_t> sizes;
   const GuitarPass pass = sounds.guitar(riff, tempo, [&](int done, const GuitarPass& soFar) {
     bars.push_back(done);
-    sizes.push_back(soFar.samples.size());
+    sizes.push_back(soFar.frames());
     return true;
   });
   EXPECT_EQ(bars, (std::vector<int>{1, 2, 3, 4}));
   for (std::size_t b = 0; b < sizes.size(); ++b)
     EXPECT_EQ(sizes[b], static_cast<std::size_t>(gridSample(tempo, kBarLength * static_cast<int>(b + 1))));
-  ASSERT_EQ(pass.samples.size(), static_cast<std::size_t>(gridSample(tempo, kRiffLength)));
+  ASSERT_EQ(pass.frames(), static_cast<std::size_t>(gridSample(tempo, kRiffLength)));
   EXPECT_TRUE(std::equal(first.samples.begin(), first.samples.end(), pass.samples.begin()));
   EXPECT_TRUE(sounds.hasGuitar(riff, tempo));
   EXPECT_GT(analysis::peakDbfs(pass.samples), -20.0) << "the riff sounds";
@@ -100,8 +102,16 @@ TEST_F(PracticeSoundsTest, ANewTempoIsRecordedBarByBarThenKeptInMemoryAndOnDisk)
   EXPECT_FALSE(names.empty());
   Riff at = riff;
   at.tempo = tempo;
-  for (const SegmentUse& use : segmentPlan(at))
-    EXPECT_TRUE(fs::exists(cache() / (use.name + ".wav"))) << use.name;
+  // Every take the pass played: the first of each segment, the second of a chug segment heard
+  // more than once (its second use plays from it).
+  std::map<std::string, int> uses;
+  for (const SegmentUse& use : segmentPlan(at)) ++uses[use.name];
+  for (const auto& [name, times] : uses) {
+    EXPECT_TRUE(fs::exists(cache() / segmentFileName(name))) << name;
+    if (times > 1 && takesOf(*parseTempoSegmentName(name)) == 2) {
+      EXPECT_TRUE(fs::exists(cache() / segmentFileName(name, 2))) << name;
+    }
+  }
   RecordingConsole later;
   PracticeSounds again(set, cache(), std::nullopt, later);
   EXPECT_EQ(again.guitar(riff, tempo).samples, pass.samples);
@@ -118,7 +128,7 @@ TEST_F(PracticeSoundsTest, CallersOnTwoThreadsGetTheSamePassRecordedOnce) {
   std::thread two([&] { b = sounds.guitar(riff, 150); });
   one.join();
   two.join();
-  EXPECT_EQ(a.samples.size(), static_cast<std::size_t>(gridSample(150, kRiffLength)));
+  EXPECT_EQ(a.frames(), static_cast<std::size_t>(gridSample(150, kRiffLength)));
   EXPECT_EQ(a.samples, b.samples);
 }
 

@@ -82,13 +82,24 @@ int crossings(std::span<const std::int16_t> samples, std::size_t at) {
   return n;
 }
 
-// A guitar pass of recognisable samples: sample i is i % 1000 + 1, never 0.
+// A guitar pass of recognisable frames: frame i is i % 1000 + 1 on the left and its negative on
+// the right, never 0.
 GuitarPass rampPass(int tempo, int length = kRiffLength) {
   GuitarPass pass{tempo, length, {}};
-  pass.samples.resize(static_cast<std::size_t>(gridSample(tempo, length)));
-  for (std::size_t i = 0; i < pass.samples.size(); ++i)
-    pass.samples[i] = static_cast<std::int16_t>(i % 1000 + 1);
+  pass.samples.resize(static_cast<std::size_t>(gridSample(tempo, length)) * kChannels);
+  for (std::size_t i = 0; i < pass.samples.size(); ++i) {
+    const auto v = static_cast<std::int16_t>(i / 2 % 1000 + 1);
+    pass.samples[i] = i % 2 == 0 ? v : static_cast<std::int16_t>(-v);
+  }
   return pass;
+}
+
+// One side (0 left, 1 right) of interleaved stereo samples.
+std::vector<std::int16_t> side(const std::vector<std::int16_t>& stereo, std::size_t channel) {
+  std::vector<std::int16_t> out;
+  out.reserve(stereo.size() / 2);
+  for (std::size_t i = channel; i < stereo.size(); i += 2) out.push_back(stereo[i]);
+  return out;
 }
 
 TEST(PracticeTake, ACountInBarThenTheLoopOnTheSameGrid) {
@@ -109,11 +120,16 @@ TEST(PracticeTake, ACountInBarThenTheLoopOnTheSameGrid) {
 
     const GuitarPass pass = rampPass(tempo);
     const Take take = practiceTake(pass, {}, {0, true, false});
-    EXPECT_EQ(take.loopStart, bar.size());
-    EXPECT_EQ(take.loopEnd, take.samples.size());
-    EXPECT_TRUE(std::equal(bar.begin(), bar.end(), take.samples.begin()));
+    EXPECT_EQ(take.loopStart, bar.size()) << "positions count frames";
+    EXPECT_EQ(take.loopEnd, take.frames());
+    ASSERT_EQ(take.samples.size(), (bar.size() + pass.frames()) * kChannels);
+    // The count-in's clicks in both sides alike, then the guitar's frames as they are.
+    for (std::size_t c = 0; c < 2; ++c) {
+      const std::vector<std::int16_t> heard = side(take.samples, c);
+      EXPECT_TRUE(std::equal(bar.begin(), bar.end(), heard.begin())) << "side " << c;
+    }
     EXPECT_TRUE(std::equal(pass.samples.begin(), pass.samples.end(),
-                           take.samples.begin() + static_cast<std::ptrdiff_t>(take.loopStart)));
+                           take.samples.begin() + static_cast<std::ptrdiff_t>(take.loopStart * kChannels)));
   }
 }
 
@@ -126,16 +142,19 @@ TEST(PracticeTake, OneBarLoopsThatBarAloneAndTheClickFollowsItsBeats) {
     const auto from = static_cast<std::size_t>(gridSample(tempo, bar == 0 ? 0 : (bar - 1) * kBarLength));
     const auto to = static_cast<std::size_t>(gridSample(tempo, bar == 0 ? kRiffLength : bar * kBarLength));
     EXPECT_EQ(plain.loopStart, 0u);
-    ASSERT_EQ(plain.samples.size(), to - from);
+    EXPECT_EQ(plain.loopEnd, to - from);
+    ASSERT_EQ(plain.samples.size(), (to - from) * kChannels);
     EXPECT_TRUE(std::equal(plain.samples.begin(), plain.samples.end(),
-                           pass.samples.begin() + static_cast<std::ptrdiff_t>(from)));
+                           pass.samples.begin() + static_cast<std::ptrdiff_t>(from * kChannels)));
     // With the click: the difference from the plain take is a click at every beat of the range,
-    // counted from the range's start, higher on each bar's first beat.
+    // counted from the range's start, higher on each bar's first beat, the same in both sides.
     const Take clicked = practiceTake(pass, {}, {bar, false, true});
     std::vector<std::int16_t> difference(clicked.samples.size());
     for (std::size_t i = 0; i < difference.size(); ++i)
       difference[i] = static_cast<std::int16_t>(clicked.samples[i] - plain.samples[i]);
-    const std::vector<std::size_t> starts = clickStarts(difference);
+    const std::vector<std::int16_t> left = side(difference, 0);
+    EXPECT_EQ(side(difference, 1), left);
+    const std::vector<std::size_t> starts = clickStarts(left);
     const int beats = bar == 0 ? kBeats : kBeatsPerBar;
     ASSERT_EQ(starts.size(), static_cast<std::size_t>(beats));
     const int origin = bar == 0 ? 0 : (bar - 1) * kBarLength;
@@ -143,8 +162,8 @@ TEST(PracticeTake, OneBarLoopsThatBarAloneAndTheClickFollowsItsBeats) {
       const auto grid =
           static_cast<std::size_t>(gridSample(tempo, origin + 100 * b) - gridSample(tempo, origin));
       EXPECT_LE(starts[static_cast<std::size_t>(b)] - grid, 1u) << b;
-      EXPECT_NEAR(crossings(difference, starts[static_cast<std::size_t>(b)]),
-                  2 * (b % 4 == 0 ? 1760 : 1320) / 50, 2)
+      EXPECT_NEAR(crossings(left, starts[static_cast<std::size_t>(b)]), 2 * (b % 4 == 0 ? 1760 : 1320) / 50,
+                  2)
           << b;
     }
   }
@@ -152,12 +171,16 @@ TEST(PracticeTake, OneBarLoopsThatBarAloneAndTheClickFollowsItsBeats) {
 
 TEST(PracticeTake, TheMixNeverClipsAndTheGuitarAloneIsUntouched) {
   const int tempo = 120;
-  // A guitar at the set's loudest (-1.5 dBFS) in square waves, and drums as loud, in phase.
-  GuitarPass loud{tempo, kRiffLength,
-                  std::vector<std::int16_t>(static_cast<std::size_t>(gridSample(tempo, kRiffLength)))};
-  for (std::size_t i = 0; i < loud.samples.size(); ++i)
-    loud.samples[i] = static_cast<std::int16_t>(i / 50 % 2 ? 27570 : -27570);
-  const std::vector<std::int16_t> drums = loud.samples;
+  // A guitar at the set's loudest (-1.5 dBFS) in square waves, opposite in its two sides, and
+  // drums (mono) as loud, in phase with the left.
+  const auto frames = static_cast<std::size_t>(gridSample(tempo, kRiffLength));
+  GuitarPass loud{tempo, kRiffLength, std::vector<std::int16_t>(frames * kChannels)};
+  std::vector<std::int16_t> drums(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    drums[i] = static_cast<std::int16_t>(i / 50 % 2 ? 27570 : -27570);
+    loud.samples[2 * i] = drums[i];
+    loud.samples[2 * i + 1] = static_cast<std::int16_t>(-drums[i]);
+  }
   const struct {
     const char* what;
     bool withDrums, click, countIn;
@@ -181,10 +204,15 @@ TEST(PracticeTake, TheMixNeverClipsAndTheGuitarAloneIsUntouched) {
     // The sum would pass full scale: the whole take is brought down to the ceiling, no further.
     EXPECT_EQ(peak, kTakeCeiling);
     // And scaled alike: the guitar's two levels keep their ratio where nothing else sounds.
-    const std::size_t quiet = take.loopStart + static_cast<std::size_t>(gridSample(tempo, 50)) + 100;
+    const std::size_t quiet = (take.loopStart + static_cast<std::size_t>(gridSample(tempo, 50)) + 100) * 2;
     if (!c.withDrums) {
       EXPECT_NE(take.samples[quiet], 0);
-      EXPECT_EQ(take.samples[quiet], -take.samples[quiet + 50]);
+      EXPECT_EQ(take.samples[quiet], -take.samples[quiet + 100]);
+      EXPECT_EQ(take.samples[quiet], -take.samples[quiet + 1]);
+    } else {
+      // The drums doubled the left, in phase, and cancelled the right.
+      EXPECT_EQ(take.samples[quiet + 1], 0);
+      EXPECT_NE(take.samples[quiet], 0);
     }
   }
 }
@@ -200,7 +228,8 @@ TEST(PracticeTake, TheWavDeclaresItsExactSizes) {
     return v;
   };
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
-  EXPECT_EQ(u32(40), 2 * take.samples.size());
+  EXPECT_EQ(wav.substr(8, 28), genericHeader().substr(8, 28)) << "16-bit stereo at 44.1 kHz";
+  EXPECT_EQ(u32(40), 4 * take.frames());
   EXPECT_EQ(u32(4), 36 + u32(40));
   EXPECT_EQ(static_cast<std::int16_t>(static_cast<unsigned char>(wav[kHeaderSize + 2 * 5]) |
                                       static_cast<unsigned char>(wav[kHeaderSize + 2 * 5 + 1]) << 8),
