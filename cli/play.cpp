@@ -286,9 +286,10 @@ void quietAlsa() {
 
 PlayTake playTake(const std::vector<std::int16_t>& twoPasses, int tempo, bool countIn, int loops) {
   PlayTake take;
-  if (countIn) take.samples = countInClicks(tempo);
-  take.riffFrom = static_cast<std::int64_t>(take.samples.size());
-  const auto play = static_cast<std::int64_t>(twoPasses.size());
+  if (countIn)
+    for (const std::int16_t v : countInClicks(tempo)) take.samples.insert(take.samples.end(), {v, v});
+  take.riffFrom = take.frames();
+  const auto play = static_cast<std::int64_t>(twoPasses.size() / kChannels);
   if (loops > 0 && take.riffFrom + loops * play <= kLongestTake) take.held = loops;
   take.samples.reserve(take.samples.size() + static_cast<std::size_t>(take.held) * twoPasses.size());
   for (int i = 0; i < take.held; ++i)
@@ -299,7 +300,7 @@ PlayTake playTake(const std::vector<std::int16_t>& twoPasses, int tempo, bool co
 int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio, PlayerHost& host,
                 std::optional<TerminalSize> terminal, std::ostream& out) {
   const PlayTake& take = playback.take;
-  const engine::Audio::Sound sound = audio.loadSamples(take.samples);
+  const engine::Audio::Sound sound = audio.loadSamples(take.samples, kChannels);
   if (sound == 0) return 1;
   struct Release {
     engine::Audio& audio;
@@ -307,7 +308,7 @@ int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio
     ~Release() { audio.release(sound); }
   } release{audio, sound};
   TabDisplay display(out, terminal, riff);
-  const auto length = static_cast<std::int64_t>(take.samples.size());
+  const std::int64_t length = take.frames();
   const std::int64_t play = (length - take.riffFrom) / std::max(1, take.held);
   const std::int64_t pass = std::max<std::int64_t>(1, play / 2);
   // Samples heard at the end of the last play; until stopped, never.

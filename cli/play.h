@@ -29,7 +29,8 @@ struct PlayOptions {
 int playingTempo(int tempo, int speed);
 
 // The count-in: one bar (kBeatsPerBar beats) at `tempo`, a short click at the start of every
-// beat, the first one higher. Its samples, and how long it lasts.
+// beat, the first one higher. Its mono samples (a take sounds them in both sides), and how long
+// it lasts.
 std::vector<std::int16_t> countInClicks(int tempo);
 double countInMs(int tempo);
 
@@ -95,20 +96,21 @@ class PlayerHost {
 
 // The one sound riffgen play plays: the count-in's bar of clicks (when asked for), then the riff's
 // two passes `held` times over, so that the riff follows the clicks on the beat grid to the
-// sample and each play the one before without a gap. `riffFrom` is the riff's first sample in it.
+// sample and each play the one before without a gap. `riffFrom` is the riff's first frame in it.
 struct PlayTake {
-  std::vector<std::int16_t> samples;  // 16-bit mono at kSampleRate
-  std::int64_t riffFrom = 0;          // the count-in's length; 0 without one
+  std::vector<std::int16_t> samples;  // 16-bit stereo frames at kSampleRate, interleaved
+  std::int64_t riffFrom = 0;          // the count-in's length in frames; 0 without one
   int held = 1;                       // plays of the two passes it holds
+  std::int64_t frames() const { return static_cast<std::int64_t>(samples.size() / kChannels); }
 };
 
-// The longest a take holding every play may be: a longer --loop holds the two passes once and
-// loops them in the mixer (stopped after the last play, when the light sees it end).
+// The longest a take holding every play may be, in frames: a longer --loop holds the two passes
+// once and loops them in the mixer (stopped after the last play, when the light sees it end).
 inline constexpr std::int64_t kLongestTake = std::int64_t{10} * 60 * kSampleRate;
 
-// The take of `twoPasses` (the riff's two passes at `tempo`): the count-in first when asked for;
-// every one of `loops` plays when they fit in kLongestTake, else one (as for loops 0, until
-// stopped).
+// The take of `twoPasses` (the riff's two passes at `tempo`, interleaved stereo frames as its
+// WAV holds them): the count-in first when asked for, in both sides; every one of `loops` plays
+// when they fit in kLongestTake, else one (as for loops 0, until stopped).
 PlayTake playTake(const std::vector<std::int16_t>& twoPasses, int tempo, bool countIn, int loops);
 
 // What playback plays, and how.
@@ -118,7 +120,7 @@ struct Playback {
   int loops = 1;    // plays of the two passes; 0: until stopped
 };
 
-// Loads the take on `audio` (Audio::loadSamples), plays it on the audio's practice loop
+// Loads the take on `audio` as stereo (Audio::loadSamples), plays it on the audio's practice loop
 // (Audio::playLoop) and lights the tab on `out` as the loop's position says: nothing during the
 // count-in, then every event from the sample it starts at, pass after pass. A take that holds
 // every play is played once; otherwise the riff loops from the take's riffFrom, stopped

@@ -18,8 +18,10 @@ Take buildTake(PracticeSounds& sounds, const Riff& riff, int tempo, const Practi
   Take take = practiceTake(guitar, drums, {practice.bar, practice.countIn, practice.click});
   if (!practice.loop) {
     // Twice through, as Play plays a riff.
-    const std::vector<std::int16_t> again(take.samples.begin() + static_cast<std::ptrdiff_t>(take.loopStart),
-                                          take.samples.begin() + static_cast<std::ptrdiff_t>(take.loopEnd));
+    const auto frame = [&take](std::size_t at) {
+      return take.samples.begin() + static_cast<std::ptrdiff_t>(at * kChannels);
+    };
+    const std::vector<std::int16_t> again(frame(take.loopStart), frame(take.loopEnd));
     take.samples.insert(take.samples.end(), again.begin(), again.end());
   }
   return take;
@@ -103,7 +105,7 @@ void PracticePlayback::makeTake(int pass, std::function<void(Take)> then) {
 
 void PracticePlayback::start(Take take) {
   const engine::Audio::Sound before = sound_;
-  sound_ = audio_.loadSamples(take.samples);
+  sound_ = audio_.loadSamples(take.samples, kChannels);
   if (sound_ == 0) {  // no loop in this audio: nothing to play
     sound_ = before;
     end();
@@ -130,7 +132,7 @@ void PracticePlayback::step() {
     end();
     return;
   }
-  const auto length = static_cast<std::int64_t>(take_.samples.size());
+  const auto length = static_cast<std::int64_t>(take_.frames());
   const auto loopStart = static_cast<std::int64_t>(take_.loopStart);
   const engine::LoopPlace place = engine::loopPlace(*position, length, practice_.loop ? loopStart : -1);
   const std::int64_t passLength = steps_.empty() ? 0 : steps_.back().sample;

@@ -283,7 +283,8 @@ TEST_F(PracticeFlow, TheLoopPlaysPassAfterPassWithTheLightOnEveryPassUntilStop) 
   const double origin = play();
   const std::vector<LitStep> pass = steps(tempo);
   const auto expected = static_cast<std::size_t>(gridSample(tempo, kRiffLength));
-  EXPECT_TRUE(audioSaid("samples " + std::to_string(expected) + " -> 1")) << platform.audio.lines.back();
+  EXPECT_TRUE(audioSaid("samples " + std::to_string(expected) + " stereo -> 1"))
+      << platform.audio.lines.back();
   EXPECT_TRUE(audioSaid("loop 1 from 0"));  // no count-in: the whole take loops
   const auto atMs = [this](double ms) { at(ms); };
   const auto litNow = [this] { return lit(); };
@@ -314,7 +315,7 @@ TEST_F(PracticeFlow, ASlowerTempoPlaysTwiceAtItsOwnGridAndEnds) {
   const double origin = play();
   const std::vector<LitStep> pass = steps(tempo);
   EXPECT_NEAR(pass.back().ms, gridMs(tempo, kRiffLength), 0.01);
-  EXPECT_TRUE(audioSaid("samples " + std::to_string(2 * gridSample(tempo, kRiffLength)) + " -> 1"));
+  EXPECT_TRUE(audioSaid("samples " + std::to_string(2 * gridSample(tempo, kRiffLength)) + " stereo -> 1"));
   EXPECT_TRUE(audioSaid("loop 1 from -1"));  // played once
   const auto atMs = [this](double ms) { at(ms); };
   const auto litNow = [this] { return lit(); };
@@ -335,7 +336,7 @@ TEST_F(PracticeFlow, ACountInLeadsTheLoopByOneBarWithNothingLit) {
   key("l");
   const double origin = play();
   const std::int64_t bar = gridSample(tempo, kBarLength);
-  EXPECT_TRUE(audioSaid("samples " + std::to_string(bar + gridSample(tempo, kRiffLength)) + " -> 1"));
+  EXPECT_TRUE(audioSaid("samples " + std::to_string(bar + gridSample(tempo, kRiffLength)) + " stereo -> 1"));
   EXPECT_TRUE(audioSaid("loop 1 from " + std::to_string(bar)));
   const double lead = gridMs(tempo, kBarLength);
   for (const double ms : {1.0, lead / 2, lead - 2}) {
@@ -358,7 +359,7 @@ TEST_F(PracticeFlow, OneBarLoopsThatBarsEventsAlone) {
   const double origin = play();
   const std::vector<LitStep> pass = steps(tempo, 3);
   EXPECT_NEAR(pass.back().ms, gridMs(tempo, kBarLength), 0.01);
-  EXPECT_TRUE(audioSaid("samples " + std::to_string(gridSample(tempo, kBarLength)) + " -> 1"));
+  EXPECT_TRUE(audioSaid("samples " + std::to_string(gridSample(tempo, kBarLength)) + " stereo -> 1"));
   // Only the third bar's events light, pass after pass.
   const BarRange range = barRange(3, kRiffLength);
   int start = 0;

@@ -360,9 +360,19 @@ int litEventOf(const std::string& frame, const std::vector<int>& columns) {
   return it == columns.end() ? -2 : static_cast<int>(it - columns.begin());
 }
 
-// The riff's two passes at `tempo` as silence: as long as the set's or the instrument's.
+// The riff's two passes at `tempo` as silent stereo frames: as long as the set's or the
+// instrument's.
 std::vector<std::int16_t> silentPasses(const Riff& riff, int tempo) {
-  return std::vector<std::int16_t>(static_cast<std::size_t>(2 * passLight(riff, tempo).back().sample), 0);
+  return std::vector<std::int16_t>(
+      static_cast<std::size_t>(2 * passLight(riff, tempo).back().sample) * kChannels, 0);
+}
+
+// Mono samples as stereo frames, the same in both sides.
+std::vector<std::int16_t> bothSides(const std::vector<std::int16_t>& mono) {
+  std::vector<std::int16_t> frames;
+  frames.reserve(2 * mono.size());
+  for (const std::int16_t v : mono) frames.insert(frames.end(), {v, v});
+  return frames;
 }
 
 std::vector<std::int16_t> joined(std::vector<std::int16_t> first, const std::vector<std::int16_t>& then,
@@ -372,7 +382,7 @@ std::vector<std::int16_t> joined(std::vector<std::int16_t> first, const std::vec
 }
 
 TEST(PlayTake, HoldsTheCountInThenTheTwoPassesForEveryPlayThatFits) {
-  const std::vector<std::int16_t> passes = {1, -2, 3, -4, 5, -6};
+  const std::vector<std::int16_t> passes = {1, -2, 3, -4, 5, -6};  // three frames
   const struct {
     int tempo;
     bool countIn;
@@ -383,12 +393,13 @@ TEST(PlayTake, HoldsTheCountInThenTheTwoPassesForEveryPlayThatFits) {
     SCOPED_TRACE(testing::Message() << c.tempo << " bpm, " << c.loops << " plays, count-in " << c.countIn);
     const std::vector<std::int16_t> clicks = c.countIn ? countInClicks(c.tempo) : std::vector<std::int16_t>{};
     const PlayTake take = playTake(passes, c.tempo, c.countIn, c.loops);
-    EXPECT_EQ(take.riffFrom, static_cast<std::int64_t>(clicks.size()));
+    EXPECT_EQ(take.riffFrom, static_cast<std::int64_t>(clicks.size())) << "frames";
     EXPECT_EQ(take.held, c.held);
-    EXPECT_EQ(take.samples, joined(clicks, passes, c.held));
+    // The count-in's clicks in both sides, then the passes' frames as they are.
+    EXPECT_EQ(take.samples, joined(bothSides(clicks), passes, c.held));
   }
   // Plays past kLongestTake are not held: the two passes once, to loop.
-  const std::vector<std::int16_t> minute(60 * kSampleRate, 7);
+  const std::vector<std::int16_t> minute(60 * kSampleRate * kChannels, 7);
   EXPECT_EQ(playTake(minute, 120, false, 10).held, 10);  // ten minutes exactly
   EXPECT_EQ(playTake(minute, 120, true, 10).held, 1);    // and a bar more
   EXPECT_EQ(playTake(minute, 120, true, 9).held, 9);
@@ -416,8 +427,8 @@ TEST(PlayRun, OneSoundHoldsTheCountInAndThePlaysAndTheLightFollowsItOnTheGrid) {
     const std::vector<LitStep> pass = passLight(r, c.tempo);
     const std::int64_t lead = c.countIn ? kBeatsPerBar * kSampleRate * 60 / c.tempo : 0;
     const std::string length = std::to_string(lead + c.loops * 2 * pass.back().sample);
-    EXPECT_EQ(audio.lines, (std::vector<std::string>{"samples " + length + " -> 1", "loop 1 from " + length,
-                                                     "stop loop", "release 1"}));
+    EXPECT_EQ(audio.lines, (std::vector<std::string>{"samples " + length + " stereo -> 1",
+                                                     "loop 1 from " + length, "stop loop", "release 1"}));
     // Each event lit at its sample of each pass after the count-in, and nothing at the end.
     std::vector<std::pair<std::int64_t, int>> expected;
     for (int p = 0; p < 2 * c.loops; ++p)
@@ -456,7 +467,7 @@ TEST(PlayRun, UntilStoppedTheRiffLoopsInTheMixerAndTheLightFollowsEveryPass) {
     EXPECT_NEAR(host.now, 19000, 2.1);
     const int lead = countIn ? 88200 : 0;
     EXPECT_EQ(audio.lines,
-              (std::vector<std::string>{"samples " + std::to_string(lead + 176400) + " -> 1",
+              (std::vector<std::string>{"samples " + std::to_string(lead + 176400) + " stereo -> 1",
                                         "loop 1 from " + std::to_string(lead), "stop all", "release 1"}));
     // The light went through every pass: each of the four events lit once a second, from the
     // riff's start to the signal.
@@ -475,8 +486,8 @@ TEST(PlayRun, UntilStoppedTheRiffLoopsInTheMixerAndTheLightFollowsEveryPass) {
   std::ostringstream out;
   EXPECT_EQ(runPlayback(r, {playTake(passes, 120, true, 1), 120, 3}, audio, host, TerminalSize{80, 30}, out),
             0);
-  EXPECT_EQ(audio.lines,
-            (std::vector<std::string>{"samples 264600 -> 1", "loop 1 from 88200", "stop loop", "release 1"}));
+  EXPECT_EQ(audio.lines, (std::vector<std::string>{"samples 264600 stereo -> 1", "loop 1 from 88200",
+                                                   "stop loop", "release 1"}));
   EXPECT_NEAR(host.now, 2000 + 3 * 4000, 0.03);
   const std::vector<std::string> frames = framesOf(out.str());
   EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
@@ -782,14 +793,9 @@ TEST(PlayOnATerminal, OnTheDiskDriverTheRiffFollowsTheCountInExactlyOneBarAfterI
   ASSERT_FALSE(riff.empty());
   // The count-in found in what the device was handed, its first click where its bar begins;
   // the riff, every sample of it, one bar of four beats on.
-  // The device plays stereo frames: a mono sound in both sides.
-  const auto bothSides = [](const std::vector<std::int16_t>& mono) {
-    std::vector<std::int16_t> frames;
-    for (const std::int16_t v : mono) frames.insert(frames.end(), {v, v});
-    return frames;
-  };
+  // The device plays stereo frames: the count-in's clicks in both sides, the riff's frames as
+  // its WAV holds them.
   const std::vector<std::int16_t> clicks = bothSides(countInClicks(read.riff->tempo));
-  riff = bothSides(riff);
   const auto start = std::search(heard.begin(), heard.end(), clicks.begin(), clicks.end());
   ASSERT_NE(start, heard.end()) << "no count-in in " << heard.size() << " samples";
   EXPECT_EQ((start - heard.begin()) % 2, 0) << "the count-in starts inside a frame";
