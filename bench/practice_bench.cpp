@@ -55,7 +55,7 @@ void BM_FirstBarAtNewTempo(benchmark::State& state) {
     const GuitarPass first = sounds.guitar(riff, tempo, [](int, const GuitarPass&) { return false; });
     benchmark::DoNotOptimize(first.samples.data());
     state.PauseTiming();
-    state.counters["bar_s"] = static_cast<double>(first.samples.size()) / kSampleRate;
+    state.counters["bar_s"] = static_cast<double>(first.frames()) / kSampleRate;
     state.ResumeTiming();
   }
 }

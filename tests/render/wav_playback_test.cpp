@@ -1,9 +1,11 @@
-// The rendering as a real player sees it: SDL_mixer loads temp.wav whole.
+// The rendering as a real player sees it: SDL_mixer, opened in stereo as the app's sound is,
+// loads temp.wav whole, its frames as they are.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ class Mixer : public ::testing::Test {
   static void SetUpTestSuite() {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    ASSERT_EQ(Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 1, 1024), 0) << Mix_GetError();
+    ASSERT_EQ(Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, kChannels, 1024), 0) << Mix_GetError();
   }
   static void TearDownTestSuite() {
     Mix_CloseAudio();
@@ -44,8 +46,10 @@ TEST_F(Mixer, LoadsTheWholeRenderingOfRiffsAtBothTempos) {
     ASSERT_TRUE(createWav(riff, set.header(), set, wav));
     Mix_Chunk* chunk = Mix_LoadWAV(wav.c_str());
     ASSERT_NE(chunk, nullptr) << Mix_GetError();
-    // Two passes of sixteen beats, two bytes a sample.
-    EXPECT_EQ(chunk->alen, static_cast<Uint32>(2 * samplesFor(riff.tempo, kRiffLength) * 2));
+    // Two passes of sixteen beats, four bytes a frame, read without a conversion.
+    const std::string rendered = renderWav(riff, set.header(), set, HeaderSizes::exact).substr(kHeaderSize);
+    ASSERT_EQ(chunk->alen, static_cast<Uint32>(2 * samplesFor(riff.tempo, kRiffLength) * 4));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(chunk->abuf), chunk->alen), rendered);
     Mix_FreeChunk(chunk);
   }
   EXPECT_TRUE(tempos[0] && tempos[1]);
