@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/bands.h"
 #include "analysis/tone.h"
 #include "instrument/cabinet.h"
 #include "instrument/instrument.h"
@@ -89,42 +90,6 @@ TEST(Cabinet, FiltersSinesAsItsResponseSays) {
   EXPECT_LT(cabinet.responseDb(14000) - mids, -30);
 }
 
-// Third-octave band levels (IEC centres 25 Hz to 20 kHz) of the long-term power spectrum: the
-// power of 8192-sample Hann frames, half overlapping, summed into each band.
-struct Bands {
-  std::vector<double> centre, power;
-  double total = 0;
-
-  double reLoudestDb(double hz) const {
-    return 10 * std::log10(at(hz) / *std::max_element(power.begin(), power.end()));
-  }
-  double reWholeDb(double hz) const { return 10 * std::log10(at(hz) / total); }
-  double at(double hz) const {
-    for (std::size_t b = 0; b < centre.size(); ++b)
-      if (std::fabs(centre[b] / hz - 1) < 0.03) return power[b];
-    ADD_FAILURE() << "no band at " << hz << " Hz";
-    return 0;
-  }
-};
-
-Bands thirdOctaves(const std::vector<float>& x) {
-  constexpr std::size_t kFrame = 8192;
-  Bands bands;
-  for (int b = -16; b <= 13; ++b) bands.centre.push_back(1000 * std::pow(10.0, b / 10.0));
-  bands.power.assign(bands.centre.size(), 0.0);
-  for (std::size_t at = 0; at + kFrame <= x.size(); at += kFrame / 2) {
-    const an::Spectrum s = an::powerSpectrum(std::span(x).subspan(at, kFrame));
-    for (std::size_t k = 1; k < s.power.size(); ++k) {
-      const double hz = static_cast<double>(k) * s.binHz;
-      bands.total += s.power[k];
-      for (std::size_t b = 0; b < bands.centre.size(); ++b)
-        if (hz >= bands.centre[b] * std::pow(2.0, -1.0 / 6) && hz < bands.centre[b] * std::pow(2.0, 1.0 / 6))
-          bands.power[b] += s.power[k];
-    }
-  }
-  return bands;
-}
-
 const std::filesystem::path kSetSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 // A riff's worth of segments through the instrument as the set records them, both sides summed:
@@ -157,20 +122,30 @@ TEST(AmpChainSpectrum, ALowEndAndAirWithoutFizzOverARiffsSegments) {
     const StereoRecording r = instrument.recordTake(*recipe);
     for (std::size_t i = 0; i < r.left.size(); ++i) riff.push_back(0.5f * (r.left[i] + r.right[i]));
   }
-  const Bands bands = thirdOctaves(riff);
+  an::LongTermSpectrum spectrum;
+  spectrum.add(riff);
+  const std::vector<an::Band> bands = an::thirdOctaveBands(spectrum);
+  const std::vector<double> reLoudest = an::reLoudestDb(bands);
   std::string table;
-  for (std::size_t b = 0; b < bands.centre.size(); ++b)
-    table += std::to_string(std::lround(bands.centre[b])) + " Hz " +
-             std::to_string(bands.reLoudestDb(bands.centre[b])) + "\n";
+  for (std::size_t b = 0; b < bands.size(); ++b)
+    table += std::to_string(bands[b].centre) + " Hz " + std::to_string(reLoudest[b]) + " dB\n";
   SCOPED_TRACE(table);
-  EXPECT_GE(bands.reLoudestDb(80), -8);
-  EXPECT_GE(bands.reLoudestDb(100), -8);
-  EXPECT_GE(bands.reLoudestDb(6300), -25);
-  EXPECT_LE(bands.reLoudestDb(6300), -12);
-  EXPECT_GE(bands.reLoudestDb(8000), -35);
-  EXPECT_LE(bands.reLoudestDb(8000), -20);
-  for (const double hz : {10000.0, 12500.0, 16000.0, 20000.0})
-    EXPECT_LE(bands.reWholeDb(hz), -40) << hz << " Hz";
+  const auto level = [&](double centre) {
+    for (std::size_t b = 0; b < bands.size(); ++b)
+      if (bands[b].centre == centre) return reLoudest[b];
+    ADD_FAILURE() << "no band at " << centre << " Hz";
+    return 0.0;
+  };
+  EXPECT_GE(level(80), -8);
+  EXPECT_GE(level(100), -8);
+  EXPECT_GE(level(6300), -25);
+  EXPECT_LE(level(6300), -12);
+  EXPECT_GE(level(8000), -35);
+  EXPECT_LE(level(8000), -20);
+  for (const an::Band& band : bands) {
+    if (band.centre < 10000) continue;
+    EXPECT_LE(10 * std::log10(band.power / spectrum.total()), -40) << band.centre << " Hz";
+  }
 }
 
 }  // namespace
