@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace riff {
 
@@ -244,13 +245,18 @@ struct AmpChain::Host {
     }
   }
 
-  void stop(Stage& stage) {
-    if (stage.active) lilv_instance_deactivate(stage.instance);
-    if (stage.instance) {
+  // Deactivates (when active) and frees an instance; nothing for none.
+  void release(LilvInstance* instance, bool active) {
+    if (active) lilv_instance_deactivate(instance);
+    if (instance) {
       const std::lock_guard catalogue(worldLock());
       const Hush hush;
-      lilv_instance_free(stage.instance);
+      lilv_instance_free(instance);
     }
+  }
+
+  void stop(Stage& stage) {
+    release(stage.instance, stage.active);
     stage.active = false;
     stage.instance = nullptr;
   }
@@ -281,9 +287,19 @@ struct AmpChain::Host {
 
   // Plays `buffer` through one stage, from a new instance: the plugins keep state across
   // activations, so a fresh start is the only way to the same output for the same input.
+  // The new instance is made before the last one is freed: the amplifier's plugin frees what
+  // its instances share along with the last of them, and loses about 160 KB each time, so an
+  // instrument that restarted it alone grew by that much with every recording.
   void run(Stage& stage, std::vector<float>& buffer) {
-    stop(stage);
-    start(stage);
+    LilvInstance* const previous = std::exchange(stage.instance, nullptr);
+    const bool wasActive = std::exchange(stage.active, false);
+    try {
+      start(stage);
+    } catch (...) {
+      release(previous, wasActive);
+      throw;
+    }
+    release(previous, wasActive);
     lilv_instance_activate(stage.instance);
     stage.active = true;
     serviceWorker(stage.instance);

@@ -155,6 +155,25 @@ TEST(SampleSetBuilderMemory, FurtherSynthesisersShareTheSoundFontsSamples) {
   EXPECT_LT((residentMegabytes() - one) / 3, fontMegabytes / 4) << "the font is " << fontMegabytes << " MB";
 }
 
+// One job records hundreds of takes with one instrument: nothing of a recording may stay behind
+// once it is handed over (the amplifier's plugin lost about 160 KB each time it was restarted
+// alone, 0.7 GB over a set on one job).
+TEST(SampleSetBuilderMemory, AnInstrumentHoldsNothingMoreAfterEachRecording) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer holds freed memory back from reuse";
+#endif
+  Instrument instrument(kSoundFont);
+  const SegmentRecipe recipe = *parseSegmentName(smallCatalog()[0]);
+  const auto record = [&](int times) {
+    for (int i = 0; i < times; ++i)
+      EXPECT_EQ(instrument.recordTake(recipe, 1 + i % 2).left.size(), recipe.samples());
+  };
+  record(20);
+  const double before = residentMegabytes();
+  record(200);
+  EXPECT_LT(residentMegabytes() - before, 12.0) << "after 200 recordings";
+}
+
 TEST_F(SampleSetBuilderTest, RefusesANameThatIsNoSegment) {
   const BuildResult result = buildSampleSet(dir, kSoundFont, {"120_64_50", "120_bogus"}, 1, false);
   EXPECT_NE(result.error.find("120_bogus"), std::string::npos) << result.error;
