@@ -84,4 +84,29 @@ void SumPower::add(std::span<const float> left, std::span<const float> right) {
 
 double SumPower::db() const { return left_ + right_ > 0 ? powerDb(sum_ / (left_ + right_)) : kFloorDb; }
 
+Repeats repeatedStarts(std::span<const float> left, std::span<const float> right,
+                       const std::vector<std::size_t>& starts, const std::vector<std::size_t>& lengths) {
+  const std::size_t n = std::min(starts.size(), lengths.size());
+  Repeats out{std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n)};
+  // The first `length` samples of x from a and from b, as far as x holds them, and equally far.
+  const auto same = [](std::span<const float> x, std::size_t a, std::size_t b, std::size_t length) {
+    const std::size_t endA = std::min(x.size(), a + length), endB = std::min(x.size(), b + length);
+    if (a >= endA || b >= endB || endA - a != endB - b) return false;
+    return std::equal(x.begin() + static_cast<std::ptrdiff_t>(a),
+                      x.begin() + static_cast<std::ptrdiff_t>(endA),
+                      x.begin() + static_cast<std::ptrdiff_t>(b));
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (i == j || lengths[i] != lengths[j]) continue;
+      const bool l = same(left, starts[i], starts[j], lengths[i]);
+      const bool r = same(right, starts[i], starts[j], lengths[i]);
+      out.left[i] = out.left[i] || l;
+      out.right[i] = out.right[i] || r;
+      out.both[i] = out.both[i] || (l && r);
+    }
+  }
+  return out;
+}
+
 }  // namespace riff::analysis

@@ -1,7 +1,8 @@
-// Measures of a band and of two channels: a band-pass filter, the correlation of two signals and
-// what their sum keeps of their power.
+// Measures of a band and of two channels: a band-pass filter, the correlation of two signals,
+// what their sum keeps of their power, and sounds of a recording that repeat another exactly.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -26,5 +27,16 @@ class SumPower {
  private:
   double sum_ = 0, left_ = 0, right_ = 0;
 };
+
+// Which sounds of a two-channel recording begin exactly as another of them does: sound i starts
+// at starts[i] and is compared over its first lengths[i] samples with every other sound of the
+// same length, sample for sample. `left` and `right` say so for each side alone, `both` for the
+// two sides of one and the same other sound. A sound running past the end of the recording is
+// compared over what it holds of it, and only with another cut to the same length.
+struct Repeats {
+  std::vector<bool> both, left, right;
+};
+Repeats repeatedStarts(std::span<const float> left, std::span<const float> right,
+                       const std::vector<std::size_t>& starts, const std::vector<std::size_t>& lengths);
 
 }  // namespace riff::analysis

@@ -162,6 +162,14 @@ double fallMs(std::span<const float> x, double belowDb, double peakWithinMs, dou
   return static_cast<double>(x.size()) * 1000 / kRate;
 }
 
+double riseDb(std::span<const float> x, std::size_t at, double beforeMs, double gapMs, double afterMs) {
+  const std::size_t before = samplesIn(beforeMs), gap = samplesIn(gapMs);
+  const double earlier = rms(x, at >= before ? at - before : 0, at >= gap ? at - gap : 0);
+  const double later = rms(x, at, at + samplesIn(afterMs));
+  if (later <= 0) return kFloorDb;
+  return earlier > 0 ? std::min(-kFloorDb, amplitudeDb(later / earlier)) : -kFloorDb;
+}
+
 double peakDbfs(std::span<const std::int16_t> samples) {
   int peak = 0;
   for (std::int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));

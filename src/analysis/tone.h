@@ -80,6 +80,13 @@ double decayDb(std::span<const float> x, double atMs, double windowMs = 10);
 // The length of x when it never falls that far; 0 for silence or a stretch shorter than a window.
 double fallMs(std::span<const float> x, double belowDb = 20, double peakWithinMs = 30, double windowMs = 5);
 
+// How far the level rises at sample `at`: the RMS of x[at, at + afterMs) against that of
+// x[at - beforeMs, at - gapMs) (the gap keeps a sound that starts a little early out of the
+// level before it), in dB. kFloorDb when the stretch after is silent, and at most -kFloorDb when
+// the one before is.
+double riseDb(std::span<const float> x, std::size_t at, double beforeMs = 20, double gapMs = 2,
+              double afterMs = 20);
+
 // The largest sample's magnitude in dB against full scale (32768); kFloorDb for silence.
 double peakDbfs(std::span<const std::int16_t> samples);
 

@@ -176,6 +176,28 @@ TEST(Fall, TimeToFall20DbUnderThePeak) {
   }
 }
 
+// The level after a moment against the level just before it, a 2 ms gap left out before it.
+TEST(Rise, LevelAfterAgainstBefore) {
+  struct Case {
+    std::string name;
+    std::function<double(double)> f;
+    double db;
+  };
+  const auto tone = [](double before, double after) {
+    return [before, after](double t) { return (t < 50 ? before : after) * sine(2000, t); };
+  };
+  const std::vector<Case> cases = {
+      {"tenfold", tone(0.05, 0.5), 20},
+      {"steady", tone(0.3, 0.3), 0},
+      {"halved", tone(0.4, 0.2), -6.02},
+      // A pick landing 1.5 ms early falls in the gap, not in the level before.
+      {"early by 1.5 ms", [](double t) { return (t < 48.5 ? 0.05 : 0.5) * sine(2000, t); }, 20},
+      {"from silence", tone(0, 0.5), -kFloorDb},
+      {"into silence", tone(0.5, 0), kFloorDb},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(riseDb(make(100, c.f), samplesIn(50)), c.db, 0.1) << c.name;
+}
+
 TEST(Level, PeakAndClipping) {
   struct Case {
     std::vector<std::int16_t> samples;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -189,6 +190,40 @@ TEST(Stereo, ADelayedCopyShowsCombNotchesWhereTheyFall) {
                  fractionalOctaveBands(ir, 150, 5000, 12));
   EXPECT_TRUE(notches(flat, 6).empty());
   EXPECT_NEAR(median(flat), 0, 0.3);
+}
+
+// Five sounds of 100 samples in a recording: the third repeats the first on the left only, the
+// fourth repeats the first on both sides, the fifth is cut short by the end of the recording.
+TEST(Stereo, SoundsThatStartAsAnotherDoes) {
+  const std::vector<float> l0 = noise(100, 7), r0 = noise(100, 8);
+  std::vector<float> left = noise(500, 9), right = noise(500, 10);
+  const auto put = [](std::vector<float>& into, const std::vector<float>& what, std::size_t at) {
+    std::copy(what.begin(), what.end(), into.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  put(left, l0, 0), put(right, r0, 0);
+  put(left, l0, 200);
+  put(left, l0, 300), put(right, r0, 300);
+  const std::vector<std::size_t> starts = {0, 100, 200, 300, 450};
+  const Repeats r = repeatedStarts(left, right, starts, {100, 100, 100, 100, 100});
+  EXPECT_EQ(r.both, (std::vector<bool>{true, false, false, true, false}));
+  EXPECT_EQ(r.left, (std::vector<bool>{true, false, true, true, false}));
+  EXPECT_EQ(r.right, (std::vector<bool>{true, false, false, true, false}));
+
+  // Compared over its own length only: the first 50 samples of the fourth repeat the first's, so
+  // two 50-sample sounds there are repeats, but not against a 100-sample sound.
+  const Repeats shorter = repeatedStarts(left, right, {0, 300, 100}, {50, 50, 100});
+  EXPECT_EQ(shorter.both, (std::vector<bool>{true, true, false}));
+  // A change of one sample on one side is no repeat on that side.
+  right[350] += 1e-3f;
+  EXPECT_EQ(repeatedStarts(left, right, starts, {100, 100, 100, 100, 100}).both,
+            (std::vector<bool>{false, false, false, false, false}));
+  // A sound cut short by the end is no repeat of a whole one that starts as it does (the 50
+  // samples at 450 copied to 400), and two cut alike are compared over what there is of them.
+  std::vector<float> tail = left;
+  std::copy(tail.begin() + 450, tail.end(), tail.begin() + 400);
+  EXPECT_FALSE(repeatedStarts(tail, tail, {400, 450}, {100, 100}).both[0]);
+  const Repeats cut = repeatedStarts(left, left, {450, 450}, {100, 100});
+  EXPECT_EQ(cut.both, (std::vector<bool>{true, true}));
 }
 
 }  // namespace
