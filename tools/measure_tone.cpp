@@ -1,6 +1,7 @@
 // measure_tone: how a sample set sounds where it matters for riffs. Composes riffs over varied
-// sliders and lays one pass of each out from the set's stereo recordings as playback does (each
-// use of a segment plays the performance pair performancesFor gives), then reports, each row
+// sliders and lays one pass of each out from the set's stereo recordings as playback does (the
+// renderer's PassPerformances: each use of a segment plays the performance pair performancesFor
+// gives), then reports, each row
 // against its target:
 //  - the level's dip at joints between two segments against note changes inside a segment,
 //    both between two plain fretted notes (mono sum);
@@ -147,15 +148,30 @@ struct Layout {
   std::vector<PlacedEvent> events;
 };
 
-// Lays the riff's segments end to end, the use-th sounding of each segment name in the pass
-// playing the performances performancesFor(use, takes) gives on the left and the right; nothing
-// (with the missing name in `error`) when the set lacks a segment.
+// The set's recordings as the renderer asks for them.
+class SetSource : public riff::SegmentSource {
+ public:
+  explicit SetSource(const SegmentFiles& set) : set_(set) {}
+  std::string segment(const std::string& name, int take) override {
+    const auto file = set_.find(name);
+    if (file == set_.end() || take < 1 || take > static_cast<int>(file->second.takes.size())) return {};
+    return riff::segmentBytes(file->second.takes[static_cast<std::size_t>(take - 1)]);
+  }
+
+ private:
+  const SegmentFiles& set_;
+};
+
+// Lays the riff's segments end to end as the renderer does (PassPerformances: the use-th
+// sounding of a segment name in the pass plays the performances performancesFor gives on the
+// left and the right); nothing (with the missing name in `error`) when the set lacks a segment.
 std::optional<Layout> layOut(const riff::Riff& riff, const SegmentFiles& set, std::string& error) {
   Layout out;
   out.tempo = riff.tempo;
-  const std::vector<riff::SegmentUse> plan = riff::segmentPlan(riff);
-  std::map<std::string, int> uses;
+  SetSource source(set);
+  riff::PassPerformances pass(source);
   int hundredths = 0;
+  const std::vector<riff::SegmentUse> plan = riff::segmentPlan(riff);
   for (std::size_t s = 0; s < plan.size(); ++s) {
     const auto file = set.find(plan[s].name);
     if (file == set.end()) {
@@ -163,8 +179,6 @@ std::optional<Layout> layOut(const riff::Riff& riff, const SegmentFiles& set, st
       return std::nullopt;
     }
     const riff::SegmentRecipe& recipe = file->second.recipe;
-    const riff::PerformancePair pair =
-        riff::performancesFor(uses[plan[s].name]++, static_cast<int>(file->second.takes.size()));
     const std::size_t origin = out.left.size();
     int at = 0;
     for (const riff::SegmentEvent& e : recipe.events) {
@@ -175,13 +189,12 @@ std::optional<Layout> layOut(const riff::Riff& riff, const SegmentFiles& set, st
       out.events.push_back({e.code, start, end, s, from, hundredths + at});
     }
     hundredths += recipe.length();
-    const auto play = [&](const riff::Performance& p, std::vector<float>& into) {
-      const std::vector<float> samples =
-          side(file->second.takes[static_cast<std::size_t>(p.take - 1)], p.channel);
+    const std::vector<std::int16_t> frames = riff::segmentSamples(pass.next(plan[s].name));
+    for (int channel = 0; channel < riff::kChannels; ++channel) {
+      const std::vector<float> samples = side(frames, channel);
+      std::vector<float>& into = channel == 0 ? out.left : out.right;
       into.insert(into.end(), samples.begin(), samples.end());
-    };
-    play(pair.left, out.left);
-    play(pair.right, out.right);
+    }
   }
   out.mono.resize(out.left.size());
   for (std::size_t i = 0; i < out.mono.size(); ++i) out.mono[i] = (out.left[i] + out.right[i]) / 2;
@@ -199,6 +212,7 @@ struct Measures {
   std::vector<double> harmonicAttack;
   std::vector<double> chugBeats, noteBeats;  // RMS of the mono sum, dB
   std::vector<double> chugFalls;             // ms
+  std::vector<double> chugFallsSmooth;       // ms, over windows longer than a period of the low E
   an::LongTermSpectrum mono, left, right, sum;
   std::vector<double> correlations;  // one a pass
   an::SumPower sumPower;
@@ -217,8 +231,12 @@ constexpr double kDecayMs = 60;     // when a chug's level is compared with its 
 constexpr double kLooseMs = 6;
 constexpr double kAttackWindowMs = 60;
 constexpr double kFallEventMs = 150;  // chugs at least this long have their fall measured
-constexpr double kRepeatMs = 60;      // the start of a chug compared for repeats
-constexpr double kBandLowHz = 150;    // the guitar's band, where the sides' likeness matters
+// A 5 ms window is shorter than a period of the low E (12 ms): its level ripples by several dB
+// and first crosses a threshold before the sound's trend does. The fall is also read over 15 ms
+// windows, for comparison.
+constexpr double kSmoothFallMs = 15;
+constexpr double kRepeatMs = 60;    // the start of a chug compared for repeats
+constexpr double kBandLowHz = 150;  // the guitar's band, where the sides' likeness matters
 constexpr double kBandHighHz = 5000;
 constexpr double kHighLowHz = 1500;  // the pick's band, which a chord cut off leaves to a chug
 constexpr double kHighHighHz = 6000;
@@ -234,39 +252,20 @@ double rmsDb(std::span<const float> x, std::size_t from, std::size_t to) {
   return an::amplitudeDb(an::rms(x, from, to));
 }
 
-// Whether the first `length` samples of both spans are there and equal.
-bool sameStart(std::span<const float> a, std::size_t aFrom, std::span<const float> b, std::size_t bFrom,
-               std::size_t length) {
-  return aFrom + length <= a.size() && bFrom + length <= b.size() &&
-         std::equal(a.begin() + static_cast<std::ptrdiff_t>(aFrom),
-                    a.begin() + static_cast<std::ptrdiff_t>(aFrom + length),
-                    b.begin() + static_cast<std::ptrdiff_t>(bFrom));
-}
-
 // The chugs of a pass whose first kRepeatMs (or whole event, if shorter) equal another chug's
 // of the pass: on both sides, on the left, on the right.
 void countRepeats(const Layout& r, Measures& m) {
-  std::vector<const PlacedEvent*> chugs;
-  for (const PlacedEvent& e : r.events)
-    if (isAnyChug(e.code)) chugs.push_back(&e);
-  const auto length = [](const PlacedEvent& e) {
-    return std::min(e.end - e.start, an::samplesIn(kRepeatMs));
-  };
-  for (const PlacedEvent* a : chugs) {
-    bool both = false, left = false, right = false;
-    for (const PlacedEvent* b : chugs) {
-      if (a == b || length(*a) != length(*b)) continue;
-      const bool l = sameStart(r.left, a->start, r.left, b->start, length(*a));
-      const bool rr = sameStart(r.right, a->start, r.right, b->start, length(*a));
-      left = left || l;
-      right = right || rr;
-      both = both || (l && rr);
-    }
-    ++m.chugs;
-    m.repeated += both;
-    m.repeatedLeft += left;
-    m.repeatedRight += right;
+  std::vector<std::size_t> starts, lengths;
+  for (const PlacedEvent& e : r.events) {
+    if (!isAnyChug(e.code)) continue;
+    starts.push_back(e.start);
+    lengths.push_back(std::min(e.end - e.start, an::samplesIn(kRepeatMs)));
   }
+  const an::Repeats repeats = an::repeatedStarts(r.left, r.right, starts, lengths);
+  m.chugs += starts.size();
+  m.repeated += static_cast<std::size_t>(std::count(repeats.both.begin(), repeats.both.end(), true));
+  m.repeatedLeft += static_cast<std::size_t>(std::count(repeats.left.begin(), repeats.left.end(), true));
+  m.repeatedRight += static_cast<std::size_t>(std::count(repeats.right.begin(), repeats.right.end(), true));
 }
 
 void measureRiff(const Layout& r, Measures& m) {
@@ -281,8 +280,10 @@ void measureRiff(const Layout& r, Measures& m) {
     }
     const std::span<const float> sound = x.subspan(e.start, e.end - e.start);
     if (riff::isHarmonic(e.code)) m.harmonicAttack.push_back(an::attackMs(attackSpan(x, e.start, e.end), 3));
-    if (e.code == riff::kChug && sound.size() >= an::samplesIn(kFallEventMs))
+    if (e.code == riff::kChug && sound.size() >= an::samplesIn(kFallEventMs)) {
       m.chugFalls.push_back(an::fallMs(sound, 20, 30, 5));
+      m.chugFallsSmooth.push_back(an::fallMs(sound, 20, 30, kSmoothFallMs));
+    }
     if (sound.size() < spectrumLength) continue;  // too short for the spectrum and the decay
     const an::Spectrum spectrum = an::powerSpectrum(sound.first(spectrumLength));
     const auto add = [&](std::vector<double>& centroid, std::vector<double>& above,
@@ -331,10 +332,7 @@ void measureRiff(const Layout& r, Measures& m) {
     const PlacedEvent& e = r.events[i];
     const PlacedEvent& before = r.events[i - 1];
     if (!isAnyChug(e.code) || !riff::isPowerChord(before.code) || before.from / 100 != e.from / 100) continue;
-    const std::size_t from = e.start >= an::samplesIn(20) ? e.start - an::samplesIn(20) : 0;
-    const double beforeDb = rmsDb(high, from, e.start - std::min(e.start, an::samplesIn(2)));
-    const double afterDb = rmsDb(high, e.start, e.start + an::samplesIn(20));
-    m.chordChugRises.push_back(afterDb - beforeDb);
+    m.chordChugRises.push_back(an::riseDb(high, e.start, 20, 2, 20));
   }
 }
 
@@ -552,6 +550,7 @@ void reportNewRows(const Measures& m, const SegmentFiles& set) {
   const double fall = an::median(m.chugFalls);
   row("chug fall", med(m.chugFalls) + " ms to 20 dB under the attack" + count(m.chugFalls.size()),
       verdict("60..130 ms", !m.chugFalls.empty() && fall >= 60 && fall <= 130));
+  row("", med(m.chugFallsSmooth) + " ms over 15 ms windows (a 5 ms level ripples on the low E)");
 
   // 3 and 4: the long-term third octaves of the mono sum.
   const std::vector<an::Band> bands = an::thirdOctaveBands(m.mono);
@@ -601,7 +600,7 @@ void reportNewRows(const Measures& m, const SegmentFiles& set) {
   const double corr = an::median(m.correlations);
   row("correlation",
       med(m.correlations, 2) + " between the sides, " + fixed(kBandLowHz, 0) + " Hz to " +
-          fixed(kBandHighHz / 1000, 0) + " kHz" + count(m.correlations.size()) + " passes",
+          fixed(kBandHighHz / 1000, 0) + " kHz over " + std::to_string(m.correlations.size()) + " passes",
       verdict("0.2..0.7", !m.correlations.empty() && corr >= 0.2 && corr <= 0.7));
   const double sumDb = m.sumPower.db();
   const std::vector<an::Band> sumBands = an::fractionalOctaveBands(m.sum, kBandLowHz, kBandHighHz, 12);
