@@ -63,9 +63,9 @@ constexpr int kPolyphony = 96;      // a segment sounds three dozen voices at mo
 constexpr int kFlushBlocks = 4096;  // a generous bound on a cut voice's last blocks
 
 // MIDI controllers and values used here.
+constexpr int kVolume = 7;
 constexpr int kExpression = 11;
 constexpr int kPitchCentre = 8192;
-constexpr int kQuarterTone = 2048;    // with the default +-2 semitone wheel range
 constexpr int kHammerWheelRange = 4;  // semitones
 constexpr int kHammerSemitone = 8192 / kHammerWheelRange;
 static_assert(kHammerWheelRange >= kLargestRise, "the wheel reaches the figure's widest rise");
@@ -85,19 +85,46 @@ constexpr double kChugGate = 0.65;
 constexpr double kChugDecayPerSecond = 70.0;
 constexpr double kChugDecayFloor = 18.0;
 
-// After the amplifier: what a player's muting hand and a noise gate do. A chug holds for a
-// moment, then falls fast; a muted hit is a short scratch; rests are silent.
-constexpr double kChugHoldSeconds = 0.010;
-constexpr double kChugFallDbPerSecond = 560.0;
+// After the amplifier: what a player's muting hand and a noise gate do. The hand lets a chug
+// ring for a moment (each performance its own, between these), then it falls; a muted hit is a
+// short scratch; rests are silent.
+constexpr double kChugHoldShortest = 0.030;
+constexpr double kChugHoldLongest = 0.045;
+constexpr double kChugFallDbPerSecond = 300.0;
 constexpr double kChugFloorDb = -50.0;
+// The muted string's body against a note, and its pick attack above that for its first moment,
+// back to the body over as long again: the attack is what makes a chug cut through (after a
+// chord too) and keeps it bright, the body what makes it heavy.
+constexpr double kChugBodyDb = -2.0;
+constexpr double kChugPunchDb = 11.0;
+constexpr double kChugPunchSeconds = 0.015;
+// The chug channels' volume (MIDI's default is 100): the muted string hits the amplifier harder.
+constexpr int kChugVolume = 127;
+// The palm lands on the strings this long before the pick strikes a chug, silencing what rang.
+constexpr int kPalmLeadFrames = 7 * kBlock;  // 10.2 ms
 constexpr double kHitSeconds = 0.040;
 constexpr double kHitFallSeconds = 0.012;
 constexpr double kRestFallSeconds = 0.004;
 constexpr double kGateOpenSeconds = 0.0005;
 
-// The bend starts rising after the pick attack and is fully up a little before mid-note.
-constexpr double kBendStart = 0.10;
-constexpr double kBendTop = 0.45;
+// A bend: the finger pushes the string a moment after the pick, fast at first and easing into
+// the quarter tone, then holds it with a slight vibrato. Each performance has its own timing,
+// rate and depth, between these bounds; a short note bends within its first part.
+constexpr double kBendCents = 50.0;
+constexpr double kBendDelayShortest = 0.030, kBendDelayLongest = 0.050;  // seconds after the pick
+constexpr double kBendRiseShortest = 0.090, kBendRiseLongest = 0.150;    // seconds to the top
+constexpr double kBendDelayShare = 0.12;                                 // of the note, at most
+constexpr double kBendRiseShare = 0.40;
+constexpr double kBendPush = 2.2;  // the rise is 1 - (1 - x)^kBendPush: quick, then easing
+constexpr double kVibratoSlowest = 5.0, kVibratoFastest = 6.5;   // Hz
+constexpr double kVibratoShallowest = 14, kVibratoDeepest = 26;  // cents, peak to peak
+constexpr double kVibratoFadeSeconds = 0.040;
+
+// Double tracking: each side is a little flat or sharp of the other, and hits the amplifier a
+// little softer or harder.
+constexpr double kDetuneLeast = 0.4, kDetuneMost = 1.2;  // cents, left flat and right sharp
+constexpr double kDriveLeast = 0.3, kDriveMost = 0.8;    // dB, left softer and right harder
+constexpr double kWheelUnitsPerCent = 8192.0 / 200.0;    // the default +-2 semitone range
 
 // The synthesiser's gain: the clean guitar reaches the amplifier at the level of a pickup.
 constexpr double kSynthGain = 0.40;
@@ -148,17 +175,52 @@ class NameRandom {
   }
   // A whole number from -range to range.
   int spread(int range) {
+    return static_cast<int>(next() % static_cast<std::uint64_t>(2 * range + 1)) - range;
+  }
+  // A number from lo up to hi.
+  double between(double lo, double hi) {
+    return lo + (hi - lo) * static_cast<double>(next() >> 11) * 0x1p-53;
+  }
+
+ private:
+  std::uint64_t next() {
     state_ += 0x9E3779B97F4A7C15ull;
     std::uint64_t z = state_;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<int>(z % static_cast<std::uint64_t>(2 * range + 1)) - range;
+    return z ^ (z >> 31);
   }
 
- private:
   std::uint64_t state_;
 };
+
+// The performance's number: p = 2 * (take - 1) + channel.
+int performanceNumber(Performance p) { return 2 * (p.take - 1) + p.channel; }
+
+// What one performance of a segment does its own way, drawn from the segment's name and the
+// performance's number.
+struct Feel {
+  double detuneCents;
+  double driveDb;
+  double chugHoldSeconds;
+  double bendDelaySeconds, bendRiseSeconds;
+  double vibratoHz, vibratoCents, vibratoPhase;
+};
+
+Feel feelOf(const std::string& name, Performance performance) {
+  NameRandom random(name + "/feel/" + std::to_string(performanceNumber(performance)));
+  const double side = performance.channel == 0 ? -1.0 : 1.0;
+  Feel f{};
+  f.detuneCents = side * random.between(kDetuneLeast, kDetuneMost);
+  f.driveDb = side * random.between(kDriveLeast, kDriveMost);
+  f.chugHoldSeconds = random.between(kChugHoldShortest, kChugHoldLongest);
+  f.bendDelaySeconds = random.between(kBendDelayShortest, kBendDelayLongest);
+  f.bendRiseSeconds = random.between(kBendRiseShortest, kBendRiseLongest);
+  f.vibratoHz = random.between(kVibratoSlowest, kVibratoFastest);
+  f.vibratoCents = random.between(kVibratoShallowest, kVibratoDeepest);
+  f.vibratoPhase = random.between(0, 2 * std::numbers::pi);
+  return f;
+}
 
 // Error messages FluidSynth logs on this thread since the last clear; used to explain a
 // failure it reports only by a return code.
@@ -194,12 +256,14 @@ struct Action {
   int frame;
   Kind kind;
   int channel;
-  int data1;  // key, controller or wheel value
-  int data2;  // velocity or controller value
+  int data1;           // key, controller or wheel value
+  int data2;           // velocity or controller value
+  bool exact = false;  // sent at its frame, not ahead of it as the attack of a note is
 };
 
 // Where in the pickup's buffer (kPreRoll frames ahead of the recording) a message is sent.
 constexpr int sendFrame(const Action& a) {
+  if (a.exact) return a.frame + kPreRoll;
   const int lead =
       (isMutedChannel(a.channel) ? kMutedAttackLead : kAttackLead) + (a.frame == 0 ? kFirstNoteExtraLead : 0);
   return a.frame + kPreRoll - lead;
@@ -215,15 +279,33 @@ struct Mute {
 struct Timeline {
   int tempo;
   int frames;  // the recording's length
+  Feel feel;
   std::vector<Action> actions;
   std::vector<Mute> mutes;
-  int chugs = 0;  // chugs so far, to alternate their channels
+  int chugs = 0;                              // chugs so far, to alternate their channels
+  std::array<bool, kMidiChannels> sounded{};  // channels a string has been let ring on
+  std::array<bool, kMidiChannels> choked{};   // channels a palm has silenced since
+
+  // The wheel's centre on a channel: the performance's tuning in that channel's wheel range. The
+  // fretting hand's pressure is what puts a side sharp or flat, so natural harmonics, which no
+  // finger frets, sound true on both.
+  int centre(int channel) const {
+    if (channel == kHarmonicChannel) return kPitchCentre;
+    const double unitsPerCent =
+        channel == kHammerChannel ? kWheelUnitsPerCent * 2 / kHammerWheelRange : kWheelUnitsPerCent;
+    return kPitchCentre + static_cast<int>(std::lround(feel.detuneCents * unitsPerCent));
+  }
 
   int frameAt(double hundredths) const {
     return toBlock(std::llround(hundredths * kSampleRate * 60.0 / tempo / 100.0));
   }
   double hundredthsPerSecond() const { return tempo / 60.0 * 100.0; }
   void noteOn(int frame, int channel, int key, int velocity) {
+    if (choked[static_cast<std::size_t>(channel)]) {
+      control(frame, channel, kExpression, 127);
+      choked[static_cast<std::size_t>(channel)] = false;
+    }
+    if (!isMutedChannel(channel)) sounded[static_cast<std::size_t>(channel)] = true;
     actions.push_back({frame, Action::kNoteOn, channel, key, std::clamp(velocity, 1, 127)});
   }
   void noteOff(int frame, int channel, int key) {
@@ -254,26 +336,41 @@ bool startsHammerFigure(const std::vector<SegmentEvent>& events, std::size_t i) 
 // second attack. (FluidSynth's own legato starts new voices whenever the SoundFont splits the
 // two keys into different zones, which guitar presets do.)
 void addHammer(Timeline& t, Span low, Span high, Span back, int lowCode, int highCode, int velocity) {
-  t.wheel(low.from, kHammerChannel, kPitchCentre);
+  t.wheel(low.from, kHammerChannel, t.centre(kHammerChannel));
   t.noteOn(low.from, kHammerChannel, synthKey(lowCode), velocity);
-  t.wheel(high.from, kHammerChannel, kPitchCentre + kHammerSemitone * (highCode - lowCode));
-  t.wheel(back.from, kHammerChannel, kPitchCentre);
+  t.wheel(high.from, kHammerChannel, t.centre(kHammerChannel) + kHammerSemitone * (highCode - lowCode));
+  t.wheel(back.from, kHammerChannel, t.centre(kHammerChannel));
   t.noteOff(back.to, kHammerChannel, synthKey(lowCode));
+}
+
+// The pitch of a bent note over time, in cents above its fret, `seconds` after the pick: a push
+// that sets off quickly and eases into the quarter tone (not a symmetric S), then a vibrato that
+// fades in around it.
+double bendCents(const Feel& f, double seconds, double noteSeconds) {
+  const double delay = std::min(f.bendDelaySeconds, kBendDelayShare * noteSeconds);
+  const double rise = std::min(f.bendRiseSeconds, kBendRiseShare * noteSeconds);
+  const double x = (seconds - delay) / rise;
+  if (x <= 0) return 0;
+  if (x < 1) return kBendCents * (1 - std::pow(1 - x, kBendPush));
+  const double held = seconds - delay - rise;
+  const double fade = std::min(1.0, held / kVibratoFadeSeconds);
+  return kBendCents +
+         fade * f.vibratoCents / 2 * std::sin(2 * std::numbers::pi * f.vibratoHz * held + f.vibratoPhase);
 }
 
 void addBend(Timeline& t, Span span, int written, int velocity) {
   const int key = synthKey(written);
-  t.wheel(span.from, kBendChannel, kPitchCentre);
+  t.wheel(span.from, kBendChannel, t.centre(kBendChannel));
   t.noteOn(span.from, kBendChannel, key, velocity);
   t.noteOff(span.to, kBendChannel, key);
-  // A smooth rise, one wheel step per block.
-  const int length = span.to - span.from;
-  const int from = toBlock(span.from + std::llround(length * kBendStart));
-  const int to = std::max(from + kBlock, toBlock(span.from + std::llround(length * kBendTop)));
-  for (int frame = from; frame <= to; frame += kBlock) {
-    const double x = static_cast<double>(frame - from) / (to - from);
-    const double eased = 0.5 - 0.5 * std::cos(x * std::numbers::pi);
-    t.wheel(frame, kBendChannel, kPitchCentre + static_cast<int>(std::lround(kQuarterTone * eased)));
+  // The wheel moves once a block, through the note; unlike the attack, whose sound swells in,
+  // the pitch follows it at once, so its moves are sent on time.
+  const double noteSeconds = static_cast<double>(span.to - span.from) / kSampleRate;
+  for (int frame = span.from + kBlock; frame < span.to; frame += kBlock) {
+    const double cents = bendCents(t.feel, static_cast<double>(frame - span.from) / kSampleRate, noteSeconds);
+    t.wheel(frame, kBendChannel,
+            t.centre(kBendChannel) + static_cast<int>(std::lround(cents * kWheelUnitsPerCent)));
+    t.actions.back().exact = true;
   }
 }
 
@@ -286,9 +383,28 @@ void addPowerChord(Timeline& t, Span span, int written, int velocity) {
   t.noteOff(span.to, kChordChannel, std::min(root + kFifth, 127));
 }
 
+// The palm coming down on the strings silences whatever rings on them (a chord, a note) as the
+// chug is picked: their expression falls to nothing over three blocks from the chug's frame, sent
+// at that frame rather than ahead of it as an attack is.
+void chokeOpenStrings(Timeline& t, int frame) {
+  constexpr int kChokeSteps[] = {24, 4, 0};
+  for (int channel = 0; channel < kMidiChannels; ++channel) {
+    const auto c = static_cast<std::size_t>(channel);
+    if (!t.sounded[c] || t.choked[c]) continue;
+    for (std::size_t step = 0; step < std::size(kChokeSteps); ++step) {
+      Action a{frame + static_cast<int>(step) * kBlock, Action::kControl, channel, kExpression,
+               kChokeSteps[step]};
+      a.exact = true;
+      t.actions.push_back(a);
+    }
+    t.choked[c] = true;
+  }
+}
+
 // A palm-muted low string: the muted-guitar pluck dying away fast, cut well before the next
 // event; the amplifier's output is muted after it (Mute::kChug).
 void addChug(Timeline& t, Span span, int key, int velocity) {
+  chokeOpenStrings(t, std::max(0, span.from - kPalmLeadFrames));
   const bool second = t.chugs++ % 2 == 1;
   const int channel = second ? kChugChannel2 : kChugChannel;
   const int to = toBlock(span.from + std::llround((span.to - span.from) * kChugGate));
@@ -315,10 +431,10 @@ void addMutedHit(Timeline& t, Span span, int velocity) {
   t.mutes.push_back({span.from, Mute::kHit});
 }
 
-// The events' start frames: the first on the beat, every other one loosened by up to a block
-// either way (never onto or before the one before it).
-std::vector<int> startFrames(const SegmentRecipe& recipe, const Timeline& t) {
-  NameRandom random(segmentName(recipe));
+// The events' start frames in one performance: the first on the beat, every other one loosened by
+// up to kLooseBlocks either way (never onto or before the one before it).
+std::vector<int> startFrames(const SegmentRecipe& recipe, Performance performance, const Timeline& t) {
+  NameRandom random(segmentName(recipe) + "/timing/" + std::to_string(performanceNumber(performance)));
   std::vector<int> starts;
   int at = 0;
   for (const SegmentEvent& e : recipe.events) {
@@ -356,11 +472,16 @@ std::vector<bool> upStrokes(const std::vector<SegmentEvent>& events) {
   return up;
 }
 
-Timeline plan(const SegmentRecipe& recipe) {
-  Timeline t{recipe.tempo, recipe.samples(), {}, {}};
+Timeline plan(const SegmentRecipe& recipe, Performance performance) {
+  const std::string name = segmentName(recipe);
+  Timeline t{recipe.tempo, recipe.samples(), feelOf(name, performance), {}, {}};
   const std::vector<SegmentEvent>& events = recipe.events;
-  const std::vector<int> starts = startFrames(recipe, t);
+  const std::vector<int> starts = startFrames(recipe, performance, t);
   const std::vector<bool> up = upStrokes(events);
+  NameRandom velocities(name + "/velocity/" + std::to_string(performanceNumber(performance)));
+  // The performance's tuning on every channel before anything sounds.
+  for (const ChannelProgram& cp : kPrograms) t.wheel(0, cp.channel, t.centre(cp.channel));
+  for (const int channel : {kChugChannel, kChugChannel2}) t.control(0, channel, kVolume, kChugVolume);
   const auto span = [&](std::size_t i) {
     return Span{starts[i], i + 1 < starts.size() ? starts[i + 1] : t.frames};
   };
@@ -368,7 +489,8 @@ Timeline plan(const SegmentRecipe& recipe) {
   for (std::size_t i = 0; i < events.size(); ++i) {
     const SegmentEvent& e = events[i];
     const bool onBeat = start % kBeatLength == 0;
-    const int shift = (recipe.beatPosition == 1 && start == 0 ? kBarAccent : 0) + (up[i] ? kUpStroke : 0);
+    const int shift = (recipe.beatPosition == 1 && start == 0 ? kBarAccent : 0) + (up[i] ? kUpStroke : 0) +
+                      velocities.spread(kVelocitySpread);
     const Code code = e.code;
     const int written = pitchOf(code);
     if (onBeat && startsHammerFigure(events, i)) {
@@ -431,8 +553,11 @@ std::vector<float> muteGains(const Timeline& t) {
         case Mute::kOpen: break;
         case Mute::kChug: {
           const double db =
-              std::max(kChugFloorDb, -kChugFallDbPerSecond * std::max(0.0, seconds - kChugHoldSeconds));
-          g = std::pow(10.0, db / 20.0);
+              std::max(kChugFloorDb, -kChugFallDbPerSecond * std::max(0.0, seconds - t.feel.chugHoldSeconds));
+          // The pick's attack stands above the ringing string, then gives way to it.
+          const double punch =
+              seconds < kChugPunchSeconds ? 1.0 : std::max(0.0, 2.0 - seconds / kChugPunchSeconds);
+          g = std::pow(10.0, (kChugBodyDb + db + kChugPunchDb * punch) / 20.0);
           break;
         }
         case Mute::kHit:
@@ -608,7 +733,7 @@ Instrument::~Instrument() = default;
 
 // The pickup's signal with kPreRoll frames in front, where the messages due at the very start
 // are sent.
-std::vector<float> Instrument::pickupWithLead(const SegmentRecipe& recipe) {
+std::vector<float> Instrument::pickupWithLead(const SegmentRecipe& recipe, Performance performance) {
   State& s = *state_;
   const int samples = std::max(0, recipe.samples());
   const int frames = (kPreRoll + samples + kBlock - 1) / kBlock * kBlock;
@@ -616,7 +741,10 @@ std::vector<float> Instrument::pickupWithLead(const SegmentRecipe& recipe) {
   s.right.assign(static_cast<std::size_t>(frames), 0.0f);
   s.reset();
 
-  const Timeline timeline = plan(recipe);
+  Timeline timeline = plan(recipe, performance);
+  // In the order they are sent: the attacks go out ahead of their frames, a palm's choke at its.
+  std::stable_sort(timeline.actions.begin(), timeline.actions.end(),
+                   [](const Action& a, const Action& b) { return sendFrame(a) < sendFrame(b); });
   int done = 0;
   for (const Action& a : timeline.actions) {
     const int frame = std::min(sendFrame(a), frames);
@@ -641,19 +769,23 @@ std::vector<float> Instrument::pickupWithLead(const SegmentRecipe& recipe) {
   return out;
 }
 
-std::vector<float> Instrument::recordPickup(const SegmentRecipe& recipe) {
-  std::vector<float> out = pickupWithLead(recipe);
+std::vector<float> Instrument::recordPickup(const SegmentRecipe& recipe, Performance performance) {
+  std::vector<float> out = pickupWithLead(recipe, performance);
   out.erase(out.begin(), out.begin() + kPreRoll);
   return out;
 }
 
-std::vector<float> Instrument::record(const SegmentRecipe& recipe) {
-  // The pickup's signal, then the amplifier and cabinet, then the muting hand.
-  std::vector<float> out = pickupWithLead(recipe);
+std::vector<float> Instrument::record(const SegmentRecipe& recipe, Performance performance) {
+  // The pickup's signal at the performance's drive, then the amplifier and cabinet, then the
+  // muting hand.
+  std::vector<float> out = pickupWithLead(recipe, performance);
+  const Timeline timeline = plan(recipe, performance);
+  const auto drive = static_cast<float>(std::pow(10.0, timeline.feel.driveDb / 20.0));
+  for (float& v : out) v *= drive;
   state_->amp.process(out, kAmpWarmUp);
   out.erase(out.begin(), out.begin() + kPreRoll);
   const int samples = static_cast<int>(out.size());
-  const std::vector<float> gains = muteGains(plan(recipe));
+  const std::vector<float> gains = muteGains(timeline);
   const int fadeIn = std::min(kFadeInSamples, samples / 2);
   const int fadeOut = std::min(kFadeOutSamples, samples / 2);
   for (int i = 0; i < samples; ++i) {
@@ -668,22 +800,23 @@ std::vector<float> Instrument::record(const SegmentRecipe& recipe) {
 }
 
 StereoRecording Instrument::recordTake(const SegmentRecipe& recipe, int take) {
-  (void)take;
   StereoRecording out;
-  out.left = record(recipe);
-  out.right = out.left;
+  out.left = record(recipe, {take, 0});
+  out.right = record(recipe, {take, 1});
   return out;
 }
 
-std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe) {
+std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe, Performance performance) {
   std::vector<PlannedAttack> out;
-  for (const Action& a : plan(recipe).actions) {
+  for (const Action& a : plan(recipe, performance).actions) {
     if (a.kind == Action::kNoteOn) out.push_back({a.frame, a.data1, a.data2});
   }
   return out;
 }
 
-std::vector<float> plannedMuteGains(const SegmentRecipe& recipe) { return muteGains(plan(recipe)); }
+std::vector<float> plannedMuteGains(const SegmentRecipe& recipe, Performance performance) {
+  return muteGains(plan(recipe, performance));
+}
 
 std::vector<std::int16_t> Instrument::render(const SegmentRecipe& recipe, double gain) {
   return toPcm(record(recipe), gain);

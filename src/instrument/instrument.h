@@ -59,14 +59,18 @@ std::string instrumentFingerprintId(const std::filesystem::path& soundFont);
 // How a segment is played, before any sound is made: each pick attack (its frame in the
 // recording, MIDI key and velocity), and the gain of the muting hand and noise gate after the
 // amplifier at every frame. What the instrument records follows these; tests read the rules of
-// the player's hands from them.
+// the player's hands from them. Each performance of a segment (a side of one of its takes) is
+// played with its own looseness and velocities.
 struct PlannedAttack {
   int frame;
   int key;
   int velocity;
 };
-std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe);
-std::vector<float> plannedMuteGains(const SegmentRecipe& recipe);
+std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe, Performance performance = {1, 0});
+std::vector<float> plannedMuteGains(const SegmentRecipe& recipe, Performance performance = {1, 0});
+
+// Velocities of a performance wander this far either way from the rule of the player's hands.
+inline constexpr int kVelocitySpread = 4;
 
 // One synthesiser with the SoundFont loaded. Not thread-safe: use one per thread.
 class Instrument {
@@ -76,25 +80,28 @@ class Instrument {
   Instrument(const Instrument&) = delete;
   Instrument& operator=(const Instrument&) = delete;
 
-  // The recording of a segment before the sample set's gain: exactly recipe.samples() mono
-  // samples at 44.1 kHz (full scale is 1), the same every time for the same recipe and build,
-  // fading in and out over a millisecond at most so that segments join without clicks or dips.
-  std::vector<float> record(const SegmentRecipe& recipe);
+  // One performance of a segment before the sample set's gain: exactly recipe.samples() mono
+  // samples at 44.1 kHz (full scale is 1), the same every time for the same recipe, performance
+  // and build, fading in and out over a millisecond at most so that segments join without clicks
+  // or dips.
+  std::vector<float> record(const SegmentRecipe& recipe, Performance performance = {1, 0});
 
   // Take `take` (1 to takesOf(recipe)) of a segment, both sides of the double-tracked guitar
-  // before the set's gain: exactly recipe.samples() frames, the same every time for the same
+  // before the set's gain: its performances {take, 0} on the left and {take, 1} on the right,
+  // each played on its own (timing, velocities, tuning, drive, the shape of a bend), the first
+  // event of both on the beat. Exactly recipe.samples() frames, the same every time for the same
   // recipe, take and build.
   StereoRecording recordTake(const SegmentRecipe& recipe, int take = 1);
 
-  // The guitar's own signal for the same recording, as its pickup gives it to the amplifier:
+  // The guitar's own signal for the same performance, as its pickup gives it to the amplifier:
   // what the pitches are measured on.
-  std::vector<float> recordPickup(const SegmentRecipe& recipe);
+  std::vector<float> recordPickup(const SegmentRecipe& recipe, Performance performance = {1, 0});
 
-  // The recording as the sample set stores it: 16-bit samples at the set's gain.
+  // The left side of take 1 as the sample set stores it: 16-bit samples at the set's gain.
   std::vector<std::int16_t> render(const SegmentRecipe& recipe, double gain = kDefaultSetGain);
 
  private:
-  std::vector<float> pickupWithLead(const SegmentRecipe& recipe);
+  std::vector<float> pickupWithLead(const SegmentRecipe& recipe, Performance performance);
 
   struct State;
   std::unique_ptr<State> state_;

@@ -41,9 +41,13 @@ double rmsMs(const Samples& s, double fromMs, double toMs) {
   return rms(s, samplesAt(fromMs), samplesAt(toMs));
 }
 
+// Every performance of a segment (two sides of two takes).
+constexpr Performance kPerformances[] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}};
+
 // The player's hands, read from the plan of a segment before any sound is made: down strokes
 // at full velocity and up strokes 12 lighter (on the second and fourth sixteenth of a beat, on
-// the off-beat eighth), the bar's first pick 10 harder.
+// the off-beat eighth), the bar's first pick 10 harder; each performance wanders a little from
+// that, its own way.
 TEST(PlayerHands, UpStrokesAreLighterThanTheDownStrokesBetweenThem) {
   const struct {
     const char* name;
@@ -56,37 +60,61 @@ TEST(PlayerHands, UpStrokesAreLighterThanTheDownStrokesBetweenThem) {
       {"120_52_50_64_25_64_25", {122, 100, 88}},
   };
   for (const auto& c : cases) {
-    std::vector<int> velocities;
-    for (const PlannedAttack& a : plannedAttacks(spec(c.name))) velocities.push_back(a.velocity);
-    EXPECT_EQ(velocities, c.velocities) << c.name;
+    std::vector<std::vector<int>> performed;
+    for (const Performance p : kPerformances) {
+      std::vector<int> velocities;
+      for (const PlannedAttack& a : plannedAttacks(spec(c.name), p)) velocities.push_back(a.velocity);
+      ASSERT_EQ(velocities.size(), c.velocities.size()) << c.name;
+      for (std::size_t i = 0; i < velocities.size(); ++i) {
+        EXPECT_LE(std::abs(velocities[i] - c.velocities[i]), kVelocitySpread) << c.name << " attack " << i;
+        EXPECT_LE(velocities[i], 127);
+      }
+      performed.push_back(velocities);
+    }
+    // Not one performance copied four times.
+    EXPECT_NE(std::count(performed.begin(), performed.end(), performed.front()), 4) << c.name;
   }
 }
 
-// After the amplifier: a chug holds full for 10 ms, then falls 560 dB a second to a floor of
-// -50 dB; a muted hit sounds 40 ms and is cut over the next 12 ms; a rest is silent.
-TEST(PlayerHands, TheMutingHandHoldsAChugAndCutsAMutedHit) {
+// After the amplifier: a chug's body sits 2 dB under a note, its pick attack 11 dB above that for
+// 15 ms, giving way to the body by 30 ms; the hand lets the string ring 30 to 45 ms (each
+// performance its own), then it falls 300 dB a second to a floor of -50 dB. A muted hit sounds
+// 40 ms and is cut over the next 12 ms; a rest is silent.
+TEST(PlayerHands, TheMutingHandLetsAChugRingThenFallsAndCutsAMutedHit) {
+  const auto db = [](double d) { return std::pow(10.0, d / 20.0); };
   const struct {
     const char* name;
     double ms;
-    double gain;
+    double low, high;
   } cases[] = {
-      {"120_52_100", 2.0, 1.0},
-      {"120_52_100", 9.5, 1.0},
-      {"120_52_100", 30.0, std::pow(10.0, -560.0 * 0.020 / 20.0)},
-      {"120_52_100", 300.0, std::pow(10.0, -50.0 / 20.0)},
-      {"120_m_100", 2.0, 1.0},
-      {"120_m_100", 39.0, 1.0},
-      {"120_m_100", 46.0, 1.0 - 6.0 / 12.0},
-      {"120_m_100", 53.0, 0.0},
-      {"120_m_100", 400.0, 0.0},
-      {"120_r_100", 100.0, 0.0},
+      {"120_52_100", 2.0, db(8.9), db(9.1)},
+      {"120_52_100", 14.0, db(8.9), db(9.1)},
+      {"120_52_100", 22.5, db(3.4), db(3.6)},
+      {"120_52_100", 29.5, db(-1.9), db(-1.6)},
+      {"120_52_100", 30.0, db(-2.1), db(-1.9)},
+      {"120_52_100", 100.0, db(-2 - 300 * 0.070), db(-2 - 300 * 0.055)},
+      {"120_52_100", 300.0, db(-52.1), db(-51.9)},
+      {"120_m_100", 2.0, 0.99, 1.01},
+      {"120_m_100", 39.0, 0.99, 1.01},
+      {"120_m_100", 46.0, 0.49, 0.51},
+      {"120_m_100", 53.0, 0.0, 0.0},
+      {"120_m_100", 400.0, 0.0, 0.0},
+      {"120_r_100", 100.0, 0.0, 0.0},
   };
-  for (const auto& c : cases) {
-    const std::vector<float> gains = plannedMuteGains(spec(c.name));
-    ASSERT_LT(samplesAt(c.ms), static_cast<int>(gains.size())) << c.name;
-    EXPECT_NEAR(gains[static_cast<std::size_t>(samplesAt(c.ms))], c.gain, 0.01)
-        << c.name << " at " << c.ms << " ms";
+  std::vector<float> at100;
+  for (const Performance p : kPerformances) {
+    for (const auto& c : cases) {
+      const std::vector<float> gains = plannedMuteGains(spec(c.name), p);
+      ASSERT_LT(samplesAt(c.ms), static_cast<int>(gains.size())) << c.name;
+      const float g = gains[static_cast<std::size_t>(samplesAt(c.ms))];
+      EXPECT_GE(g, c.low) << c.name << " at " << c.ms << " ms";
+      EXPECT_LE(g, c.high) << c.name << " at " << c.ms << " ms";
+    }
+    at100.push_back(plannedMuteGains(spec("120_52_100"), p)[static_cast<std::size_t>(samplesAt(100))]);
   }
+  // The hand rings each performance's chug its own time.
+  EXPECT_GT(*std::max_element(at100.begin(), at100.end()),
+            1.2f * *std::min_element(at100.begin(), at100.end()));
 }
 
 // The fundamental of the stretch [fromMs, toMs): the shortest lag whose normalised
@@ -160,8 +188,13 @@ class InstrumentTest : public ::testing::Test {
     instrument_ = nullptr;
   }
   static Samples render(const std::string& name) { return instrument_->render(spec(name)); }
+  static Samples render(const std::string& name, Performance p) {
+    return toPcm(instrument_->record(spec(name), p), kDefaultSetGain);
+  }
   // The guitar's signal before the amplifier, whose distortion adds partials of its own.
-  static Samples pickup(const std::string& name) { return toPcm(instrument_->recordPickup(spec(name)), 1.0); }
+  static Samples pickup(const std::string& name, Performance p = {1, 0}) {
+    return toPcm(instrument_->recordPickup(spec(name), p), 1.0);
+  }
   static Instrument* instrument_;
 };
 
@@ -214,6 +247,30 @@ TEST_F(InstrumentTest, TheSameSegmentGivesTheSameBytesWhateverCameBefore) {
     EXPECT_EQ(other.render(spec(names[i])), first[i]) << names[i];
 }
 
+// A take is two performances, each the same every time; the sides differ, and so do the takes.
+TEST_F(InstrumentTest, ATakeGivesTheSameBytesEveryTimeAndItsSidesAndTakesDiffer) {
+  for (const char* name : {"180_52_25_52_25_52_25_52_25_1", "120_260_50_52_50", "120_164_100"}) {
+    SCOPED_TRACE(name);
+    const SegmentRecipe recipe = spec(name);
+    std::vector<Samples> takes;
+    for (int take = 1; take <= takesOf(recipe); ++take) {
+      const StereoRecording r = instrument_->recordTake(recipe, take);
+      ASSERT_EQ(r.left.size(), static_cast<std::size_t>(recipe.samples()));
+      ASSERT_EQ(r.right.size(), r.left.size());
+      EXPECT_NE(toPcm(r.left, kDefaultSetGain), toPcm(r.right, kDefaultSetGain));
+      takes.push_back(toPcm(r, kDefaultSetGain));
+      EXPECT_EQ(toPcm(instrument_->recordTake(recipe, take), kDefaultSetGain), takes.back());
+      // The left side of take 1 is what the mono recording was.
+      if (take == 1) {
+        EXPECT_EQ(toPcm(r.left, kDefaultSetGain), render(name));
+      }
+    }
+    if (takes.size() == 2) {
+      EXPECT_NE(takes[0], takes[1]);
+    }
+  }
+}
+
 TEST_F(InstrumentTest, InstrumentsOnSeparateThreadsRenderTheSameAsOne) {
   const std::vector<std::string> names = {"120_260_50_52_50", "180_m_50_64_50", "120_355_100_1",
                                           "180_52_17_52_17_52_17_52_17_52_17_52_15"};
@@ -242,11 +299,12 @@ TEST_F(InstrumentTest, RestsAreSilentEvenRightAfterALoudSegment) {
   const Samples rest = render("120_r_100");
   EXPECT_TRUE(std::all_of(rest.begin(), rest.end(), [](std::int16_t v) { return v == 0; }));
 
-  // A chug after a rest starts on time: nothing before it, and it is heard after it.
+  // A chug after a rest starts on time (on the block grid, loosened by a block at most): nothing
+  // before it, and it is heard after it.
   const Samples late = render("120_r_50_52_50_2");
   const int onset = static_cast<int>(
       std::find_if(late.begin(), late.end(), [](std::int16_t v) { return v != 0; }) - late.begin());
-  EXPECT_NEAR(onset, 11025, 64);
+  EXPECT_NEAR(onset, 11025, 32 + 64 + 1);
   EXPECT_GT(rms(late, 11025, 22050), 150);
 }
 
@@ -300,6 +358,101 @@ TEST_F(InstrumentTest, NotesSoundAnOctaveBelowTheirCodeAndBendsRiseAQuarterTone)
   }
 }
 
+// A bend's pitch over time, in cents above `fretted` (the same note played unbent, as it
+// sounds: a SoundFont's samples may be tuned a little off their keys): 20 ms windows every 5 ms.
+struct BendContour {
+  std::vector<double> ms, cents;
+};
+BendContour bendContour(const Samples& s, double fretted) {
+  BendContour c;
+  const double lengthMs = 1000.0 * static_cast<double>(s.size()) / kSampleRate;
+  for (double at = 0; at + 20 + 1000.0 / 60 + 1 < lengthMs; at += 5) {
+    c.ms.push_back(at + 10);
+    c.cents.push_back(1200 * std::log2(std::max(fundamental(s, at, at + 20), 1.0) / fretted));
+  }
+  return c;
+}
+
+// How a bend is played: a rise from the fretted pitch to a quarter tone that takes a player's
+// time (10 % to 90 % of the height in 30 to 150 ms), then the quarter tone held with a slight
+// vibrato (4 to 7 Hz, 8 to 40 cents peak to peak); no two performances alike.
+TEST_F(InstrumentTest, ABendRisesLikeAPlayersPushAndHoldsAQuarterToneWithAVibrato) {
+  std::vector<double> rises;
+  // Quarters at 120: long enough to hold a few cycles of the vibrato.
+  for (const char* name : {"120_164_100", "120_157_100", "120_162_100"}) {
+    std::vector<BendContour> contours;
+    for (const Performance p : {Performance{1, 0}, Performance{1, 1}}) {
+      SCOPED_TRACE(std::string(name) + " side " + std::to_string(p.channel));
+      const std::string unbent = std::to_string(spec(name).tempo) + "_" +
+                                 std::to_string(pitchOf(spec(name).events[0].code)) + "_100";
+      const BendContour c = bendContour(render(name, p), fundamental(render(unbent, p), 100, 280));
+      const double lengthMs = c.ms.back();
+      const auto from = [&](double ms) {
+        return static_cast<std::size_t>(
+            std::find_if(c.ms.begin(), c.ms.end(), [&](double t) { return t >= ms; }) - c.ms.begin());
+      };
+      std::vector<double> late(c.cents.begin() + static_cast<std::ptrdiff_t>(from(0.4 * lengthMs)),
+                               c.cents.end());
+      std::nth_element(late.begin(), late.begin() + static_cast<std::ptrdiff_t>(late.size() / 2), late.end());
+      const double height = late[late.size() / 2];
+      // The rise is timed from the pitch the pick left the string at, before the push (the window
+      // ending at 30 ms), to the height.
+      const double picked = c.cents[2];
+      EXPECT_LT(picked, 0.3 * height);
+      const auto reach = [&](double share) {
+        return static_cast<std::size_t>(
+            std::find_if(c.cents.begin() + 2, c.cents.end(),
+                         [&](double x) { return x >= picked + share * (height - picked); }) -
+            c.cents.begin());
+      };
+      const std::size_t top = reach(0.9);
+      ASSERT_LT(top, c.ms.size());
+      const double rise = c.ms[top] - c.ms[reach(0.1)];
+      rises.push_back(rise);
+      EXPECT_GE(c.ms[reach(0.1)], 30);  // the finger pushes once the pick has sounded
+      EXPECT_GE(rise, 30);
+      EXPECT_LE(rise, 150);
+      // The held part: its middle a quarter tone, a vibrato around it.
+      const std::vector<double> held(c.cents.begin() + static_cast<std::ptrdiff_t>(top),
+                                     c.cents.begin() + static_cast<std::ptrdiff_t>(from(0.9 * lengthMs)));
+      ASSERT_GT(held.size(), 10u);
+      std::vector<double> sorted = held;
+      std::sort(sorted.begin(), sorted.end());
+      const double middle = sorted[sorted.size() / 2];
+      EXPECT_GE(middle, 35);
+      EXPECT_LE(middle, 65);
+      const double depth = sorted[sorted.size() * 95 / 100] - sorted[sorted.size() * 5 / 100];
+      EXPECT_GE(depth, 8);
+      EXPECT_LE(depth, 40);
+      // Its rate: from the first swing across the middle to the last (by 3 cents either way, so
+      // that the tracker's jitter does not count), two swings a cycle. Over two cycles or so on a
+      // 5 ms grid this is coarse: the bounds are half a hertz wider than the player's.
+      std::vector<std::size_t> swings;
+      bool above = held.front() > middle;
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        if (above ? held[i] < middle - 3 : held[i] > middle + 3) {
+          above = !above;
+          swings.push_back(i);
+        }
+      }
+      ASSERT_GE(swings.size(), 2u);
+      const double hz = static_cast<double>(swings.size() - 1) / 2.0 /
+                        (0.005 * static_cast<double>(swings.back() - swings.front()));
+      EXPECT_GE(hz, 3.5);
+      EXPECT_LE(hz, 7.5);
+      contours.push_back(c);
+    }
+    double squares = 0;
+    for (std::size_t i = 0; i < contours[0].cents.size(); ++i) {
+      squares += std::pow(contours[0].cents[i] - contours[1].cents[i], 2);
+    }
+    EXPECT_GT(std::sqrt(squares / static_cast<double>(contours[0].cents.size())), 3) << name;
+  }
+  // Not every bend rises in the same time.
+  std::sort(rises.begin(), rises.end());
+  EXPECT_GE(rises.back() - rises.front(), 10);
+}
+
 TEST_F(InstrumentTest, HarmonicsRingAtTheirNaturalPitch) {
   const struct {
     const char* name;
@@ -319,7 +472,8 @@ TEST_F(InstrumentTest, HarmonicsRingAtTheirNaturalPitch) {
 
 TEST_F(InstrumentTest, RisesOfOneToThreeSemitonesAreHammeredAndWiderOnesPicked) {
   // A pick attack on the second note (at 125 ms) lifts the level above that of the first note
-  // just before it; hammered on, the string just goes on sounding and dying away.
+  // just before it, in every performance (an up stroke, lighter, and a few velocities either
+  // way); hammered on, the string just goes on sounding and dying away.
   const auto lift = [](const Samples& s) {
     double peak = 0;
     for (double ms = 125; ms < 200; ms += 10) peak = std::max(peak, rmsMs(s, ms, ms + 10));
@@ -336,11 +490,14 @@ TEST_F(InstrumentTest, RisesOfOneToThreeSemitonesAreHammeredAndWiderOnesPicked) 
       {"120_64_25_66_25_64_25_64_25", false},  // not the sixteenth, sixteenth, eighth figure
   };
   for (const auto& c : cases) {
-    const double l = lift(pickup(c.name));
+    std::vector<double> lifts;
+    for (const Performance p : kPerformances) lifts.push_back(lift(pickup(c.name, p)));
+    const double l = c.hammered ? *std::max_element(lifts.begin(), lifts.end())
+                                : *std::min_element(lifts.begin(), lifts.end());
     if (c.hammered) {
       EXPECT_LT(l, 1.0) << c.name;
     } else {
-      EXPECT_GT(l, 1.1) << c.name;
+      EXPECT_GT(l, 1.04) << c.name;
     }
   }
 }

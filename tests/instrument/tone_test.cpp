@@ -1,12 +1,17 @@
 // How the recorded guitar sounds, measured on recordings made the way the sample set makes them
-// (Debian's full General MIDI SoundFont, the amplifier and cabinet, the set's gain): joints
-// between segments, chugs against notes, the attack of harmonics, the level of a whole set.
+// (Debian's full General MIDI SoundFont, the amplifier and cabinet, the set's gain, the mono sum
+// of a take's two sides where one level is meant): joints between segments, chugs against notes
+// and after chords, the attack of harmonics, the two sides of the double-tracked guitar, the
+// level of a whole set.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -33,15 +38,76 @@ class ToneTest : public ::testing::Test {
   void SetUp() override {
     if (!instrument_) GTEST_SKIP() << "needs " << kSetSoundFont << " (fluid-soundfont-gm)";
   }
-  static std::vector<float> play(const std::string& name) {
+  // A take at the set's gain.
+  static StereoRecording take(const std::string& name, int take = 1) {
     const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
     if (!recipe) ADD_FAILURE() << "bad segment name " << name;
-    return an::toFloat(instrument_->render(recipe.value_or(SegmentRecipe{})));
+    StereoRecording r = instrument_->recordTake(recipe.value_or(SegmentRecipe{}), take);
+    for (auto* side : {&r.left, &r.right}) {
+      for (float& v : *side) v = static_cast<float>(std::clamp(v * kDefaultSetGain, -1.0, 1.0));
+    }
+    return r;
+  }
+  // The mono sum of a take, (left + right) / 2.
+  static std::vector<float> play(const std::string& name, int takeNumber = 1) {
+    const StereoRecording r = take(name, takeNumber);
+    std::vector<float> sum(r.left.size());
+    for (std::size_t i = 0; i < sum.size(); ++i) sum[i] = 0.5f * (r.left[i] + r.right[i]);
+    return sum;
   }
   static Instrument* instrument_;
 };
 
 Instrument* ToneTest::instrument_ = nullptr;
+
+// A band-pass from `low` to `high` Hz: two second-order high-passes, then two low-passes.
+std::vector<double> bandPass(std::span<const float> x, double low, double high) {
+  struct Biquad {
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+    Biquad(bool highPass, double hz) {
+      const double w = 2 * std::numbers::pi * hz / an::kRate, c = std::cos(w),
+                   alpha = std::sin(w) / std::sqrt(2.0);
+      const double a0 = 1 + alpha, edge = highPass ? (1 + c) / 2 : (1 - c) / 2;
+      b0 = edge / a0;
+      b1 = (highPass ? -2 : 2) * edge / a0;
+      b2 = edge / a0;
+      a1 = -2 * c / a0;
+      a2 = (1 - alpha) / a0;
+    }
+    double operator()(double v) {
+      const double y = b0 * v + z1;
+      z1 = b1 * v - a1 * y + z2;
+      z2 = b2 * v - a2 * y;
+      return y;
+    }
+  } stages[] = {{true, low}, {true, low}, {false, high}, {false, high}};
+  std::vector<double> y(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    double v = x[i];
+    for (Biquad& b : stages) v = b(v);
+    y[i] = v;
+  }
+  return y;
+}
+
+double rmsOf(const std::vector<double>& y, std::size_t from, std::size_t to) {
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += y[i] * y[i];
+  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+// The time from the start of x until its level (5 ms windows, 0.5 ms apart) falls 20 dB below
+// its peak over the first 30 ms; x's length if it never does.
+double fallMs(std::span<const float> x) {
+  const an::Envelope e = an::envelope(x, 5, 0.5);
+  double peak = 0;
+  const auto ms = [&](std::size_t i) { return 1000.0 * e.centre(i) / an::kRate; };
+  for (std::size_t i = 0; i < e.level.size() && ms(i) < 30; ++i) peak = std::max(peak, e.level[i]);
+  for (std::size_t i = 0; i < e.level.size(); ++i) {
+    if (ms(i) > 5 && e.level[i] < peak / 10) return ms(i);
+  }
+  return 1000.0 * static_cast<double>(x.size()) / an::kRate;
+}
 
 // Two fretted notes of an eighth each: once as two half-beat recordings joined end to end, once
 // inside one recording. The level dips no deeper at the joint than at the note change inside.
@@ -67,8 +133,9 @@ TEST_F(ToneTest, AJointBetweenTwoNotesDipsNoDeeperThanANoteChangeInsideOne) {
 }
 
 // A chug is the same distorted guitar as a note, palm-muted: over its first 80 ms its spectrum
-// is darker than a note's but not that of another, clean instrument; and it is cut short.
-TEST_F(ToneTest, AChugGoesThroughTheSameAmplifierAsANoteAndDiesAwayFast) {
+// is darker than a note's but not that of another, clean instrument; it rings a moment and is
+// then stopped, tight but with body: 20 dB down 60 to 130 ms after it is picked.
+TEST_F(ToneTest, AChugGoesThroughTheSameAmplifierAsANoteAndFallsTightButWithBody) {
   const std::size_t first80 = an::samplesIn(80);
   for (const char* tempo : {"120", "180"}) {
     SCOPED_TRACE(tempo);
@@ -82,7 +149,107 @@ TEST_F(ToneTest, AChugGoesThroughTheSameAmplifierAsANoteAndDiesAwayFast) {
     const an::Spectrum chugSpectrum = an::powerSpectrum(std::span(chug).first(first80));
     EXPECT_GE(an::centroidHz(chugSpectrum), 0.4 * notes / 6);
     EXPECT_GT(an::shareAboveDb(chugSpectrum, 1000), -16);
-    EXPECT_LE(an::decayDb(chug, 60), -20);
+  }
+  std::vector<double> falls;
+  for (const char* name :
+       {"120_52_100", "180_52_100", "120_52_50_52_50", "180_52_50_52_50", "120_452_50_452_50"}) {
+    for (int t = 1; t <= kChugTakes; ++t) {
+      const std::vector<float> x = play(name, t);
+      const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
+      std::size_t at = 0;
+      for (const SegmentEvent& e : recipe->events) {
+        const auto length = static_cast<std::size_t>(samplesFor(recipe->tempo, e.duration));
+        falls.push_back(fallMs(std::span(x).subspan(at, length)));
+        at += length;
+      }
+    }
+  }
+  EXPECT_GE(an::median(falls), 60);
+  EXPECT_LE(an::median(falls), 130);
+  // Every one tight: none a click, none ringing on.
+  EXPECT_GE(*std::min_element(falls.begin(), falls.end()), 35);
+  EXPECT_LE(*std::max_element(falls.begin(), falls.end()), 150);
+}
+
+// A beat of chugs, the heaviest sound of a riff, is about as loud as a beat of notes.
+TEST_F(ToneTest, ABeatOfChugsIsAsLoudAsABeatOfNotes) {
+  std::vector<double> chugs, notes;
+  for (const char* name : {"120_52_25_52_25_52_25_52_25_3", "180_52_25_52_25_52_25_52_25", "120_52_50_52_50",
+                           "180_52_50_52_50", "120_52_100", "180_52_17_52_17_52_17_52_17_52_17_52_15"}) {
+    const std::vector<float> x = play(name);
+    chugs.push_back(an::amplitudeDb(an::rms(x, 0, x.size())));
+  }
+  for (const char* name : {"120_64_25_66_25_64_25_67_25", "120_60_50_62_50", "120_64_100", "180_57_50_59_50",
+                           "180_64_25_66_25_67_25_69_25", "120_62_100"}) {
+    const std::vector<float> x = play(name);
+    notes.push_back(an::amplitudeDb(an::rms(x, 0, x.size())));
+  }
+  EXPECT_NEAR(an::median(chugs) - an::median(notes), 0, 4);
+}
+
+// A chug right after a power chord: the palm stops the chord as the chug is picked, so the chug's
+// attack stands out of the chord in the high band (1.5 to 6 kHz) by 10 dB.
+TEST_F(ToneTest, AChugAfterAChordCutsTheChordOff) {
+  std::vector<double> rises;
+  for (const char* name : {"120_264_50_52_50", "180_260_50_52_50", "120_255_50_52_50",
+                           "180_264_50_52_25_52_25", "120_257_50_52_50", "180_262_50_52_50"}) {
+    const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
+    const auto at = static_cast<std::size_t>(samplesFor(recipe->tempo, recipe->events[0].duration));
+    for (int t = 1; t <= kChugTakes; ++t) {
+      const std::vector<double> high = bandPass(play(name, t), 1500, 6000);
+      const double before = rmsOf(high, at - an::samplesIn(20), at - an::samplesIn(2));
+      const double after = rmsOf(high, at, at + an::samplesIn(20));
+      rises.push_back(an::amplitudeDb(after / before));
+    }
+  }
+  EXPECT_GE(an::median(rises), 10);
+}
+
+// The two sides of a take are two performances: they differ, and over a stretch of riff
+// (150 Hz to 5 kHz) they are related as a double-tracked guitar's are, neither one guitar
+// twice (1) nor two unrelated ones (0); summed to mono they lose no more than 3 dB.
+TEST_F(ToneTest, TheTwoSidesAreTwoPerformancesOfTheSameRiff) {
+  std::vector<float> left, right;
+  for (const char* name :
+       {"120_52_25_52_25_52_25_52_25_3", "120_64_25_66_25_64_25_67_25", "120_260_100", "120_52_50_52_50",
+        "120_64_100", "120_164_100", "120_52_100", "120_60_50_62_50", "120_264_50_52_50", "120_355_100",
+        "120_52_25_52_25_52_25_52_25_1", "120_452_50_452_50"}) {
+    const StereoRecording r = take(name);
+    EXPECT_NE(r.left, r.right) << name;
+    left.insert(left.end(), r.left.begin(), r.left.end());
+    right.insert(right.end(), r.right.begin(), r.right.end());
+  }
+  const std::vector<double> l = bandPass(left, 150, 5000), r = bandPass(right, 150, 5000);
+  double ll = 0, rr = 0, lr = 0, sum = 0, sides = 0;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    ll += l[i] * l[i];
+    rr += r[i] * r[i];
+    lr += l[i] * r[i];
+  }
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    sum += std::pow(left[i] + right[i], 2);
+    sides += left[i] * left[i] + right[i] * right[i];
+  }
+  const double correlation = lr / std::sqrt(ll * rr);
+  EXPECT_GE(correlation, 0.2);
+  EXPECT_LE(correlation, 0.7);
+  EXPECT_GE(10 * std::log10(sum / sides), -3);
+}
+
+// The takes of a chug segment differ from the start, on both sides: a riff that plays one
+// twice in a row does not repeat the same sound.
+TEST_F(ToneTest, TheTakesOfAChugDifferFromTheirFirstMilliseconds) {
+  for (const char* name : {"120_52_25_52_25_52_25_52_25_3", "180_52_100", "120_452_50_452_50"}) {
+    std::vector<std::vector<float>> starts;
+    for (int t = 1; t <= kChugTakes; ++t) {
+      const StereoRecording r = take(name, t);
+      for (const auto* side : {&r.left, &r.right})
+        starts.emplace_back(side->begin(), side->begin() + an::samplesIn(60));
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      for (std::size_t j = i + 1; j < starts.size(); ++j)
+        EXPECT_NE(starts[i], starts[j]) << name << " " << i << " " << j;
+    }
   }
 }
 
