@@ -90,7 +90,7 @@ constexpr double kChugDecayFloor = 18.0;
 // short scratch; rests are silent.
 constexpr double kChugHoldShortest = 0.030;
 constexpr double kChugHoldLongest = 0.045;
-constexpr double kChugFallDbPerSecond = 300.0;
+constexpr double kChugFallDbPerSecond = 220.0;
 constexpr double kChugFloorDb = -50.0;
 // The muted string's body against a note, and its pick attack above that for its first moment,
 // back to the body over as long again: the attack is what makes a chug cut through (after a
@@ -101,7 +101,7 @@ constexpr double kChugPunchSeconds = 0.015;
 // The chug channels' volume (MIDI's default is 100): the muted string hits the amplifier harder.
 constexpr int kChugVolume = 127;
 // The palm lands on the strings this long before the pick strikes a chug, silencing what rang.
-constexpr int kPalmLeadFrames = 7 * kBlock;  // 10.2 ms
+constexpr int kPalmLeadFrames = 8 * kBlock;  // 11.6 ms
 constexpr double kHitSeconds = 0.040;
 constexpr double kHitFallSeconds = 0.012;
 constexpr double kRestFallSeconds = 0.004;
@@ -111,12 +111,12 @@ constexpr double kGateOpenSeconds = 0.0005;
 // the quarter tone, then holds it with a slight vibrato. Each performance has its own timing,
 // rate and depth, between these bounds; a short note bends within its first part.
 constexpr double kBendCents = 50.0;
-constexpr double kBendDelayShortest = 0.030, kBendDelayLongest = 0.050;  // seconds after the pick
+constexpr double kBendDelayShortest = 0.040, kBendDelayLongest = 0.060;  // seconds after the pick
 constexpr double kBendRiseShortest = 0.090, kBendRiseLongest = 0.150;    // seconds to the top
 constexpr double kBendDelayShare = 0.12;                                 // of the note, at most
 constexpr double kBendRiseShare = 0.40;
 constexpr double kBendPush = 2.2;  // the rise is 1 - (1 - x)^kBendPush: quick, then easing
-constexpr double kVibratoSlowest = 5.0, kVibratoFastest = 6.5;   // Hz
+constexpr double kVibratoSlowest = 4.8, kVibratoFastest = 6.0;   // Hz
 constexpr double kVibratoShallowest = 14, kVibratoDeepest = 26;  // cents, peak to peak
 constexpr double kVibratoFadeSeconds = 0.040;
 
@@ -139,8 +139,9 @@ constexpr int kFadeOutSamples = 22;  // 0.5 ms: short enough that joints keep th
 constexpr int kAttackLead = 9 * kBlock;  // 13.1 ms
 
 // The muted-guitar program's pick click comes early in its samples and is what makes a chug cut
-// through: its messages are sent less far ahead.
-constexpr int kMutedAttackLead = 5 * kBlock;  // 7.3 ms
+// through: its messages are sent less far ahead, so that little of the sample sounds before the
+// pick strikes (where the palm has just silenced the chord before it).
+constexpr int kMutedAttackLead = 3 * kBlock;  // 4.4 ms
 static_assert(kMutedAttackLead <= kAttackLead);
 constexpr bool isMutedChannel(int channel) {
   return channel == kChugChannel || channel == kChugChannel2 || channel == kHitChannel;
@@ -215,7 +216,11 @@ Feel feelOf(const std::string& name, Performance performance) {
   f.driveDb = side * random.between(kDriveLeast, kDriveMost);
   f.chugHoldSeconds = random.between(kChugHoldShortest, kChugHoldLongest);
   f.bendDelaySeconds = random.between(kBendDelayShortest, kBendDelayLongest);
-  f.bendRiseSeconds = random.between(kBendRiseShortest, kBendRiseLongest);
+  // The two sides of a take bend apart: the left pushes in the quicker half of the range, the
+  // right in the slower, so that a double-tracked bend never sounds as one.
+  const double middleRise = (kBendRiseShortest + kBendRiseLongest) / 2;
+  f.bendRiseSeconds = performance.channel == 0 ? random.between(kBendRiseShortest, middleRise)
+                                               : random.between(middleRise, kBendRiseLongest);
   f.vibratoHz = random.between(kVibratoSlowest, kVibratoFastest);
   f.vibratoCents = random.between(kVibratoShallowest, kVibratoDeepest);
   f.vibratoPhase = random.between(0, 2 * std::numbers::pi);

@@ -78,7 +78,7 @@ TEST(PlayerHands, UpStrokesAreLighterThanTheDownStrokesBetweenThem) {
 
 // After the amplifier: a chug's body sits 2 dB under a note, its pick attack 11 dB above that for
 // 15 ms, giving way to the body by 30 ms; the hand lets the string ring 30 to 45 ms (each
-// performance its own), then it falls 300 dB a second to a floor of -50 dB. A muted hit sounds
+// performance its own), then it falls 220 dB a second to a floor of -50 dB. A muted hit sounds
 // 40 ms and is cut over the next 12 ms; a rest is silent.
 TEST(PlayerHands, TheMutingHandLetsAChugRingThenFallsAndCutsAMutedHit) {
   const auto db = [](double d) { return std::pow(10.0, d / 20.0); };
@@ -92,7 +92,7 @@ TEST(PlayerHands, TheMutingHandLetsAChugRingThenFallsAndCutsAMutedHit) {
       {"120_52_100", 22.5, db(3.4), db(3.6)},
       {"120_52_100", 29.5, db(-1.9), db(-1.6)},
       {"120_52_100", 30.0, db(-2.1), db(-1.9)},
-      {"120_52_100", 100.0, db(-2 - 300 * 0.070), db(-2 - 300 * 0.055)},
+      {"120_52_100", 100.0, db(-2 - 220 * 0.070), db(-2 - 220 * 0.055)},
       {"120_52_100", 300.0, db(-52.1), db(-51.9)},
       {"120_m_100", 2.0, 0.99, 1.01},
       {"120_m_100", 39.0, 0.99, 1.01},
@@ -188,9 +188,6 @@ class InstrumentTest : public ::testing::Test {
     instrument_ = nullptr;
   }
   static Samples render(const std::string& name) { return instrument_->render(spec(name)); }
-  static Samples render(const std::string& name, Performance p) {
-    return toPcm(instrument_->record(spec(name), p), kDefaultSetGain);
-  }
   // The guitar's signal before the amplifier, whose distortion adds partials of its own.
   static Samples pickup(const std::string& name, Performance p = {1, 0}) {
     return toPcm(instrument_->recordPickup(spec(name), p), 1.0);
@@ -356,101 +353,6 @@ TEST_F(InstrumentTest, NotesSoundAnOctaveBelowTheirCodeAndBendsRiseAQuarterTone)
     // Within a sixth of a semitone.
     EXPECT_NEAR(std::log2(f / c.expectedHz) * 12, 0.0, 0.17) << c.name << " at " << c.fromMs << " ms: " << f;
   }
-}
-
-// A bend's pitch over time, in cents above `fretted` (the same note played unbent, as it
-// sounds: a SoundFont's samples may be tuned a little off their keys): 20 ms windows every 5 ms.
-struct BendContour {
-  std::vector<double> ms, cents;
-};
-BendContour bendContour(const Samples& s, double fretted) {
-  BendContour c;
-  const double lengthMs = 1000.0 * static_cast<double>(s.size()) / kSampleRate;
-  for (double at = 0; at + 20 + 1000.0 / 60 + 1 < lengthMs; at += 5) {
-    c.ms.push_back(at + 10);
-    c.cents.push_back(1200 * std::log2(std::max(fundamental(s, at, at + 20), 1.0) / fretted));
-  }
-  return c;
-}
-
-// How a bend is played: a rise from the fretted pitch to a quarter tone that takes a player's
-// time (10 % to 90 % of the height in 30 to 150 ms), then the quarter tone held with a slight
-// vibrato (4 to 7 Hz, 8 to 40 cents peak to peak); no two performances alike.
-TEST_F(InstrumentTest, ABendRisesLikeAPlayersPushAndHoldsAQuarterToneWithAVibrato) {
-  std::vector<double> rises;
-  // Quarters at 120: long enough to hold a few cycles of the vibrato.
-  for (const char* name : {"120_164_100", "120_157_100", "120_162_100"}) {
-    std::vector<BendContour> contours;
-    for (const Performance p : {Performance{1, 0}, Performance{1, 1}}) {
-      SCOPED_TRACE(std::string(name) + " side " + std::to_string(p.channel));
-      const std::string unbent = std::to_string(spec(name).tempo) + "_" +
-                                 std::to_string(pitchOf(spec(name).events[0].code)) + "_100";
-      const BendContour c = bendContour(render(name, p), fundamental(render(unbent, p), 100, 280));
-      const double lengthMs = c.ms.back();
-      const auto from = [&](double ms) {
-        return static_cast<std::size_t>(
-            std::find_if(c.ms.begin(), c.ms.end(), [&](double t) { return t >= ms; }) - c.ms.begin());
-      };
-      std::vector<double> late(c.cents.begin() + static_cast<std::ptrdiff_t>(from(0.4 * lengthMs)),
-                               c.cents.end());
-      std::nth_element(late.begin(), late.begin() + static_cast<std::ptrdiff_t>(late.size() / 2), late.end());
-      const double height = late[late.size() / 2];
-      // The rise is timed from the pitch the pick left the string at, before the push (the window
-      // ending at 30 ms), to the height.
-      const double picked = c.cents[2];
-      EXPECT_LT(picked, 0.3 * height);
-      const auto reach = [&](double share) {
-        return static_cast<std::size_t>(
-            std::find_if(c.cents.begin() + 2, c.cents.end(),
-                         [&](double x) { return x >= picked + share * (height - picked); }) -
-            c.cents.begin());
-      };
-      const std::size_t top = reach(0.9);
-      ASSERT_LT(top, c.ms.size());
-      const double rise = c.ms[top] - c.ms[reach(0.1)];
-      rises.push_back(rise);
-      EXPECT_GE(c.ms[reach(0.1)], 30);  // the finger pushes once the pick has sounded
-      EXPECT_GE(rise, 30);
-      EXPECT_LE(rise, 150);
-      // The held part: its middle a quarter tone, a vibrato around it.
-      const std::vector<double> held(c.cents.begin() + static_cast<std::ptrdiff_t>(top),
-                                     c.cents.begin() + static_cast<std::ptrdiff_t>(from(0.9 * lengthMs)));
-      ASSERT_GT(held.size(), 10u);
-      std::vector<double> sorted = held;
-      std::sort(sorted.begin(), sorted.end());
-      const double middle = sorted[sorted.size() / 2];
-      EXPECT_GE(middle, 35);
-      EXPECT_LE(middle, 65);
-      const double depth = sorted[sorted.size() * 95 / 100] - sorted[sorted.size() * 5 / 100];
-      EXPECT_GE(depth, 8);
-      EXPECT_LE(depth, 40);
-      // Its rate: from the first swing across the middle to the last (by 3 cents either way, so
-      // that the tracker's jitter does not count), two swings a cycle. Over two cycles or so on a
-      // 5 ms grid this is coarse: the bounds are half a hertz wider than the player's.
-      std::vector<std::size_t> swings;
-      bool above = held.front() > middle;
-      for (std::size_t i = 0; i < held.size(); ++i) {
-        if (above ? held[i] < middle - 3 : held[i] > middle + 3) {
-          above = !above;
-          swings.push_back(i);
-        }
-      }
-      ASSERT_GE(swings.size(), 2u);
-      const double hz = static_cast<double>(swings.size() - 1) / 2.0 /
-                        (0.005 * static_cast<double>(swings.back() - swings.front()));
-      EXPECT_GE(hz, 3.5);
-      EXPECT_LE(hz, 7.5);
-      contours.push_back(c);
-    }
-    double squares = 0;
-    for (std::size_t i = 0; i < contours[0].cents.size(); ++i) {
-      squares += std::pow(contours[0].cents[i] - contours[1].cents[i], 2);
-    }
-    EXPECT_GT(std::sqrt(squares / static_cast<double>(contours[0].cents.size())), 3) << name;
-  }
-  // Not every bend rises in the same time.
-  std::sort(rises.begin(), rises.end());
-  EXPECT_GE(rises.back() - rises.front(), 10);
 }
 
 TEST_F(InstrumentTest, HarmonicsRingAtTheirNaturalPitch) {

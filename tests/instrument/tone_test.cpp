@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <numbers>
-
 #include <gtest/gtest.h>
 
+#include "analysis/pitch.h"
+#include "analysis/stereo.h"
 #include "analysis/tone.h"
 #include "base/files.h"
 #include "instrument/instrument.h"
@@ -59,55 +59,6 @@ class ToneTest : public ::testing::Test {
 };
 
 Instrument* ToneTest::instrument_ = nullptr;
-
-// A band-pass from `low` to `high` Hz: two second-order high-passes, then two low-passes.
-std::vector<double> bandPass(std::span<const float> x, double low, double high) {
-  struct Biquad {
-    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
-    Biquad(bool highPass, double hz) {
-      const double w = 2 * std::numbers::pi * hz / an::kRate, c = std::cos(w),
-                   alpha = std::sin(w) / std::sqrt(2.0);
-      const double a0 = 1 + alpha, edge = highPass ? (1 + c) / 2 : (1 - c) / 2;
-      b0 = edge / a0;
-      b1 = (highPass ? -2 : 2) * edge / a0;
-      b2 = edge / a0;
-      a1 = -2 * c / a0;
-      a2 = (1 - alpha) / a0;
-    }
-    double operator()(double v) {
-      const double y = b0 * v + z1;
-      z1 = b1 * v - a1 * y + z2;
-      z2 = b2 * v - a2 * y;
-      return y;
-    }
-  } stages[] = {{true, low}, {true, low}, {false, high}, {false, high}};
-  std::vector<double> y(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    double v = x[i];
-    for (Biquad& b : stages) v = b(v);
-    y[i] = v;
-  }
-  return y;
-}
-
-double rmsOf(const std::vector<double>& y, std::size_t from, std::size_t to) {
-  double sum = 0;
-  for (std::size_t i = from; i < to; ++i) sum += y[i] * y[i];
-  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-}
-
-// The time from the start of x until its level (5 ms windows, 0.5 ms apart) falls 20 dB below
-// its peak over the first 30 ms; x's length if it never does.
-double fallMs(std::span<const float> x) {
-  const an::Envelope e = an::envelope(x, 5, 0.5);
-  double peak = 0;
-  const auto ms = [&](std::size_t i) { return 1000.0 * e.centre(i) / an::kRate; };
-  for (std::size_t i = 0; i < e.level.size() && ms(i) < 30; ++i) peak = std::max(peak, e.level[i]);
-  for (std::size_t i = 0; i < e.level.size(); ++i) {
-    if (ms(i) > 5 && e.level[i] < peak / 10) return ms(i);
-  }
-  return 1000.0 * static_cast<double>(x.size()) / an::kRate;
-}
 
 // Two fretted notes of an eighth each: once as two half-beat recordings joined end to end, once
 // inside one recording. The level dips no deeper at the joint than at the note change inside.
@@ -159,7 +110,7 @@ TEST_F(ToneTest, AChugGoesThroughTheSameAmplifierAsANoteAndFallsTightButWithBody
       std::size_t at = 0;
       for (const SegmentEvent& e : recipe->events) {
         const auto length = static_cast<std::size_t>(samplesFor(recipe->tempo, e.duration));
-        falls.push_back(fallMs(std::span(x).subspan(at, length)));
+        falls.push_back(an::fallMs(std::span(x).subspan(at, length)));
         at += length;
       }
     }
@@ -187,19 +138,23 @@ TEST_F(ToneTest, ABeatOfChugsIsAsLoudAsABeatOfNotes) {
   EXPECT_NEAR(an::median(chugs) - an::median(notes), 0, 4);
 }
 
-// A chug right after a power chord: the palm stops the chord as the chug is picked, so the chug's
-// attack stands out of the chord in the high band (1.5 to 6 kHz) by 10 dB.
+// A chug right after a power chord, as the set holds them (an eighth of each, on every chord a
+// riff plays): the palm stops the chord as the chug is picked, so the chug's attack stands out of
+// the chord in the high band (1.5 to 6 kHz) by 10 dB.
 TEST_F(ToneTest, AChugAfterAChordCutsTheChordOff) {
   std::vector<double> rises;
-  for (const char* name : {"120_264_50_52_50", "180_260_50_52_50", "120_255_50_52_50",
-                           "180_264_50_52_25_52_25", "120_257_50_52_50", "180_262_50_52_50"}) {
-    const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
-    const auto at = static_cast<std::size_t>(samplesFor(recipe->tempo, recipe->events[0].duration));
-    for (int t = 1; t <= kChugTakes; ++t) {
-      const std::vector<double> high = bandPass(play(name, t), 1500, 6000);
-      const double before = rmsOf(high, at - an::samplesIn(20), at - an::samplesIn(2));
-      const double after = rmsOf(high, at, at + an::samplesIn(20));
-      rises.push_back(an::amplitudeDb(after / before));
+  for (const char* tempo : {"120", "180"}) {
+    for (int chord = 253; chord <= 269; ++chord) {
+      const std::string name = std::string(tempo) + "_" + std::to_string(chord) + "_50_52_50";
+      const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
+      ASSERT_TRUE(recipe) << name;
+      const auto at = static_cast<std::size_t>(samplesFor(recipe->tempo, recipe->events[0].duration));
+      for (int t = 1; t <= kChugTakes; ++t) {
+        const std::vector<float> high = an::bandPass(play(name, t), 1500, 6000);
+        const double before = an::rms(high, at - an::samplesIn(20), at - an::samplesIn(2));
+        const double after = an::rms(high, at, at + an::samplesIn(20));
+        rises.push_back(an::amplitudeDb(after / before));
+      }
     }
   }
   EXPECT_GE(an::median(rises), 10);
@@ -219,21 +174,55 @@ TEST_F(ToneTest, TheTwoSidesAreTwoPerformancesOfTheSameRiff) {
     left.insert(left.end(), r.left.begin(), r.left.end());
     right.insert(right.end(), r.right.begin(), r.right.end());
   }
-  const std::vector<double> l = bandPass(left, 150, 5000), r = bandPass(right, 150, 5000);
-  double ll = 0, rr = 0, lr = 0, sum = 0, sides = 0;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    ll += l[i] * l[i];
-    rr += r[i] * r[i];
-    lr += l[i] * r[i];
-  }
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    sum += std::pow(left[i] + right[i], 2);
-    sides += left[i] * left[i] + right[i] * right[i];
-  }
-  const double correlation = lr / std::sqrt(ll * rr);
+  const double correlation = an::correlation(an::bandPass(left, 150, 5000), an::bandPass(right, 150, 5000));
   EXPECT_GE(correlation, 0.2);
   EXPECT_LE(correlation, 0.7);
-  EXPECT_GE(10 * std::log10(sum / sides), -3);
+  an::SumPower mono;
+  mono.add(left, right);
+  EXPECT_GE(mono.db(), -3);
+}
+
+// How a bend is played, on each side: a push to a quarter tone that takes a player's time (10 % to
+// 90 % of the height in 30 to 150 ms, not the same every time), then the quarter tone held with a
+// slight vibrato (4 to 7 Hz, 8 to 40 cents peak to peak, over all the bends); the two sides'
+// contours apart.
+TEST_F(ToneTest, ABendRisesLikeAPlayersPushAndHoldsAQuarterToneWithAVibrato) {
+  std::vector<double> rises, rates, depths;
+  std::vector<std::string> names;  // the bends the set holds: quarters on the low strings
+  for (const char* tempo : {"120", "180"}) {
+    for (int pitch = 53; pitch <= 60; ++pitch)
+      names.push_back(std::string(tempo) + "_1" + std::to_string(pitch) + "_100");
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
+    ASSERT_TRUE(recipe);
+    const Code code = recipe->events[0].code;
+    const double unbentHz = 440 * std::pow(2.0, (soundingKey(pitchOf(code)) - 69) / 12.0);
+    const double ms = 1000.0 * recipe->samples() / an::kRate;
+    const StereoRecording r = take(name);
+    const an::Contour left = an::pitchContour(r.left, unbentHz), right = an::pitchContour(r.right, unbentHz);
+    for (const an::Contour* side : {&left, &right}) {
+      const an::BendShape shape = an::bendShape(*side, ms);
+      EXPECT_GE(shape.heightCents, 35);
+      EXPECT_LE(shape.heightCents, 65);
+      EXPECT_GE(shape.riseMs, 30);
+      EXPECT_LE(shape.riseMs, 150);
+      rises.push_back(shape.riseMs);
+      // A vibrato on every held part; its rate and depth are read over a cycle or two (at 180 bpm),
+      // so they are taken over all the bends.
+      ASSERT_FALSE(std::isnan(shape.vibratoHz));
+      rates.push_back(shape.vibratoHz);
+      depths.push_back(shape.vibratoCents);
+    }
+    EXPECT_GT(an::contourDistance(left, right, 0.9 * ms), 3);
+  }
+  EXPECT_GE(an::median(rates), 4);
+  EXPECT_LE(an::median(rates), 7);
+  EXPECT_GE(an::median(depths), 8);
+  EXPECT_LE(an::median(depths), 40);
+  std::sort(rises.begin(), rises.end());
+  EXPECT_GE(rises[rises.size() * 3 / 4] - rises[rises.size() / 4], 0.1 * rises[rises.size() / 2]);
 }
 
 // The takes of a chug segment differ from the start, on both sides: a riff that plays one
