@@ -70,7 +70,7 @@ int runTool(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   app.add_option("--soundfont", soundFont, "General MIDI SoundFont (default: RIFFGEN_SOUNDFONT or Debian's)");
   app.add_option("--jobs", jobs,
-                 "Segments recorded at once (default: the CPUs this process may use, at most 8)")
+                 "Takes recorded at once (default: the CPUs this process may use, at most 8)")
       ->check(CLI::Range(1u, 64u));
   app.add_flag("--force", force, "Record every segment again");
   if (const std::optional<int> status = riff::tools::parseToolArguments(app, argc, argv)) return *status;
