@@ -823,10 +823,6 @@ std::vector<float> plannedMuteGains(const SegmentRecipe& recipe, Performance per
   return muteGains(plan(recipe, performance));
 }
 
-std::vector<std::int16_t> Instrument::render(const SegmentRecipe& recipe, double gain) {
-  return toPcm(record(recipe), gain);
-}
-
 std::vector<std::int16_t> toPcm(std::span<const float> recording, double gain) {
   std::vector<std::int16_t> out(recording.size());
   for (std::size_t i = 0; i < recording.size(); ++i) {

@@ -97,9 +97,6 @@ class Instrument {
   // what the pitches are measured on.
   std::vector<float> recordPickup(const SegmentRecipe& recipe, Performance performance = {1, 0});
 
-  // The left side of take 1 as the sample set stores it: 16-bit samples at the set's gain.
-  std::vector<std::int16_t> render(const SegmentRecipe& recipe, double gain = kDefaultSetGain);
-
  private:
   std::vector<float> pickupWithLead(const SegmentRecipe& recipe, Performance performance);
 

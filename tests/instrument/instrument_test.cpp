@@ -180,6 +180,11 @@ int loudestKey(const Samples& s, double fromMs, double toMs) {
   return loudest;
 }
 
+// The left side of take 1 as the set stores it: 16-bit samples at the set's gain.
+Samples record(Instrument& instrument, const std::string& name) {
+  return toPcm(instrument.record(spec(name)), kDefaultSetGain);
+}
+
 class InstrumentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { instrument_ = new Instrument(kSoundFont); }
@@ -187,7 +192,7 @@ class InstrumentTest : public ::testing::Test {
     delete instrument_;
     instrument_ = nullptr;
   }
-  static Samples render(const std::string& name) { return instrument_->render(spec(name)); }
+  static Samples render(const std::string& name) { return record(*instrument_, name); }
   // The guitar's signal before the amplifier, whose distortion adds partials of its own.
   static Samples pickup(const std::string& name, Performance p = {1, 0}) {
     return toPcm(instrument_->recordPickup(spec(name), p), 1.0);
@@ -240,8 +245,7 @@ TEST_F(InstrumentTest, TheSameSegmentGivesTheSameBytesWhateverCameBefore) {
     EXPECT_EQ(render(names[i]), first[i]) << names[i];
   }
   Instrument other(kSoundFont);
-  for (std::size_t i = 0; i < std::size(names); ++i)
-    EXPECT_EQ(other.render(spec(names[i])), first[i]) << names[i];
+  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(record(other, names[i]), first[i]) << names[i];
 }
 
 // A take is two performances, each the same every time; the sides differ, and so do the takes.
@@ -259,7 +263,7 @@ TEST_F(InstrumentTest, ATakeGivesTheSameBytesEveryTimeAndItsSidesAndTakesDiffer)
       EXPECT_EQ(toPcm(instrument_->recordTake(recipe, take), kDefaultSetGain), takes.back());
       // The left side of take 1 is what the mono recording was.
       if (take == 1) {
-        EXPECT_EQ(toPcm(r.left, kDefaultSetGain), render(name));
+        EXPECT_EQ(toPcm(r.left, kDefaultSetGain), render(name));  // a take's left side alone
       }
     }
     if (takes.size() == 2) {
@@ -279,7 +283,7 @@ TEST_F(InstrumentTest, InstrumentsOnSeparateThreadsRenderTheSameAsOne) {
     threads.emplace_back([&names, &result] {
       Instrument own(kSoundFont);
       for (int round = 0; round < 3; ++round) {
-        for (const std::string& name : names) result.push_back(own.render(spec(name)));
+        for (const std::string& name : names) result.push_back(record(own, name));
       }
     });
   }
