@@ -23,7 +23,7 @@ struct InstrumentError : std::runtime_error {
 
 // The gain a set recorded with the default SoundFont ends up with (its loudest segment at
 // kSetPeak); used for recordings made where the set's own gain is not known.
-inline constexpr double kDefaultSetGain = 7.03;  // +16.9 dB
+inline constexpr double kDefaultSetGain = 1.62;  // +4.2 dB
 // Where the loudest segment of a set peaks: -1.5 dBFS.
 inline constexpr double kSetPeak = 0.8414;
 
