@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/files.h"
+#include "instrument/amp.h"
 #include "instrument/instrument.h"
 #include "render/sample_set_builder.h"
 #include "render/tempo.h"
@@ -72,6 +73,9 @@ bool SampleSet::loadInstrument() {
       try {
         instrument_ = std::make_unique<Instrument>(*soundFont_);
       } catch (const InstrumentError& e) {
+        say(std::string("cannot record missing segments: ") + e.what());
+        instrumentFailed_ = true;
+      } catch (const AmpError& e) {  // the amplifier plugins are only recommended by the package
         say(std::string("cannot record missing segments: ") + e.what());
         instrumentFailed_ = true;
       }
