@@ -16,7 +16,8 @@
 //  - how many chugs of a pass begin exactly as another chug of the pass does;
 //  - how far the high band rises at a chug that cuts a power chord off inside a beat;
 //  - the bends of the set's recordings: their height, rise and vibrato, and how their
-//    performances differ.
+//    performances differ;
+//  - how loud a pass plays: its RMS and its crest factor (peak over RMS), for information.
 // Each segment's events come from its name, so a half-beat segment of a split beat holds the
 // one event it plays, whatever else the riff's beat held.
 #include <algorithm>
@@ -217,7 +218,8 @@ struct Measures {
   std::vector<double> correlations;  // one a pass
   an::SumPower sumPower;
   std::size_t chugs = 0, repeated = 0, repeatedLeft = 0, repeatedRight = 0;
-  std::vector<double> chordChugRises;  // dB
+  std::vector<double> chordChugRises;      // dB
+  std::vector<double> passRms, passCrest;  // the mono sum of each pass: dBFS, and peak over RMS in dB
 };
 
 constexpr double kSpectrumMs = 80;  // the stretch after an onset whose spectrum is taken
@@ -312,6 +314,15 @@ void measureRiff(const Layout& r, Measures& m) {
     const auto to = static_cast<std::size_t>(riff::samplesFor(r.tempo, 100 * (b + 1)));
     if (chugs) m.chugBeats.push_back(rmsDb(x, from, to));
     if (notes) m.noteBeats.push_back(rmsDb(x, from, to));
+  }
+
+  // How loud the pass is, and how dense: its peak against its RMS.
+  if (!r.mono.empty()) {
+    const double level = rmsDb(x, 0, x.size());
+    double peak = 0;
+    for (const float v : x) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    m.passRms.push_back(level);
+    m.passCrest.push_back(an::amplitudeDb(peak) - level);
   }
 
   m.mono.add(r.mono);
@@ -644,6 +655,10 @@ void reportNewRows(const Measures& m, const SegmentFiles& set) {
 
   // 9: the set's bends.
   reportBends(set);
+
+  // How loud a pass plays at the set's gain, and its crest factor: information, no target.
+  row("loudness", med(m.passRms) + " dBFS RMS of a pass's mono sum, crest factor " + med(m.passCrest) +
+                      " dB" + count(m.passRms.size()));
 }
 
 void report(const Measures& m, const SegmentFiles& set, long riffs, int at180, std::uint64_t seed,
