@@ -85,6 +85,7 @@ Cabinet::Cabinet(const std::vector<CabinetStage>& stages, double sampleRate) : r
     switch (s.kind) {
       case CabinetStage::kHighPass: sections_.push_back(Biquad::highPass(s.hz, s.q, rate_)); break;
       case CabinetStage::kPeak: sections_.push_back(Biquad::peak(s.hz, s.q, s.db, rate_)); break;
+      case CabinetStage::kLowPass: sections_.push_back(Biquad::lowPass(s.hz, s.q, rate_)); break;
       case CabinetStage::kHighShelf: sections_.push_back(Biquad::highShelf(s.hz, s.q, s.db, rate_)); break;
       case CabinetStage::kSteepCut:
         for (int k = 0; k < kCutSections; ++k) {

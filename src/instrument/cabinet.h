@@ -30,6 +30,7 @@ struct CabinetStage {
     kPeak,       // `db` at `hz`, bandwidth from `q`
     kHighShelf,  // `db` above `hz`, slope from `q`
     kSteepCut,   // an eighth-order Butterworth low-pass, -3 dB at `hz`
+    kLowPass,    // second order at `hz`, quality `q`
   };
   Kind kind;
   double hz;

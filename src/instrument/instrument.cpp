@@ -14,6 +14,7 @@
 
 #include "generator/riff_shape.h"
 #include "instrument/amp.h"
+#include "instrument/limiter.h"
 
 namespace riff {
 
@@ -106,6 +107,19 @@ constexpr double kHitSeconds = 0.040;
 constexpr double kHitFallSeconds = 0.012;
 constexpr double kRestFallSeconds = 0.004;
 constexpr double kGateOpenSeconds = 0.0005;
+// Where a chug's pick attack starts: below this its lift is left out (see record).
+constexpr double kPunchCrossoverHz = 300;
+const std::vector<CabinetStage> kPunchLowBand = {{CabinetStage::kLowPass, kPunchCrossoverHz},
+                                                 {CabinetStage::kLowPass, kPunchCrossoverHz}};
+const std::vector<CabinetStage> kPunchHighBand = {{CabinetStage::kHighPass, kPunchCrossoverHz},
+                                                  {CabinetStage::kHighPass, kPunchCrossoverHz}};
+// The limiter at the end of every performance's recording (amplifier output units). Its ceiling
+// was chosen over composed riffs against the set's rows: with it and the attack's low band left
+// out a pass's mono sum plays at -17.7 dBFS (-23.9 before either), the chord-chug rise and the
+// joints still met with room. Its 2 ms look-ahead brings the gain
+// down as a ramp, never a step; its 50 ms recovery is slower than the low E's period (12 ms), so
+// it does not follow the waveform.
+constexpr LimiterSettings kLimiter{0.21, 88, 0.050, kSampleRate};
 
 // A bend: the finger pushes the string a moment after the pick, fast at first and easing into
 // the quarter tone, then holds it with a slight vibrato. Each performance has its own timing,
@@ -544,7 +558,7 @@ Timeline plan(const SegmentRecipe& recipe, Performance performance) {
 // The muting hand's gain at every frame of the amplifier's output. Each span starts from the
 // gain the one before ended on and reaches its own within half a millisecond, so that a string
 // let ring again after a mute does not click.
-std::vector<float> muteGains(const Timeline& t) {
+std::vector<float> muteGains(const Timeline& t, bool withPunch = true) {
   std::vector<float> gain(static_cast<std::size_t>(t.frames), 1.0f);
   for (std::size_t m = 0; m < t.mutes.size(); ++m) {
     const int from = t.mutes[m].frame;
@@ -562,7 +576,7 @@ std::vector<float> muteGains(const Timeline& t) {
           // The pick's attack stands above the ringing string, then gives way to it.
           const double punch =
               seconds < kChugPunchSeconds ? 1.0 : std::max(0.0, 2.0 - seconds / kChugPunchSeconds);
-          g = std::pow(10.0, (kChugBodyDb + db + kChugPunchDb * punch) / 20.0);
+          g = std::pow(10.0, (kChugBodyDb + db + (withPunch ? kChugPunchDb : 0.0) * punch) / 20.0);
           break;
         }
         case Mute::kHit:
@@ -791,16 +805,35 @@ std::vector<float> Instrument::record(const SegmentRecipe& recipe, Performance p
   out.erase(out.begin(), out.begin() + kPreRoll);
   const int samples = static_cast<int>(out.size());
   const std::vector<float> gains = muteGains(timeline);
+  // The pick's attack on a chug is the string's top, not its low E: below the crossover a chug
+  // sounds at the hand's gain without the attack's lift (the two Linkwitz-Riley bands add back
+  // to the whole at every level). Lifting the low E's resonance too only made peaks, not weight.
+  std::vector<float> lows;
+  if (timeline.chugs > 0) {
+    lows = out;
+    Cabinet(kPunchLowBand, kSampleRate).process(lows);
+    Cabinet(kPunchHighBand, kSampleRate).process(out);
+    const std::vector<float> body = muteGains(timeline, false);
+    for (int i = 0; i < samples; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      out[k] = out[k] * gains[k] + lows[k] * body[k];
+    }
+  } else {
+    for (int i = 0; i < samples; ++i) out[static_cast<std::size_t>(i)] *= gains[static_cast<std::size_t>(i)];
+  }
   const int fadeIn = std::min(kFadeInSamples, samples / 2);
   const int fadeOut = std::min(kFadeOutSamples, samples / 2);
   for (int i = 0; i < samples; ++i) {
-    float g = gains[static_cast<std::size_t>(i)];
+    float g = 1.0f;
     // Raised-cosine fades at both ends, so that recordings join without clicks.
     if (i < fadeIn) g *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / fadeIn));
     if (samples - 1 - i < fadeOut)
       g *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * (samples - 1 - i) / fadeOut));
     out[static_cast<std::size_t>(i)] *= g;
   }
+  // Last, the limiter: the peaks the attacks and the low E's resonance make are held to the
+  // ceiling, so the set's one gain lifts the guitar's body as a record's dense guitar sounds.
+  limitPeaks(out, kLimiter);
   return out;
 }
 

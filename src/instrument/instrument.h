@@ -23,7 +23,7 @@ struct InstrumentError : std::runtime_error {
 
 // The gain a set recorded with the default SoundFont ends up with (its loudest segment at
 // kSetPeak); used for recordings made where the set's own gain is not known.
-inline constexpr double kDefaultSetGain = 1.62;  // +4.2 dB
+inline constexpr double kDefaultSetGain = 4.01;  // +12.1 dB
 // Where the loudest segment of a set peaks: -1.5 dBFS.
 inline constexpr double kSetPeak = 0.8414;
 
@@ -58,9 +58,9 @@ std::string instrumentFingerprintId(const std::filesystem::path& soundFont);
 
 // How a segment is played, before any sound is made: each pick attack (its frame in the
 // recording, MIDI key and velocity), and the gain of the muting hand and noise gate after the
-// amplifier at every frame. What the instrument records follows these; tests read the rules of
-// the player's hands from them. Each performance of a segment (a side of one of its takes) is
-// played with its own looseness and velocities.
+// amplifier at every frame (a chug's attack lift acts above 300 Hz only). What the instrument records follows
+// these; tests read the rules of the player's hands from them. Each performance of a segment (a side of one
+// of its takes) is played with its own looseness and velocities.
 struct PlannedAttack {
   int frame;
   int key;
@@ -83,7 +83,7 @@ class Instrument {
   // One performance of a segment before the sample set's gain: exactly recipe.samples() mono
   // samples at 44.1 kHz (full scale is 1), the same every time for the same recipe, performance
   // and build, fading in and out over a millisecond at most so that segments join without clicks
-  // or dips.
+  // or dips, its peaks held under one ceiling by a look-ahead limiter (limiter.h) at the end.
   std::vector<float> record(const SegmentRecipe& recipe, Performance performance = {1, 0});
 
   // Take `take` (1 to takesOf(recipe)) of a segment, both sides of the double-tracked guitar

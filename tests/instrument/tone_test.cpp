@@ -255,6 +255,31 @@ TEST_F(ToneTest, HarmonicsReachFullLevelWithinTenMillisecondsAndRingOn) {
   }
 }
 
+// A stretch of riff (chugs, notes, chords, bends, a muted hit, laid end to end as playback lays
+// them) is dense as a record's guitar is: its peak stands less than 18 dB over its RMS (16.3 dB;
+// with the chugs' attack lifting the low E and no limiter it was 20.7 dB), and at the gain kept for
+// recordings made without a set's own it plays louder than -19 dBFS (-17.8) and peaks under
+// -1 dBFS, as the full SoundFont's set does.
+TEST_F(ToneTest, AStretchOfRiffIsDenseAndLoud) {
+  // The recordings as made, before the set's gain: the crest factor does not depend on it, and
+  // nothing is clamped.
+  std::vector<float> x;
+  for (const char* name :
+       {"120_52_25_52_25_52_25_52_25_3", "120_64_25_66_25_64_25_67_25", "120_260_100", "120_52_50_52_50",
+        "120_64_100", "120_164_100", "120_52_100", "120_60_50_62_50", "120_264_50_52_50", "120_355_100",
+        "120_m_50_52_50", "120_452_50_452_50", "180_52_25_52_25_52_25_52_25", "180_257_50_52_50"}) {
+    const StereoRecording r = instrument_->recordTake(parseSegmentName(name).value());
+    for (std::size_t i = 0; i < r.left.size(); ++i) x.push_back(0.5f * (r.left[i] + r.right[i]));
+  }
+  double peak = 0;
+  for (const float v : x) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+  const double rmsDb = an::amplitudeDb(an::rms(x, 0, x.size())), peakDb = an::amplitudeDb(peak);
+  EXPECT_LT(peakDb - rmsDb, 18);
+  const double gainDb = an::amplitudeDb(kDefaultSetGain);
+  EXPECT_GT(rmsDb + gainDb, -19);
+  EXPECT_LT(peakDb + gainDb, -1);
+}
+
 // The set the tests record (the small SoundFont, whose levels differ from the full one): its one
 // gain puts the loudest segment between -2 and -1 dBFS, and no sample is clipped.
 TEST(SampleSetLevel, TheLoudestSegmentPeaksJustUnderFullScaleAndNothingClips) {
