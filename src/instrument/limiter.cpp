@@ -34,12 +34,13 @@ void limitPeaks(std::span<float> samples, const LimiterSettings& settings) {
   }
   // The recovery: the gain rises towards 1 exponentially, never above what the ramp allows.
   const double recovery = 1.0 - std::exp(-1.0 / (settings.releaseSeconds * settings.sampleRate));
-  // Before the recording the minima count as 1: nothing to limit. Once the last `ahead` minima
+  // Before the recording the minima count as its first: a recording that starts over the ceiling
+  // starts with the gain down, never with a step at its first loud sample. Once the last `ahead` minima
   // are all 1 again the sum is reset, so that no rounding it gathered keeps the gain under 1.
-  double sum = static_cast<double>(ahead), gain = 1.0;
-  std::size_t limiting = 0;  // minima under 1 among the last `ahead`
+  double sum = static_cast<double>(ahead) * lowest[0], gain = lowest[0];
+  std::size_t limiting = lowest[0] < 1.0 ? ahead : 0;  // minima under 1 among the last `ahead`
   for (std::size_t i = 0; i < n; ++i) {
-    const double leaving = i >= ahead ? lowest[i - ahead] : 1.0;
+    const double leaving = i >= ahead ? lowest[i - ahead] : lowest[0];
     limiting += (lowest[i] < 1.0 ? 1 : 0);
     limiting -= (leaving < 1.0 ? 1 : 0);
     sum = limiting == 0 ? static_cast<double>(ahead) : sum + lowest[i] - leaving;
