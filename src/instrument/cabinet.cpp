@@ -64,14 +64,6 @@ Biquad Biquad::peak(double hz, double q, double gainDb, double rate) {
                     1 - c.alpha / a);
 }
 
-Biquad Biquad::highShelf(double hz, double q, double gainDb, double rate) {
-  const Angle c = angleOf(hz, q, rate);
-  const double a = std::pow(10.0, gainDb / 40), root = 2 * std::sqrt(a) * c.alpha;
-  return normalised(a * ((a + 1) + (a - 1) * c.cosw + root), -2 * a * ((a - 1) + (a + 1) * c.cosw),
-                    a * ((a + 1) + (a - 1) * c.cosw - root), (a + 1) - (a - 1) * c.cosw + root,
-                    2 * ((a - 1) - (a + 1) * c.cosw), (a + 1) - (a - 1) * c.cosw - root);
-}
-
 double Biquad::responseDb(double hz, double rate) const {
   const std::complex<double> z1 = std::polar(1.0, -2 * std::numbers::pi * hz / rate), z2 = z1 * z1;
   const std::complex<double> h = (b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2);
@@ -86,7 +78,6 @@ Cabinet::Cabinet(const std::vector<CabinetStage>& stages, double sampleRate) : r
       case CabinetStage::kHighPass: sections_.push_back(Biquad::highPass(s.hz, s.q, rate_)); break;
       case CabinetStage::kPeak: sections_.push_back(Biquad::peak(s.hz, s.q, s.db, rate_)); break;
       case CabinetStage::kLowPass: sections_.push_back(Biquad::lowPass(s.hz, s.q, rate_)); break;
-      case CabinetStage::kHighShelf: sections_.push_back(Biquad::highShelf(s.hz, s.q, s.db, rate_)); break;
       case CabinetStage::kSteepCut:
         for (int k = 0; k < kCutSections; ++k) {
           const double angle = std::numbers::pi * (2 * k + 1) / (4.0 * kCutSections);

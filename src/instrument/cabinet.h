@@ -17,7 +17,6 @@ struct Biquad {
   static Biquad highPass(double hz, double q, double rate);
   static Biquad lowPass(double hz, double q, double rate);
   static Biquad peak(double hz, double q, double gainDb, double rate);
-  static Biquad highShelf(double hz, double q, double gainDb, double rate);
 
   // The magnitude of the response at `hz`, in dB.
   double responseDb(double hz, double rate) const;
@@ -26,11 +25,10 @@ struct Biquad {
 // One stage of a cabinet's response.
 struct CabinetStage {
   enum Kind {
-    kHighPass,   // second order at `hz`, quality `q`
-    kPeak,       // `db` at `hz`, bandwidth from `q`
-    kHighShelf,  // `db` above `hz`, slope from `q`
-    kSteepCut,   // an eighth-order Butterworth low-pass, -3 dB at `hz`
-    kLowPass,    // second order at `hz`, quality `q`
+    kHighPass,  // second order at `hz`, quality `q`
+    kPeak,      // `db` at `hz`, bandwidth from `q`
+    kSteepCut,  // an eighth-order Butterworth low-pass, -3 dB at `hz`
+    kLowPass,   // second order at `hz`, quality `q`
   };
   Kind kind;
   double hz;

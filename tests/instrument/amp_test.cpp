@@ -50,8 +50,6 @@ TEST(Biquad, SectionsHaveTheirTextbookResponses) {
       {"peak centre", {{CabinetStage::kPeak, 82, 2.5, 16}}, 82, 16.0},
       {"peak far below", {{CabinetStage::kPeak, 8800, 2, 22}}, 100, 0.0},
       {"dip centre", {{CabinetStage::kPeak, 300, 0.7, -3}}, 300, -3.0},
-      {"shelf far above", {{CabinetStage::kHighShelf, 1000, 0.7071, 12}}, 15000, 12.0},
-      {"shelf far below", {{CabinetStage::kHighShelf, 1000, 0.7071, 12}}, 20, 0.0},
       {"steep cut corner", {{CabinetStage::kSteepCut, 1000}}, 1000, corner},
       {"steep cut octave above", {{CabinetStage::kSteepCut, 1000}}, 2000, octaveAbove},
       {"steep cut octave below", {{CabinetStage::kSteepCut, 1000}}, 500, 0.0},
