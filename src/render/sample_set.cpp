@@ -11,11 +11,12 @@
 namespace riff {
 
 SampleSet::SampleSet(std::filesystem::path folder, std::filesystem::path cacheFolder,
-                     std::optional<std::filesystem::path> soundFont, Console& console)
+                     std::optional<std::filesystem::path> soundFont, Console& console, Tuning tuning)
     : folder_(std::move(folder)),
       cacheFolder_(std::move(cacheFolder)),
       soundFont_(std::move(soundFont)),
-      console_(console) {}
+      console_(console),
+      tuning_(std::move(tuning)) {}
 
 SampleSet::~SampleSet() = default;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/console.h"
+#include "generator/tuning.h"
 #include "render/wav.h"
 
 namespace riff {
@@ -28,8 +29,9 @@ inline constexpr const char* kCacheStampFile = "instrument.stamp";
 // (a mono recording of an older set, say) counts as missing.
 class SampleSet final : public SegmentSource {
  public:
+  // Recordings made on demand are at the pitches of `tuning`.
   SampleSet(std::filesystem::path folder, std::filesystem::path cacheFolder,
-            std::optional<std::filesystem::path> soundFont, Console& console);
+            std::optional<std::filesystem::path> soundFont, Console& console, Tuning tuning = {});
   ~SampleSet() override;
 
   // Take `take` of the segment (1 to takesOf; one outside that range is take 1): its
@@ -47,6 +49,7 @@ class SampleSet final : public SegmentSource {
   std::string header() const override;
 
   const std::filesystem::path& folder() const { return folder_; }
+  const Tuning& tuning() const { return tuning_; }
 
  private:
   std::optional<std::string> readSized(const std::filesystem::path& path, std::size_t bytes) const;
@@ -58,6 +61,7 @@ class SampleSet final : public SegmentSource {
   std::filesystem::path cacheFolder_;
   std::optional<std::filesystem::path> soundFont_;
   Console& console_;
+  Tuning tuning_;
   std::unique_ptr<Instrument> instrument_;  // made on the first recording
   bool instrumentFailed_ = false;
   bool cacheChecked_ = false;
