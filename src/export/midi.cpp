@@ -48,10 +48,10 @@ int ticksFor(Hundredths sleep) {
 }
 
 // The sounding key of a code: the articulation offset removed, then the written guitar pitch's
-// sounding key. Codes that would leave 0..127 (below 12, exactly on an articulation
-// offset, or 500 and up) are clamped into it rather than dropped, so the riff keeps its timing
+// sounding key, `distance` semitones lower. Codes that would leave 0..127 (below 12, exactly on an
+// articulation offset, or 500 and up) are clamped into it rather than dropped, so the riff keeps its timing
 // and no key byte can be mistaken for a status byte.
-std::uint8_t keyFor(Code code) {
+std::uint8_t keyFor(Code code, int distance) {
   int c = code == kMuted ? kChug : code;
   for (int offset : {kBassChug, kHarmonic, kPowerChord, kBend}) {
     if (c > offset && c < offset + 100) {
@@ -59,7 +59,7 @@ std::uint8_t keyFor(Code code) {
       break;
     }
   }
-  return static_cast<std::uint8_t>(std::clamp(soundingKey(c), 0, 127));
+  return static_cast<std::uint8_t>(std::clamp(soundingKey(c) - distance, 0, 127));
 }
 
 // Ticks as a variable-length quantity, seven bits a byte with the high bit set on all but the
@@ -72,7 +72,7 @@ std::uint8_t* putTicks(std::uint8_t* p, int ticks) {
 
 }  // namespace
 
-std::vector<std::uint8_t> midiBytes(const Riff& riff) {
+std::vector<std::uint8_t> midiBytes(const Riff& riff, const Tuning& tuning) {
   std::vector<std::uint8_t> out(kHead.size() + 3 + kProgram.size() + kMaxEventBytes * riff.events.size() +
                                 kEndOfTrack.size());
   std::uint8_t* p = std::copy(kHead.begin(), kHead.end(), out.data());
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> midiBytes(const Riff& riff) {
 
   for (const NoteEvent& e : riff.events) {
     const bool rest = e.note < 0 && e.note != kMuted;
-    const std::uint8_t key = rest ? kRestKey : keyFor(e.note);
+    const std::uint8_t key = rest ? kRestKey : keyFor(e.note, tuning.distance());
     *p++ = 0x00;
     *p++ = kNoteOn;
     *p++ = key;
@@ -107,9 +107,10 @@ std::vector<std::uint8_t> midiBytes(const Riff& riff) {
   return out;
 }
 
-bool writeMidi(const Riff& riff, const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = midiBytes(riff);
-  return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())).ok();
+bool writeMidi(const Riff& riff, const std::filesystem::path& path, const Tuning& tuning) {
+  const std::vector<std::uint8_t> bytes = midiBytes(riff, tuning);
+  return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+      .ok();
 }
 
 }  // namespace riff

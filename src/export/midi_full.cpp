@@ -149,27 +149,29 @@ int strokeVelocity(int tick, int offset, int step) {
 struct Tracks {
   Track guitar;
   Track mutes;
+  int down = 0;  // semitones every key moves down: the tuning's distance
 };
 
-// One event of the riff, from `start` to `end` (the next event's start). `legato` lets the
-// note sound to the end, for a note slurred into the next.
+// One event of the riff, from `start` to `end` (the next event's start), every key `tracks.down`
+// semitones under E standard's. `legato` lets the note sound to the end, for a note slurred into
+// the next.
 void writeEvent(Tracks& tracks, Code code, int start, int end, int velocity, bool legato) {
   const int release = legato ? end : end - kFullMidiReleaseGap;
   if (code == kMuted) {
     for (int string : kMutedStrings) {
       tracks.mutes.note(kMuteChannel, start, std::min(start + kMutedLength, release),
-                        soundingKey(openString(string)), kMutedVelocity);
+                        soundingKey(openString(string)) - tracks.down, kMutedVelocity);
     }
   } else if (code == kChug || isBassChug(code)) {
-    tracks.mutes.note(kMuteChannel, start, release, soundingKey(pitchOf(code)), velocity);
+    tracks.mutes.note(kMuteChannel, start, release, soundingKey(pitchOf(code)) - tracks.down, velocity);
   } else if (isNote(code)) {
-    tracks.guitar.note(kGuitarChannel, start, release, soundingKey(code), velocity);
+    tracks.guitar.note(kGuitarChannel, start, release, soundingKey(code) - tracks.down, velocity);
   } else if (isPowerChord(code)) {
-    const int root = soundingKey(pitchOf(code));
+    const int root = soundingKey(pitchOf(code)) - tracks.down;
     tracks.guitar.note(kGuitarChannel, start, release, root, velocity);
     tracks.guitar.note(kGuitarChannel, start, release, root + kFifth, velocity);
   } else if (isBend(code)) {
-    tracks.guitar.note(kGuitarChannel, start, release, soundingKey(pitchOf(code)), velocity);
+    tracks.guitar.note(kGuitarChannel, start, release, soundingKey(pitchOf(code)) - tracks.down, velocity);
     // Up a quarter tone over the first half of the note, held, and back to centre as it ends.
     const int rise = (release - start) / 2;
     for (int k = 0; k <= kBendSteps; ++k) {
@@ -178,7 +180,7 @@ void writeEvent(Tracks& tracks, Code code, int start, int end, int velocity, boo
     }
     tracks.guitar.pitchBend(kGuitarChannel, release, 0);
   } else if (const NaturalHarmonic* h = harmonicOf(code)) {
-    tracks.guitar.note(kGuitarChannel, start, release, soundingKey(*h), velocity);
+    tracks.guitar.note(kGuitarChannel, start, release, soundingKey(*h) - tracks.down, velocity);
   }
   // A rest, or a code no riff holds: silence.
 }
@@ -210,7 +212,7 @@ void writeGroup(Tracks& tracks, std::span<const NoteEvent> events, int groupStar
 
 }  // namespace
 
-std::vector<std::uint8_t> fullMidiBytes(const Riff& riff) {
+std::vector<std::uint8_t> fullMidiBytes(const Riff& riff, const Tuning& tuning) {
   Track conductor;
   conductor.meta(0x03, "riffgen riff");
   conductor.opening({0xFF, 0x58, 0x04, 4, 2, 24, 8});  // 4/4, a click a beat, 8 32nds a beat
@@ -219,6 +221,7 @@ std::vector<std::uint8_t> fullMidiBytes(const Riff& riff) {
   conductor.opening(std::move(tempo));
 
   Tracks tracks;
+  tracks.down = tuning.distance();
   tracks.guitar.meta(0x03, "Guitar");
   tracks.guitar.opening({static_cast<std::uint8_t>(0xC0 | kGuitarChannel), kDistortionGuitar});
   // Pitch-bend range (RPN 0, 0) to 2 semitones and 0 cents, then the null RPN so that later data
@@ -244,9 +247,10 @@ std::vector<std::uint8_t> fullMidiBytes(const Riff& riff) {
   return out;
 }
 
-bool writeFullMidi(const Riff& riff, const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = fullMidiBytes(riff);
-  return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())).ok();
+bool writeFullMidi(const Riff& riff, const std::filesystem::path& path, const Tuning& tuning) {
+  const std::vector<std::uint8_t> bytes = fullMidiBytes(riff, tuning);
+  return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+      .ok();
 }
 
 }  // namespace riff

@@ -12,7 +12,9 @@
 //  - accents: the note on the first beat of a bar is played harder, upstrokes (the second and
 //    fourth sixteenth of a beat, every second sextuplet) softer;
 //  - each note stops kFullMidiReleaseGap ticks before its event ends, so that no two notes of
-//    a key on a channel overlap; the hammer figure's first two notes last until the next starts.
+//    a key on a channel overlap; the hammer figure's first two notes last until the next starts;
+//  - on a tuning other than E standard, every key of the E-standard file moves down by the
+//    tuning's distance (the same composition, played lower), muted hits included.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "generator/riff.h"
+#include "generator/tuning.h"
 
 namespace riff {
 
@@ -30,11 +33,11 @@ inline constexpr int kFullMidiReleaseGap = 10;
 // riffBeats finds (a riff whose shape has a problem is written up to its first fault, and
 // every track still lasts the riff's sixteen beats), a code isKnownCode does not hold is a
 // rest, and a tempo outside 20 to 1000 beats a minute is written as 120. Repeats are not
-// written out: the file holds the four bars once.
-std::vector<std::uint8_t> fullMidiBytes(const Riff& riff);
+// written out: the file holds the four bars once. E standard gives the same bytes as ever.
+std::vector<std::uint8_t> fullMidiBytes(const Riff& riff, const Tuning& tuning = eStandard());
 
-// Writes fullMidiBytes(riff) to `path` whole (temporary file, then rename); false, with no file
-// left behind, when it cannot be written.
-bool writeFullMidi(const Riff& riff, const std::filesystem::path& path);
+// Writes fullMidiBytes(riff, tuning) to `path` whole (temporary file, then rename); false, with
+// no file left behind, when it cannot be written.
+bool writeFullMidi(const Riff& riff, const std::filesystem::path& path, const Tuning& tuning = eStandard());
 
 }  // namespace riff

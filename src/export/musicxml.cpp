@@ -73,45 +73,50 @@ struct Written {
   bool palmMute = false;               // a "P.M." mark starts here
 };
 
-// One event: its note, and the fifth of a power chord.
+// One event: its note, and the other notes of a power chord's shape (the fifth, and the octave
+// of the one-finger shape).
 struct Slot {
   Code code = kRest;
   Written note;
-  std::optional<Written> fifth;
+  std::vector<Written> chord;
 };
 
 bool isChug(Code c) { return c == kChug || isBassChug(c); }
 
-// The note of a code at a place on the board, as the tablature shows it.
-Slot slotOf(Code code, const LayoutTable& table) {
+// The sounding key of a place on the tuning.
+int keyAt(const Tuning& tuning, Fretting at) { return tuning.openKey(at.string) + at.fret; }
+
+// The note of a code at a place on the board, as the tablature shows it, moved onto the tuning:
+// every pitch is the open string's plus the fret.
+Slot slotOf(Code code, const LayoutTable& table, const Tuning& tuning) {
   Slot slot;
   slot.code = code;
   Written& w = slot.note;
   const LayoutEntry* entry = isKnownCode(code) ? table.find(code) : nullptr;
   if (entry == nullptr || code == kRest) return slot;
   if (code == kMuted) {
-    w.at = Fretting{entry->string, 0};
-    w.key = soundingKey(openString(entry->string));
+    // The x head on the lowest of the open strings the hit strikes.
+    w.at = Fretting{mutedStringsOn(tuning).front(), 0};
+    w.key = keyAt(tuning, *w.at);
     w.notehead = "x";
   } else if (const NaturalHarmonic* h = harmonicOf(code)) {
-    w.at = Fretting{h->string, h->fret};
-    w.key = soundingKey(openString(h->string) + h->fret);  // the touching pitch
+    w.at = harmonicOn(tuning, *h);
+    w.key = keyAt(tuning, *w.at);  // the touching pitch
     w.harmonic = true;
     w.notehead = "diamond";
   } else if (entry->fret >= 0) {
     const Fretting placed{entry->string, entry->fret};
-    const std::optional<PowerChordFrets> chord =
-        isPowerChord(code) ? std::optional(powerChordFrets(placed)) : std::nullopt;
-    const Fretting root = chord ? chord->root : placed;
-    w.at = root;
-    w.key = soundingKey(openString(root.string) + root.fret);
+    const std::vector<Fretting> shape =
+        isPowerChord(code) ? powerChordOn(tuning, placed) : std::vector<Fretting>{onTuning(tuning, placed)};
+    w.at = shape.front();
+    w.key = keyAt(tuning, shape.front());
     w.bend = isBend(code);
-    if (chord) {
-      Written fifth = w;
-      fifth.chord = true;
-      fifth.key = w.key + kFifth;
-      fifth.at = chord->fifth;
-      slot.fifth = fifth;
+    for (std::size_t i = 1; i < shape.size(); ++i) {
+      Written other = w;
+      other.chord = true;
+      other.at = shape[i];
+      other.key = keyAt(tuning, shape[i]);
+      slot.chord.push_back(other);
     }
   }
   return slot;
@@ -163,7 +168,7 @@ void markGroup(std::span<Slot> slots) {
 }
 
 // The events of a riff, measure by measure; beats riffBeats does not reach are quarter rests.
-std::array<std::vector<Slot>, kBars> measuresOf(const Riff& riff) {
+std::array<std::vector<Slot>, kBars> measuresOf(const Riff& riff, const Tuning& tuning) {
   std::array<std::vector<Slot>, kBars> measures;
   const LayoutTable& table = layoutTableFor(riff);
   const RiffBeats beats = riffBeats(riff.events);
@@ -174,19 +179,20 @@ std::array<std::vector<Slot>, kBars> measuresOf(const Riff& riff) {
     const std::size_t first = measure.size();
     int offset = 0;
     for (const NoteEvent& e : events) {
-      Slot slot = slotOf(e.note, table);
+      Slot slot = slotOf(e.note, table, tuning);
       slot.note.value = &valueOf(e.sleep);
       slot.note.duration = divisionsInto(offset + e.sleep) - divisionsInto(offset);
-      if (slot.fifth) {
-        slot.fifth->value = slot.note.value;
-        slot.fifth->duration = slot.note.duration;
+      for (Written& other : slot.chord) {
+        other.value = slot.note.value;
+        other.duration = slot.note.duration;
       }
       offset += e.sleep;
       measure.push_back(std::move(slot));
     }
     const std::span<Slot> written(measure.data() + first, events.size());
     if (isHammerFigure(events) && written[0].note.at) {
-      // Picked, hammered on and pulled off on the picked note's string, as the tab shows it.
+      // Picked, hammered on and pulled off on the picked note's string, as the tab shows it (on
+      // the string and fret the picked note moved to).
       const Fretting picked = *written[0].note.at;
       written[1].note.at = Fretting{picked.string, picked.fret + hammerRise(events)};
       written[2].note.at = picked;
@@ -251,17 +257,56 @@ struct Spelling {
   const char* step;
   int alter;
 };
-constexpr Spelling kSpellings[12] = {{"C", 0}, {"C", 1}, {"D", 0}, {"D", 1}, {"E", 0}, {"F", 0},
-                                     {"F", 1}, {"G", 0}, {"G", 1}, {"A", 0}, {"A", 1}, {"B", 0}};
+using Spellings = std::array<Spelling, 12>;  // by pitch class
+constexpr Spellings kSharps = {{{"C", 0},
+                                {"C", 1},
+                                {"D", 0},
+                                {"D", 1},
+                                {"E", 0},
+                                {"F", 0},
+                                {"F", 1},
+                                {"G", 0},
+                                {"G", 1},
+                                {"A", 0},
+                                {"A", 1},
+                                {"B", 0}}};
+constexpr Spellings kFlats = {{{"C", 0},
+                               {"D", -1},
+                               {"D", 0},
+                               {"E", -1},
+                               {"E", 0},
+                               {"F", 0},
+                               {"G", -1},
+                               {"G", 0},
+                               {"A", -1},
+                               {"A", 0},
+                               {"B", -1},
+                               {"B", 0}}};
 
-void writeNote(Xml& xml, const Written& w, int staff) {
+// The key signature of the minor key on each pitch class, in fifths (sharps above 0, flats
+// below): the riff's key is the minor key of the tuning's lowest open string. A# and D# are read
+// as B flat and E flat minor, with fewer accidentals.
+constexpr int kMinorFifths[12] = {-3, 4, -1, -6, 1, -4, 3, -2, 5, 0, -5, 2};
+static_assert(kMinorFifths[kStandardLowKey % 12] == 1, "E standard: E minor, one sharp");
+
+// How the score writes the riff's key and spells its notes.
+struct Key {
+  int fifths;
+  const Spellings* spellings;
+};
+Key keyOf(const Tuning& tuning) {
+  const int fifths = kMinorFifths[tuning.keysLowToHigh().front() % 12];
+  return {fifths, fifths < 0 ? &kFlats : &kSharps};
+}
+
+void writeNote(Xml& xml, const Written& w, int staff, const Key& key) {
   constexpr int d = 4;
   xml.line(d - 1, "<note>");
   if (w.chord) xml.line(d, "<chord/>");
   if (w.key < 0) {
     xml.line(d, "<rest/>");
   } else {
-    const Spelling& s = kSpellings[w.key % 12];
+    const Spelling& s = (*key.spellings)[static_cast<std::size_t>(w.key % 12)];
     xml.line(d, "<pitch>");
     xml.element(d + 1, "step", s.step);
     if (s.alter != 0) xml.element(d + 1, "alter", s.alter);
@@ -322,22 +367,25 @@ void writeNote(Xml& xml, const Written& w, int staff) {
   xml.line(d - 1, "</note>");
 }
 
-void writeAttributes(Xml& xml) {
+void writeAttributes(Xml& xml, const Tuning& tuning, const Key& key) {
   xml.line(3, "<attributes>");
   xml.element(4, "divisions", kDivisions);
-  xml.line(4, "<key><fifths>1</fifths><mode>minor</mode></key>");
+  xml.line(4, "<key><fifths>" + std::to_string(key.fifths) + "</fifths><mode>minor</mode></key>");
   xml.line(4, "<time><beats>4</beats><beat-type>4</beat-type></time>");
   xml.element(4, "staves", 2);
   xml.line(
       4, "<clef number=\"1\"><sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change></clef>");
   xml.line(4, "<clef number=\"2\"><sign>TAB</sign><line>5</line></clef>");
   xml.line(4, "<staff-details number=\"2\">");
-  xml.element(5, "staff-lines", kStrings);
-  for (int line = 1; line <= kStrings; ++line) {
-    const int key = soundingKey(openString(kStrings + 1 - line));
+  xml.element(5, "staff-lines", tuning.strings());
+  for (int line = 1; line <= tuning.strings(); ++line) {
+    // Line 1 is the lowest string.
+    const int open = tuning.openKey(tuning.strings() + 1 - line);
+    const Spelling& s = (*key.spellings)[static_cast<std::size_t>(open % 12)];
     xml.line(5, "<staff-tuning line=\"" + std::to_string(line) + "\">");
-    xml.element(6, "tuning-step", kSpellings[key % 12].step);
-    xml.element(6, "tuning-octave", key / 12 - 1);
+    xml.element(6, "tuning-step", s.step);
+    if (s.alter != 0) xml.element(6, "tuning-alter", s.alter);
+    xml.element(6, "tuning-octave", open / 12 - 1);
     xml.line(5, "</staff-tuning>");
   }
   xml.line(4, "</staff-details>");
@@ -367,9 +415,10 @@ void writePalmMute(Xml& xml) {
 
 }  // namespace
 
-std::string musicXml(const Riff& riff, std::string_view title) {
+std::string musicXml(const Riff& riff, const Tuning& tuning, std::string_view title) {
   const int tempo = riff.tempo >= 20 && riff.tempo <= 1000 ? riff.tempo : 120;
-  const std::array<std::vector<Slot>, kBars> measures = measuresOf(riff);
+  const std::array<std::vector<Slot>, kBars> measures = measuresOf(riff, tuning);
+  const Key key = keyOf(tuning);
 
   Xml xml;
   xml.line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
@@ -402,7 +451,7 @@ std::string musicXml(const Riff& riff, std::string_view title) {
   for (std::size_t m = 0; m < measures.size(); ++m) {
     xml.line(2, "<measure number=\"" + std::to_string(m + 1) + "\">");
     if (m == 0) {
-      writeAttributes(xml);
+      writeAttributes(xml, tuning, key);
       writeTempo(xml, tempo);
     }
     for (int staff = 1; staff <= 2; ++staff) {
@@ -413,8 +462,8 @@ std::string musicXml(const Riff& riff, std::string_view title) {
       }
       for (const Slot& slot : measures[m]) {
         if (staff == 1 && slot.note.palmMute) writePalmMute(xml);
-        writeNote(xml, slot.note, staff);
-        if (slot.fifth) writeNote(xml, *slot.fifth, staff);
+        writeNote(xml, slot.note, staff, key);
+        for (const Written& other : slot.chord) writeNote(xml, other, staff, key);
       }
     }
     if (m + 1 == measures.size()) {
@@ -427,8 +476,16 @@ std::string musicXml(const Riff& riff, std::string_view title) {
   return xml.take();
 }
 
-bool writeMusicXml(const Riff& riff, const std::filesystem::path& path, std::string_view title) {
-  return writeWholeFile(path, musicXml(riff, title)).ok();
+std::string musicXml(const Riff& riff, std::string_view title) { return musicXml(riff, eStandard(), title); }
+
+bool writeMusicXml(const Riff& riff, const std::filesystem::path& path, std::string_view title,
+                   const Tuning& tuning) {
+  return writeWholeFile(path, musicXml(riff, tuning, title)).ok();
+}
+
+bool writeMusicXml(const Riff& riff, const std::filesystem::path& path, const Tuning& tuning,
+                   std::string_view title) {
+  return writeMusicXml(riff, path, title, tuning);
 }
 
 }  // namespace riff
