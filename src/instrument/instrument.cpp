@@ -169,13 +169,16 @@ constexpr int kPreRoll = kAttackLead + kFirstNoteExtraLead;
 // Timing looseness: every event but the first starts up to this many blocks early or late.
 constexpr int kLooseBlocks = 1;
 
-// The key sent to the synthesiser for a written pitch: its sounding key, kept inside MIDI's
-// 0 to 127.
-constexpr int synthKey(int written) { return std::clamp(soundingKey(written), 0, 127); }
-
-// The key that plays a natural harmonic: the partial it sounds above its open string (see
-// kHarmonics), picked on the clean guitar so that it speaks at once and rings on.
-constexpr int harmonicKey(const NaturalHarmonic& h) { return std::clamp(soundingKey(h), 0, 127); }
+// The keys sent to the synthesiser for a code on the tuning: what its tab shows sounds
+// (playedKeys: a note's moved pitch, every note of a power chord's shape, a harmonic's partial
+// above its string, the open strings a muted hit strikes), kept inside MIDI's 0 to 127.
+std::vector<int> synthKeys(const Tuning& tuning, Code code) {
+  std::vector<int> keys = playedKeys(tuning, code);
+  for (int& key : keys) key = std::clamp(key, 0, 127);
+  return keys;
+}
+// The one key of a code that sounds one: a note, a bend, a chug, a harmonic.
+int synthKey(const Tuning& tuning, Code code) { return synthKeys(tuning, code).front(); }
 
 // Snaps a sample offset to the nearest block boundary.
 constexpr int toBlock(long long frame) { return static_cast<int>((frame + kBlock / 2) / kBlock * kBlock); }
@@ -354,12 +357,12 @@ bool startsHammerFigure(const std::vector<SegmentEvent>& events, std::size_t i) 
 // note rings on through the figure while the wheel steps its pitch up and back, so there is no
 // second attack. (FluidSynth's own legato starts new voices whenever the SoundFont splits the
 // two keys into different zones, which guitar presets do.)
-void addHammer(Timeline& t, Span low, Span high, Span back, int lowCode, int highCode, int velocity) {
+void addHammer(Timeline& t, Span low, Span high, Span back, int lowKey, int rise, int velocity) {
   t.wheel(low.from, kHammerChannel, t.centre(kHammerChannel));
-  t.noteOn(low.from, kHammerChannel, synthKey(lowCode), velocity);
-  t.wheel(high.from, kHammerChannel, t.centre(kHammerChannel) + kHammerSemitone * (highCode - lowCode));
+  t.noteOn(low.from, kHammerChannel, lowKey, velocity);
+  t.wheel(high.from, kHammerChannel, t.centre(kHammerChannel) + kHammerSemitone * rise);
   t.wheel(back.from, kHammerChannel, t.centre(kHammerChannel));
-  t.noteOff(back.to, kHammerChannel, synthKey(lowCode));
+  t.noteOff(back.to, kHammerChannel, lowKey);
 }
 
 // The pitch of a bent note over time, in cents above its fret, `seconds` after the pick: a push
@@ -377,8 +380,7 @@ double bendCents(const Feel& f, double seconds, double noteSeconds) {
          fade * f.vibratoCents / 2 * std::sin(2 * std::numbers::pi * f.vibratoHz * held + f.vibratoPhase);
 }
 
-void addBend(Timeline& t, Span span, int written, int velocity) {
-  const int key = synthKey(written);
+void addBend(Timeline& t, Span span, int key, int velocity) {
   t.wheel(span.from, kBendChannel, t.centre(kBendChannel));
   t.noteOn(span.from, kBendChannel, key, velocity);
   t.noteOff(span.to, kBendChannel, key);
@@ -393,13 +395,12 @@ void addBend(Timeline& t, Span span, int written, int velocity) {
   }
 }
 
-// Root and fifth, the two notes the tab shows.
-void addPowerChord(Timeline& t, Span span, int written, int velocity) {
-  const int root = synthKey(written);
-  t.noteOn(span.from, kChordChannel, root, velocity);
-  t.noteOn(span.from, kChordChannel, std::min(root + kFifth, 127), velocity - 6);
-  t.noteOff(span.to, kChordChannel, root);
-  t.noteOff(span.to, kChordChannel, std::min(root + kFifth, 127));
+// The notes the tab shows, root first: root and fifth, and the octave of a drop tuning's
+// one-finger shape. The strings above the root sound a little softer.
+void addPowerChord(Timeline& t, Span span, const std::vector<int>& keys, int velocity) {
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    t.noteOn(span.from, kChordChannel, keys[i], velocity - (i > 0 ? 6 : 0));
+  for (const int key : keys) t.noteOff(span.to, kChordChannel, key);
 }
 
 // The palm coming down on the strings silences whatever rings on them (a chord, a note) as the
@@ -439,11 +440,10 @@ void addChug(Timeline& t, Span span, int key, int velocity) {
   t.mutes.push_back({span.from, Mute::kChug});
 }
 
-// Dead strings struck: a short muted strum over the three low strings.
-void addMutedHit(Timeline& t, Span span, int velocity) {
+// Dead strings struck: a short muted strum over the three low strings, from the lowest.
+void addMutedHit(Timeline& t, Span span, const std::vector<int>& keys, int velocity) {
   const int to = std::min(span.to, span.from + toBlock(std::llround(kHitSeconds * kSampleRate)));
-  for (int string : kMutedStrings) {
-    const int key = synthKey(openString(string));
+  for (const int key : keys) {
     t.noteOn(span.from, kHitChannel, key, velocity);
     t.noteOff(to, kHitChannel, key);
   }
@@ -491,7 +491,7 @@ std::vector<bool> upStrokes(const std::vector<SegmentEvent>& events) {
   return up;
 }
 
-Timeline plan(const SegmentRecipe& recipe, Performance performance) {
+Timeline plan(const SegmentRecipe& recipe, Performance performance, const Tuning& tuning) {
   const std::string name = segmentName(recipe);
   Timeline t{recipe.tempo, recipe.samples(), feelOf(name, performance), {}, {}};
   const std::vector<SegmentEvent>& events = recipe.events;
@@ -511,9 +511,9 @@ Timeline plan(const SegmentRecipe& recipe, Performance performance) {
     const int shift = (recipe.beatPosition == 1 && start == 0 ? kBarAccent : 0) + (up[i] ? kUpStroke : 0) +
                       velocities.spread(kVelocitySpread);
     const Code code = e.code;
-    const int written = pitchOf(code);
     if (onBeat && startsHammerFigure(events, i)) {
-      addHammer(t, span(i), span(i + 1), span(i + 2), code, events[i + 1].code, kNoteVelocity + shift);
+      addHammer(t, span(i), span(i + 1), span(i + 2), synthKey(tuning, code), events[i + 1].code - code,
+                kNoteVelocity + shift);
       t.mutes.push_back({starts[i], Mute::kOpen});
       start += events[i].duration + events[i + 1].duration + events[i + 2].duration;
       i += 2;
@@ -521,24 +521,22 @@ Timeline plan(const SegmentRecipe& recipe, Performance performance) {
     }
     const Span s = span(i);
     if (code == kMuted) {
-      addMutedHit(t, s, kHitVelocity + shift);
-    } else if (code == kChug) {
-      addChug(t, s, synthKey(kChug), kChugVelocity + shift);
-    } else if (isBassChug(code)) {
-      addChug(t, s, synthKey(written), kChugVelocity + shift);
+      addMutedHit(t, s, synthKeys(tuning, code), kHitVelocity + shift);
+    } else if (code == kChug || isBassChug(code)) {
+      addChug(t, s, synthKey(tuning, code), kChugVelocity + shift);
     } else if (isNote(code)) {
-      t.noteOn(s.from, kNoteChannel, synthKey(code), kNoteVelocity + shift);
-      t.noteOff(s.to, kNoteChannel, synthKey(code));
+      t.noteOn(s.from, kNoteChannel, synthKey(tuning, code), kNoteVelocity + shift);
+      t.noteOff(s.to, kNoteChannel, synthKey(tuning, code));
       t.mutes.push_back({s.from, Mute::kOpen});
     } else if (isBend(code)) {
-      addBend(t, s, written, kNoteVelocity + shift);
+      addBend(t, s, synthKey(tuning, code), kNoteVelocity + shift);
       t.mutes.push_back({s.from, Mute::kOpen});
     } else if (isPowerChord(code)) {
-      addPowerChord(t, s, written, kChordVelocity + shift);
+      addPowerChord(t, s, synthKeys(tuning, code), kChordVelocity + shift);
       t.mutes.push_back({s.from, Mute::kOpen});
-    } else if (const NaturalHarmonic* harmonic = harmonicOf(code)) {
-      t.noteOn(s.from, kHarmonicChannel, harmonicKey(*harmonic), kHarmonicVelocity + shift);
-      t.noteOff(s.to, kHarmonicChannel, harmonicKey(*harmonic));
+    } else if (harmonicOf(code) != nullptr) {
+      t.noteOn(s.from, kHarmonicChannel, synthKey(tuning, code), kHarmonicVelocity + shift);
+      t.noteOff(s.to, kHarmonicChannel, synthKey(tuning, code));
       t.mutes.push_back({s.from, Mute::kOpen});
     } else {
       // Rests, and codes no guitar sound stands for: the strings are muted.
@@ -621,6 +619,7 @@ std::mutex& synthLifetimeLock() {
 }
 
 struct Instrument::State {
+  Tuning tuning;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   int soundFontId = -1;
@@ -701,7 +700,8 @@ struct Instrument::State {
   }
 };
 
-Instrument::Instrument(const std::filesystem::path& soundFont) : state_(std::make_unique<State>()) {
+Instrument::Instrument(const std::filesystem::path& soundFont, Tuning tuning)
+    : state_(std::make_unique<State>()) {
   const std::lock_guard lifetime(synthLifetimeLock());
   quietLogging();
   fluidErrors.clear();
@@ -715,6 +715,7 @@ Instrument::Instrument(const std::filesystem::path& soundFont) : state_(std::mak
     throw InstrumentError(withFluidErrors("not a readable SoundFont: " + soundFont.string()));
   }
   State& s = *state_;
+  s.tuning = std::move(tuning);
   s.settings = new_fluid_settings();
   if (!s.settings) throw InstrumentError(withFluidErrors("cannot create FluidSynth settings"));
   s.setNum("synth.sample-rate", kSampleRate);
@@ -750,6 +751,8 @@ Instrument::Instrument(const std::filesystem::path& soundFont) : state_(std::mak
 
 Instrument::~Instrument() = default;
 
+const Tuning& Instrument::tuning() const { return state_->tuning; }
+
 // The pickup's signal with kPreRoll frames in front, where the messages due at the very start
 // are sent.
 std::vector<float> Instrument::pickupWithLead(const SegmentRecipe& recipe, Performance performance) {
@@ -760,7 +763,7 @@ std::vector<float> Instrument::pickupWithLead(const SegmentRecipe& recipe, Perfo
   s.right.assign(static_cast<std::size_t>(frames), 0.0f);
   s.reset();
 
-  Timeline timeline = plan(recipe, performance);
+  Timeline timeline = plan(recipe, performance, s.tuning);
   // In the order they are sent: the attacks go out ahead of their frames, a palm's choke at its.
   std::stable_sort(timeline.actions.begin(), timeline.actions.end(),
                    [](const Action& a, const Action& b) { return sendFrame(a) < sendFrame(b); });
@@ -798,7 +801,7 @@ std::vector<float> Instrument::record(const SegmentRecipe& recipe, Performance p
   // The pickup's signal at the performance's drive, then the amplifier and cabinet, then the
   // muting hand.
   std::vector<float> out = pickupWithLead(recipe, performance);
-  const Timeline timeline = plan(recipe, performance);
+  const Timeline timeline = plan(recipe, performance, state_->tuning);
   const auto drive = static_cast<float>(std::pow(10.0, timeline.feel.driveDb / 20.0));
   for (float& v : out) v *= drive;
   state_->amp.process(out, kAmpWarmUp);
@@ -844,16 +847,17 @@ StereoRecording Instrument::recordTake(const SegmentRecipe& recipe, int take) {
   return out;
 }
 
-std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe, Performance performance) {
+std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe, Performance performance,
+                                          const Tuning& tuning) {
   std::vector<PlannedAttack> out;
-  for (const Action& a : plan(recipe, performance).actions) {
+  for (const Action& a : plan(recipe, performance, tuning).actions) {
     if (a.kind == Action::kNoteOn) out.push_back({a.frame, a.data1, a.data2});
   }
   return out;
 }
 
 std::vector<float> plannedMuteGains(const SegmentRecipe& recipe, Performance performance) {
-  return muteGains(plan(recipe, performance));
+  return muteGains(plan(recipe, performance, eStandard()));
 }
 
 std::vector<std::int16_t> toPcm(std::span<const float> recording, double gain) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/tuning.h"
 #include "instrument/segment.h"
 
 namespace riff {
@@ -49,15 +50,19 @@ std::optional<std::filesystem::path> defaultSoundFont();
 
 // What decides how the instrument sounds, as text: a hash of the code that records (made at
 // build time), the amplifier plugins installed (ampPluginsFingerprint) and the SoundFont's
-// absolute path, size and modification time. A sample set or a cached segment recorded under
-// another fingerprint is recorded again.
-std::string instrumentFingerprint(const std::filesystem::path& soundFont);
+// absolute path, size and modification time; for a tuning other than E standard, a last line
+// naming it, its open strings and a hash of the code that places a riff on it (E standard's text
+// has no such line). A sample set or a cached segment recorded under another fingerprint is
+// recorded again.
+std::string instrumentFingerprint(const std::filesystem::path& soundFont, const Tuning& tuning = eStandard());
+// The fingerprint's last line for `tuning`; empty for E standard.
+std::string tuningFingerprint(const Tuning& tuning);
 
 // The fingerprint in 16 hexadecimal digits (FNV-1a), for naming a folder of recordings.
 std::string instrumentFingerprintId(const std::filesystem::path& soundFont);
 
-// How a segment is played, before any sound is made: each pick attack (its frame in the
-// recording, MIDI key and velocity), and the gain of the muting hand and noise gate after the
+// How a segment is played on a tuning, before any sound is made: each pick attack (its frame in
+// the recording, MIDI key and velocity), and the gain of the muting hand and noise gate after the
 // amplifier at every frame (a chug's attack lift acts above 300 Hz only). What the instrument records follows
 // these; tests read the rules of the player's hands from them. Each performance of a segment (a side of one
 // of its takes) is played with its own looseness and velocities.
@@ -66,16 +71,18 @@ struct PlannedAttack {
   int key;
   int velocity;
 };
-std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe, Performance performance = {1, 0});
+std::vector<PlannedAttack> plannedAttacks(const SegmentRecipe& recipe, Performance performance = {1, 0},
+                                          const Tuning& tuning = eStandard());
 std::vector<float> plannedMuteGains(const SegmentRecipe& recipe, Performance performance = {1, 0});
 
 // Velocities of a performance wander this far either way from the rule of the player's hands.
 inline constexpr int kVelocitySpread = 4;
 
-// One synthesiser with the SoundFont loaded. Not thread-safe: use one per thread.
+// One synthesiser with the SoundFont loaded, playing a guitar in `tuning`: every key it sounds is
+// what the tuning's tab shows (playedKeys). Not thread-safe: use one per thread.
 class Instrument {
  public:
-  explicit Instrument(const std::filesystem::path& soundFont);
+  explicit Instrument(const std::filesystem::path& soundFont, Tuning tuning = {});
   ~Instrument();
   Instrument(const Instrument&) = delete;
   Instrument& operator=(const Instrument&) = delete;
@@ -96,6 +103,8 @@ class Instrument {
   // The guitar's own signal for the same performance, as its pickup gives it to the amplifier:
   // what the pitches are measured on.
   std::vector<float> recordPickup(const SegmentRecipe& recipe, Performance performance = {1, 0});
+
+  const Tuning& tuning() const;
 
  private:
   std::vector<float> pickupWithLead(const SegmentRecipe& recipe, Performance performance);
