@@ -2,7 +2,7 @@
 // as bare interleaved stereo 16-bit frames in OUT/NAME.wav (and OUT/NAME~K.wav for its further
 // takes), plus the header resource OUT/genericheader.wav.
 // Segments already recorded with the same SoundFont and instrument are kept, so a second run
-// is quick.
+// is quick. With --tuning, the set of that tuning: the same segments at its pitches.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 
 #include "base/program_main.h"
 #include "generator/generator.h"
+#include "generator/tuning.h"
 #include "instrument/instrument.h"
 #include "render/sample_set_builder.h"
 #include "render/segment_catalog.h"
@@ -64,19 +65,26 @@ int runTool(int argc, char** argv) {
   unsigned jobs = std::min(8u, riff::usableCpus());
   bool force = false;
   long check = 0;
+  std::string tuningText = riff::eStandard().name();
   app.add_option("--out", out, "Folder to write the set into");
   app.add_option("--check-riffs", check,
                  "Compose N riffs and check that the catalog holds every segment they use")
       ->check(CLI::PositiveNumber);
   app.add_option("--soundfont", soundFont, "General MIDI SoundFont (default: RIFFGEN_SOUNDFONT or Debian's)");
-  app.add_option("--jobs", jobs,
-                 "Takes recorded at once (default: the CPUs this process may use, at most 8)")
+  app.add_option("--jobs", jobs, "Takes recorded at once (default: the CPUs this process may use, at most 8)")
       ->check(CLI::Range(1u, 64u));
   app.add_flag("--force", force, "Record every segment again");
+  app.add_option("--tuning", tuningText,
+                 "The guitar's tuning: a name (e-standard, drop-c, 7-string, ...) or its notes");
   if (const std::optional<int> status = riff::tools::parseToolArguments(app, argc, argv)) return *status;
   if (check > 0) return checkCatalog(check) == 0 ? 0 : 1;
   if (out.empty()) {
     std::cerr << "build_sample_set: --out is required\n";
+    return 2;
+  }
+  const riff::TuningResult tuning = riff::parseTuning(tuningText);
+  if (!tuning) {
+    std::cerr << "build_sample_set: " << tuning.problem << "\n";
     return 2;
   }
 
@@ -96,11 +104,13 @@ int runTool(int argc, char** argv) {
   FILE* const progressOut = progressFd >= 0 ? ::fdopen(progressFd, "w") : stdout;
   bool announced = false;
   const auto started = std::chrono::steady_clock::now();
-  const riff::BuildResult result =
-      riff::buildSampleSet(out, *soundFont, jobs, force, [&](std::size_t n, std::size_t todo) {
+  const riff::BuildResult result = riff::buildSampleSet(
+      out, *soundFont, jobs, force,
+      [&](std::size_t n, std::size_t todo) {
         if (!announced) {
-          std::fprintf(progressOut, "recording %zu takes with %s (%u at once)\n", todo, soundFont->c_str(),
-                       jobs);
+          const std::string in = tuning.tuning->isEStandard() ? "" : " in " + tuning.tuning->name();
+          std::fprintf(progressOut, "recording %zu takes%s with %s (%u at once)\n", todo, in.c_str(),
+                       soundFont->c_str(), jobs);
           announced = true;
         }
         if (tty) {
@@ -109,7 +119,8 @@ int runTool(int argc, char** argv) {
           std::fprintf(progressOut, "  %zu/%zu takes\n", n, todo);
         }
         std::fflush(progressOut);
-      });
+      },
+      *tuning.tuning);
   if (progressOut != stdout) std::fclose(progressOut);
   if (!result.error.empty()) {
     std::cerr << "build_sample_set: " << result.error << "\n";

@@ -72,7 +72,7 @@ bool SampleSet::loadInstrument() {
   if (!instrument_ && !instrumentFailed_) {
     if (soundFont_) {
       try {
-        instrument_ = std::make_unique<Instrument>(*soundFont_);
+        instrument_ = std::make_unique<Instrument>(*soundFont_, tuning_);
       } catch (const InstrumentError& e) {
         say(std::string("cannot record missing segments: ") + e.what());
         instrumentFailed_ = true;
@@ -91,7 +91,7 @@ bool SampleSet::loadInstrument() {
 void SampleSet::forgetOtherInstrumentsRecordings() {
   if (cacheChecked_ || !soundFont_) return;
   cacheChecked_ = true;
-  const std::string stamp = instrumentFingerprint(*soundFont_);
+  const std::string stamp = instrumentFingerprint(*soundFont_, tuning_);
   const std::filesystem::path stampFile = cacheFolder_ / kCacheStampFile;
   if (readWholeFile(stampFile) == stamp) return;
   std::error_code ec;

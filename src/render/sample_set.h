@@ -29,7 +29,8 @@ inline constexpr const char* kCacheStampFile = "instrument.stamp";
 // (a mono recording of an older set, say) counts as missing.
 class SampleSet final : public SegmentSource {
  public:
-  // Recordings made on demand are at the pitches of `tuning`.
+  // Recordings made on demand are at the pitches of `tuning`, and the cache folder's stamp names
+  // it: recordings there of another tuning are removed as those of another instrument are.
   SampleSet(std::filesystem::path folder, std::filesystem::path cacheFolder,
             std::optional<std::filesystem::path> soundFont, Console& console, Tuning tuning = {});
   ~SampleSet() override;

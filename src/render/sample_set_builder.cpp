@@ -22,11 +22,23 @@ namespace fs = std::filesystem;
 namespace {
 
 // The instrument's fingerprint and what the set holds: a set recorded by other code, other
-// plugins, another SoundFont, for another catalogue or in another layout (an older set of mono
-// files, one take each) is recorded again.
-std::string fingerprint(const fs::path& soundFont, std::size_t names, std::size_t recordings) {
-  return instrumentFingerprint(soundFont) + std::to_string(names) + " segments, " +
+// plugins, another SoundFont, on another tuning, for another catalogue or in another layout (an
+// older set of mono files, one take each) is recorded again.
+std::string fingerprint(const fs::path& soundFont, const Tuning& tuning, std::size_t names,
+                        std::size_t recordings) {
+  return instrumentFingerprint(soundFont, tuning) + std::to_string(names) + " segments, " +
          std::to_string(recordings) + " takes of " + std::to_string(kChannels) + " channels\n";
+}
+
+// Every take of every segment of `names`; nothing for a name that is none.
+std::optional<std::size_t> takesIn(const std::vector<std::string>& names) {
+  std::size_t takes = 0;
+  for (const std::string& name : names) {
+    const std::optional<SegmentRecipe> recipe = parseSegmentName(name);
+    if (!recipe) return std::nullopt;
+    takes += static_cast<std::size_t>(takesOf(*recipe));
+  }
+  return takes;
 }
 
 }  // namespace
@@ -69,14 +81,21 @@ bool isWhole(const fs::path& file, const SegmentRecipe& recipe) {
 
 }  // namespace
 
+std::string sampleSetStamp(const fs::path& soundFont, const std::vector<std::string>& names,
+                           const Tuning& tuning) {
+  return fingerprint(soundFont, tuning, names.size(), takesIn(names).value_or(0));
+}
+
 BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsigned jobs, bool force,
-                           const std::function<void(std::size_t, std::size_t)>& progress) {
-  return buildSampleSet(out, soundFont, fullSegmentCatalog(), jobs, force, progress);
+                           const std::function<void(std::size_t, std::size_t)>& progress,
+                           const Tuning& tuning) {
+  return buildSampleSet(out, soundFont, fullSegmentCatalog(), jobs, force, progress, tuning);
 }
 
 BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
                            const std::vector<std::string>& names, unsigned jobs, bool force,
-                           const std::function<void(std::size_t, std::size_t)>& progress) {
+                           const std::function<void(std::size_t, std::size_t)>& progress,
+                           const Tuning& tuning) {
   BuildResult result;
   std::error_code ec;
   fs::create_directories(out, ec);
@@ -95,8 +114,8 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
     for (int take = 1; take <= takesOf(*recipe); ++take) all.push_back({name, *recipe, take});
   }
   result.total = all.size();
-  const std::string stamp = fingerprint(soundFont, names.size(), all.size());
-  const fs::path stampFile = out / "sample-set.stamp";
+  const std::string stamp = fingerprint(soundFont, tuning, names.size(), all.size());
+  const fs::path stampFile = out / kSetStampFile;
   const std::optional<double> knownGain = readSetGain(out);
   // A set made by the same instrument keeps its gain, and what it holds; any other is
   // recorded afresh, and its gain measured again.
@@ -125,7 +144,7 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
   const auto work = [&] {
     try {
       // One synthesiser a job; they share the SoundFont's samples (see Instrument).
-      Instrument instrument(soundFont);
+      Instrument instrument(soundFont, tuning);
       for (std::size_t i = next++; i < todo.size() && !failed; i = next++) {
         recordings[i] = instrument.recordTake(todo[i].recipe, todo[i].take);
         const std::size_t n = ++done;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "generator/tuning.h"
+
 namespace riff {
 
 struct BuildResult {
@@ -37,16 +39,28 @@ unsigned usableCpus();
 // another size than segmentFileBytes (a mono one from an older set, a cut one) is recorded
 // again. One gain scales the whole set: the loudest side of all its recordings peaks at
 // kSetPeak. `progress(done, todo)` is called after each recording (one take), from worker
-// threads one at a time.
+// threads one at a time. Recorded at the pitches of `tuning`: a set in `out` of another tuning
+// is recorded afresh, as one of another instrument is.
 BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesystem::path& soundFont,
                            unsigned jobs, bool force,
-                           const std::function<void(std::size_t, std::size_t)>& progress = {});
+                           const std::function<void(std::size_t, std::size_t)>& progress = {},
+                           const Tuning& tuning = eStandard());
 
 // The same for the segments `names` only (each a segment name), as a set of those alone: for
 // tests and tools that need a few segments recorded the way the set records them. An error
 // names any that is not a segment name.
 BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesystem::path& soundFont,
                            const std::vector<std::string>& names, unsigned jobs, bool force,
-                           const std::function<void(std::size_t, std::size_t)>& progress = {});
+                           const std::function<void(std::size_t, std::size_t)>& progress = {},
+                           const Tuning& tuning = eStandard());
+
+// The text of the stamp file ("sample-set.stamp") a set of `names` recorded by this instrument
+// with `soundFont` on `tuning` holds: what a set is checked against before its recordings are
+// kept.
+std::string sampleSetStamp(const std::filesystem::path& soundFont, const std::vector<std::string>& names,
+                           const Tuning& tuning = eStandard());
+
+// The stamp file of a set.
+inline constexpr const char* kSetStampFile = "sample-set.stamp";
 
 }  // namespace riff

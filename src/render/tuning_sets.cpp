@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "base/files.h"
+#include "instrument/instrument.h"
 #include "render/sample_set.h"
+#include "render/segment_catalog.h"
 
 namespace riff {
 
@@ -33,16 +36,27 @@ std::filesystem::path tuningSegmentCache(const Tuning& tuning) {
   return standard.parent_path() / ("segments-" + tuningFolderName(tuning));
 }
 
-bool tuningSetReady(const Tuning& tuning, const std::filesystem::path& eStandardSet) {
+bool tuningSetReady(const Tuning& tuning, const std::filesystem::path& eStandardSet,
+                    const std::optional<std::filesystem::path>& soundFont) {
   if (tuning.isEStandard()) return true;
-  return readSetGain(tuningSetFolder(tuning, eStandardSet)).has_value();
+  const std::filesystem::path folder = tuningSetFolder(tuning, eStandardSet);
+  if (!readSetGain(folder)) return false;
+  const std::optional<std::string> stamp = readWholeFile(folder / kSetStampFile);
+  if (!stamp) return false;
+  if (!soundFont) return stamp->find("\n" + tuningFingerprint(tuning)) != std::string::npos;
+  return *stamp == sampleSetStamp(*soundFont, fullSegmentCatalog(), tuning);
 }
 
-BuildResult prepareTuningSet(const Tuning& tuning, const std::filesystem::path&, const std::filesystem::path&,
-                             unsigned, const std::function<void(std::size_t, std::size_t)>&) {
-  BuildResult result;
-  if (!tuning.isEStandard()) result.error = "recording the set of " + tuning.name() + " is not available yet";
-  return result;
+bool tuningSetReady(const Tuning& tuning, const std::filesystem::path& eStandardSet) {
+  if (tuning.isEStandard()) return true;
+  return tuningSetReady(tuning, eStandardSet, defaultSoundFont());
+}
+
+BuildResult prepareTuningSet(const Tuning& tuning, const std::filesystem::path& eStandardSet,
+                             const std::filesystem::path& soundFont, unsigned jobs,
+                             const std::function<void(std::size_t, std::size_t)>& progress) {
+  if (tuning.isEStandard()) return {};
+  return buildSampleSet(tuningSetFolder(tuning, eStandardSet), soundFont, jobs, false, progress, tuning);
 }
 
 }  // namespace riff

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "generator/tuning.h"
@@ -25,13 +26,21 @@ std::filesystem::path tuningSetFolder(const Tuning& tuning, const std::filesyste
 // same segment name sounds other pitches on another tuning.
 std::filesystem::path tuningSegmentCache(const Tuning& tuning);
 
-// True when the set of `tuning` is whole and recorded by this instrument: nothing to record
-// before it plays. Always true for E standard (its set is the program's own).
+// True when the set of `tuning` is whole and recorded by this instrument with `soundFont` on this
+// tuning (its stamp, written last, says so, and it has its gain): nothing to record before it
+// plays. Always true for E standard (its set is the program's own). Without a SoundFont
+// (nothing could record it) a whole set of the tuning by any instrument counts. Reads two small
+// files; the instrument's fingerprint loads the amplifier plugins' catalogue once a process.
+bool tuningSetReady(const Tuning& tuning, const std::filesystem::path& eStandardSet,
+                    const std::optional<std::filesystem::path>& soundFont);
+// The same with defaultSoundFont().
 bool tuningSetReady(const Tuning& tuning, const std::filesystem::path& eStandardSet);
 
 // Records what the set of `tuning` lacks into tuningSetFolder, as buildSampleSet records a set,
-// at the tuning's pitches; `progress(done, todo)` after each recording, from worker threads one at
-// a time. For E standard: nothing to do.
+// at the tuning's pitches: every take of every catalog segment, under the same names, with its
+// own gain; a folder holding a set of another tuning, SoundFont or instrument is recorded afresh.
+// `progress(done, todo)` after each recording, from worker threads one at a time; nothing is
+// called when the set is ready. For E standard: nothing to do. The error names what failed.
 BuildResult prepareTuningSet(const Tuning& tuning, const std::filesystem::path& eStandardSet,
                              const std::filesystem::path& soundFont, unsigned jobs,
                              const std::function<void(std::size_t, std::size_t)>& progress = {});
