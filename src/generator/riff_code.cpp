@@ -79,6 +79,20 @@ constexpr int kEventCountBits = 8;
 static_assert(kMaxEvents < 1 << kEventCountBits);
 constexpr int kChecksumBytes = 4;
 
+// The tunings a version 2 code names by their place here. A code keeps its meaning only while
+// every name keeps its place: new names go at the end. E standard's place is never written (its
+// riffs are version 1 codes).
+constexpr std::string_view kCodeTunings[] = {
+    "e-standard", "eb-standard", "d-standard", "c#-standard", "c-standard", "b-standard",      "drop-d",
+    "drop-c#",    "drop-c",      "drop-b",     "drop-a",      "7-string",   "7-string-drop-a", "8-string",
+};
+constexpr int kTuningIndexBits = 5;
+static_assert(std::size(kCodeTunings) <= 1u << kTuningIndexBits);
+constexpr int kStringCountBits = 2;
+constexpr int kOpenKeyBits = 8;
+static_assert(kMostStrings - kFewestStrings < 1 << kStringCountBits);
+static_assert(kTunedRiffCodePrefix.size() == kRiffCodePrefix.size(), "a character's place counts alike");
+
 // ---- Bits
 
 class BitWriter {
@@ -174,8 +188,10 @@ constexpr std::array<std::uint32_t, 256> makeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+// The checksum of `prefix`'s characters followed by `bytes`.
+std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::string_view prefix = {}) {
   std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : prefix) crc = (crc >> 8) ^ kCrcTable[(crc ^ static_cast<std::uint8_t>(c)) & 0xFFu];
   for (const std::uint8_t byte : bytes) crc = (crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFFu];
   return ~crc;
 }
@@ -261,9 +277,8 @@ constexpr auto kDurationIndex = makeDurationIndex();
 int codePlace(Code c) { return kCodeIndex[static_cast<std::size_t>(c - kLowestTableCode)]; }
 int durationPlace(Hundredths d) { return kDurationIndex[static_cast<std::size_t>(d)]; }
 
-// A payload's riff; nothing when its bits do not make one.
-std::optional<Riff> unpack(std::span<const std::uint8_t> payload) {
-  BitReader in(payload);
+// The riff in the rest of a payload's bits; nothing when they do not make one.
+std::optional<Riff> unpackRiff(BitReader& in) {
   Riff riff;
   const std::optional<std::uint32_t> tempo = in.get(1), counts = in.get(1);
   if (!tempo || !counts) return std::nullopt;
@@ -289,6 +304,52 @@ std::optional<Riff> unpack(std::span<const std::uint8_t> payload) {
   return riff;
 }
 
+// The tunings of kCodeTunings, in its order.
+const std::vector<Tuning>& codeTunings() {
+  static const std::vector<Tuning> tunings = [] {
+    std::vector<Tuning> all;
+    for (const std::string_view name : kCodeTunings) all.push_back(*parseTuning(name).tuning);
+    return all;
+  }();
+  return tunings;
+}
+
+// The place in kCodeTunings of the tuning with these strings; -1 for strings it does not hold.
+int codeTuningPlace(const Tuning& tuning) {
+  const std::vector<Tuning>& tunings = codeTunings();
+  for (std::size_t i = 0; i < tunings.size(); ++i) {
+    if (std::ranges::equal(tunings[i].keysLowToHigh(), tuning.keysLowToHigh())) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The tuning at the head of a version 2 payload, as riffCode writes it (never E standard, never a
+// named tuning by its strings); nothing for any other bits.
+std::optional<Tuning> unpackTuning(BitReader& in) {
+  const std::optional<std::uint32_t> byStrings = in.get(1);
+  if (!byStrings) return std::nullopt;
+  if (*byStrings == 0) {
+    const std::optional<std::uint32_t> place = in.get(kTuningIndexBits);
+    if (!place || *place == 0 || *place >= std::size(kCodeTunings)) return std::nullopt;
+    return codeTunings()[*place];
+  }
+  const std::optional<std::uint32_t> extra = in.get(kStringCountBits);
+  if (!extra) return std::nullopt;
+  const int strings = kFewestStrings + static_cast<int>(*extra);
+  if (strings > kMostStrings) return std::nullopt;
+  // The keys spelled with their octaves, as parseTuning reads a tuning's notes.
+  std::string notes;
+  for (int s = 0; s < strings; ++s) {
+    const std::optional<std::uint32_t> key = in.get(kOpenKeyBits);
+    if (!key || *key < static_cast<std::uint32_t>(kLowestOpenKey)) return std::nullopt;
+    const int k = static_cast<int>(*key);
+    notes += (s > 0 ? " " : "") + noteName(k) + std::to_string(k / 12 - 1);
+  }
+  TuningResult read = parseTuning(notes);
+  if (!read || codeTuningPlace(*read.tuning) >= 0) return std::nullopt;  // written by its place
+  return read.tuning;
+}
+
 std::string characterText(char c) {
   const auto byte = static_cast<unsigned char>(c);
   if (c == ' ') return "a space";
@@ -304,11 +365,22 @@ constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 
 }  // namespace
 
-std::string riffCode(const Riff& riff) {
+std::string riffCode(const Riff& riff, const Tuning& tuning) {
   if (const std::string problem = riffProblem(riff); !problem.empty())
     throw std::invalid_argument("riffCode: not a riff: " + problem);
 
   BitWriter out;
+  const bool tuned = !tuning.isEStandard();
+  if (tuned) {
+    if (const int place = codeTuningPlace(tuning); place >= 0) {
+      out.put(0, 1);
+      out.put(static_cast<std::uint32_t>(place), kTuningIndexBits);
+    } else {
+      out.put(1, 1);
+      out.put(static_cast<std::uint32_t>(tuning.strings() - kFewestStrings), kStringCountBits);
+      for (const int key : tuning.keysLowToHigh()) out.put(static_cast<std::uint32_t>(key), kOpenKeyBits);
+    }
+  }
   out.put(riff.tempo == 180 ? 1 : 0, 1);
   const bool counts = riff.repeats != 1 || riff.bars != kBars;
   out.put(counts ? 1 : 0, 1);
@@ -328,9 +400,10 @@ std::string riffCode(const Riff& riff) {
   std::vector<std::uint8_t> bytes;
   bytes.push_back(static_cast<std::uint8_t>(payload.size()));
   bytes.insert(bytes.end(), payload.begin(), payload.end());
-  const std::uint32_t check = crc32(bytes);
+  const std::string_view prefix = tuned ? kTunedRiffCodePrefix : kRiffCodePrefix;
+  const std::uint32_t check = tuned ? crc32(bytes, prefix) : crc32(bytes);
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(check >> shift));
-  return toBase64(bytes, kRiffCodePrefix);
+  return toBase64(bytes, prefix);
 }
 
 std::optional<std::string> findRiffCode(std::string_view text) {
@@ -414,7 +487,8 @@ RiffCodeResult readRiffCode(std::string_view pasted) {
   const std::optional<std::string> found = findRiffCode(pasted);
   if (!found) return refuse("not a riff code: a riff code starts with " + std::string(kRiffCodePrefix));
   const std::string_view text = *found;
-  if (!text.starts_with(kRiffCodePrefix)) {
+  const bool tuned = text.starts_with(kTunedRiffCodePrefix);
+  if (!tuned && !text.starts_with(kRiffCodePrefix)) {
     const std::size_t digits = text.find('-') - 2;
     return refuse("a riff code of version " + std::string(text.substr(2, digits)) +
                   ", which this riffgen does not read");
@@ -448,13 +522,17 @@ RiffCodeResult readRiffCode(std::string_view pasted) {
   const std::span<const std::uint8_t> checked = all.first(1 + length);
   std::uint32_t written = 0;
   for (const std::uint8_t byte : all.subspan(1 + length)) written = written << 8 | byte;
-  if (crc32(checked) != written) return refuse(std::string(kChecksumProblem));
+  if ((tuned ? crc32(checked, kTunedRiffCodePrefix) : crc32(checked)) != written)
+    return refuse(std::string(kChecksumProblem));
 
-  std::optional<Riff> riff = unpack(checked.subspan(1));
+  BitReader in(checked.subspan(1));
+  std::optional<Tuning> tuning = tuned ? unpackTuning(in) : eStandard();
+  if (!tuning) return refuse("a damaged riff code: it does not hold a tuning");
+  std::optional<Riff> riff = unpackRiff(in);
   if (!riff) return refuse("a damaged riff code: it does not hold a riff");
   if (const std::string problem = riffProblem(*riff); !problem.empty())
     return refuse("a riff code of a riff that is not valid: " + problem);
-  return {std::move(riff), {}};
+  return {std::move(riff), {}, std::move(*tuning)};
 }
 
 }  // namespace riff

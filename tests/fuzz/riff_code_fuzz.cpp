@@ -56,16 +56,17 @@ riff::RiffCodeResult readAndCheck(std::string_view text) {
     check(read.problem.find('\n') == std::string::npos, "a problem is one line: " + read.problem, text);
     return read;
   }
-  const std::string again = riff::riffCode(*read.riff);
+  const std::string again = riff::riffCode(*read.riff, read.tuning);
   check(holdsCode(text, again), "the riff's code is in the text read: " + again, text);
   const riff::RiffCodeResult back = riff::readRiffCode(again);
-  check(back.riff == read.riff, "the riff's code reads back the same riff", text);
+  check(back.riff == read.riff && back.tuning == read.tuning,
+        "the riff's code reads back the same riff and tuning", text);
   return read;
 }
 
-// "rg1-" and the bytes in the URL-safe base64 alphabet, without padding.
-std::string framed(const std::uint8_t* payload, std::size_t size) {
-  return riff::test::handFramedCode(std::vector<std::uint8_t>(payload, payload + size));
+// "rg1-" (or "rg2-") and the bytes in the URL-safe base64 alphabet, without padding.
+std::string framed(const std::uint8_t* payload, std::size_t size, std::string_view prefix = "rg1-") {
+  return riff::test::handFramedCode(std::vector<std::uint8_t>(payload, payload + size), prefix);
 }
 
 }  // namespace
@@ -90,6 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const riff::RiffCodeResult again = readAndCheck(dressed);
     check(again.riff == read.riff && again.problem == read.problem,
           "dressed as a chat gives it, a code reads the same: " + again.problem, dressed);
+    // The same payload as a code of a tuned riff: refused only for its tuning or its riff.
+    const std::string tunedCode = framed(data, size, "rg2-");
+    const riff::RiffCodeResult tuned = readAndCheck(tunedCode);
+    check(tuned || tuned.problem == "a damaged riff code: it does not hold a tuning" ||
+              tuned.problem == "a damaged riff code: it does not hold a riff" ||
+              tuned.problem.starts_with("a riff code of a riff that is not valid: "),
+          "a framed tuned payload is refused only for what it holds: " + tuned.problem, tunedCode);
   }
   return 0;
 }

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "generator/generator.h"
 #include "generator/riff_shape.h"
+#include "generator/tuning.h"
 #include "support/hand_made_code.h"
 
 namespace riff {
@@ -22,8 +24,8 @@ namespace {
 using test::handCrc32;
 
 // The code of a payload written as '0' and '1' (spaces are for reading only), with its length
-// byte and a checksum that matches.
-std::string craft(const std::string& payloadBits) {
+// byte and a checksum that matches, behind `prefix`.
+std::string craft(const std::string& payloadBits, std::string_view prefix = "rg1-") {
   std::string bits;
   for (const char c : payloadBits)
     if (c != ' ') bits += c;
@@ -31,7 +33,7 @@ std::string craft(const std::string& payloadBits) {
   std::vector<std::uint8_t> payload;
   for (std::size_t i = 0; i < bits.size(); i += 8)
     payload.push_back(static_cast<std::uint8_t>(std::stoul(bits.substr(i, 8), nullptr, 2)));
-  return test::handFramedCode(payload);
+  return test::handFramedCode(payload, prefix);
 }
 
 std::string repeat(const std::string& s, int n) {
@@ -79,6 +81,98 @@ TEST(RiffCode, KeepsItsFormat) {
   const RiffCodeResult read = readRiffCode(code);
   ASSERT_TRUE(read) << read.problem;
   EXPECT_EQ(*read.riff, rich);
+}
+
+// The tuning a code carries: E standard's codes stay version 1 as they were; every other tuning,
+// named or given by its notes, comes back from a version 2 code with the riff.
+TEST(RiffCode, CarriesItsTuning) {
+  Random sliders(3), rng(4);
+  Generator generator(rng);
+  std::vector<Tuning> tunings(namedTunings().begin(), namedTunings().end());
+  for (const char* notes :
+       {"D A D G A D", "G#1 D#2 G#2 C#3 F#3 A#3 D#4", "E A D G C F A D", "F1 C2 G2 D3 A3 E4"})
+    tunings.push_back(*parseTuning(notes).tuning);
+  for (int n = 0; n < 20; ++n) {
+    const Riff& riff = generator.createNotes(anySliders(sliders), 1 + n);
+    const std::string plain = riffCode(riff);
+    for (const Tuning& tuning : tunings) {
+      const std::string code = riffCode(riff, tuning);
+      const RiffCodeResult read = readRiffCode(code);
+      ASSERT_TRUE(read) << tuning.name() << " " << code << ": " << read.problem;
+      EXPECT_EQ(*read.riff, riff) << code;
+      EXPECT_EQ(read.tuning, tuning) << code;
+      if (tuning.isEStandard()) {
+        EXPECT_EQ(code, plain);
+        continue;
+      }
+      EXPECT_TRUE(code.starts_with("rg2-")) << code;
+      // A named tuning costs six bits (at most two characters), one given by its notes eight more a
+      // string.
+      const bool named = tuning.name().find(' ') == std::string::npos;
+      EXPECT_LE(code.size(), plain.size() + (named ? 2 : 2 + 11 * tuning.strings() / 8)) << tuning.name();
+    }
+  }
+  // A tuning named otherwise but with a named tuning's strings reads back as that one.
+  const Riff chugs = quarters(kBeats);
+  const RiffCodeResult renamed = readRiffCode(riffCode(chugs, Tuning("my-drop-c", {36, 43, 48, 53, 57, 62})));
+  ASSERT_TRUE(renamed) << renamed.problem;
+  EXPECT_EQ(renamed.tuning.name(), "drop-c");
+  // An old code is a riff in E standard.
+  const RiffCodeResult old = readRiffCode("rg1-DgQYYYYYYYYYYYYYYYYAE8BM7Q");
+  ASSERT_TRUE(old) << old.problem;
+  EXPECT_TRUE(old.tuning.isEStandard());
+  EXPECT_EQ(old.tuning.name(), "e-standard");
+}
+
+TEST(RiffCode, KeepsItsTunedFormat) {
+  const Riff chugs = quarters(kBeats);
+  const std::string riffBits = "0 0 00010000 " + repeat(kChugQuarter, kBeats);
+  const auto crafted = [&](const std::string& tuningBits) { return craft(tuningBits + riffBits, "rg2-"); };
+  // drop-c is the ninth name of the code's table (place 8); "D A D G A D" goes by its keys.
+  EXPECT_EQ(riffCode(chugs, *parseTuning("drop-c").tuning), crafted("0 01000"));
+  EXPECT_EQ(riffCode(chugs, *parseTuning("8-string").tuning), crafted("0 01101"));
+  EXPECT_EQ(riffCode(chugs, *parseTuning("D A D G A D").tuning),
+            crafted("1 00 00100110 00101101 00110010 00110111 00111001 00111110"));
+  EXPECT_EQ(riffCode(chugs, *parseTuning("drop-c").tuning), "rg2-DiAQYYYYYYYYYYYYYYYYephdCg");
+}
+
+TEST(RiffCode, RefusesADamagedTunedCode) {
+  const Riff chugs = quarters(kBeats);
+  const std::string dropC = riffCode(chugs, *parseTuning("drop-c").tuning);
+  const std::string plain = riffCode(chugs);
+  const std::string riffBits = "0 0 00010000 " + repeat(kChugQuarter, kBeats);
+  const auto crafted = [&](const std::string& tuningBits) { return craft(tuningBits + riffBits, "rg2-"); };
+  struct Case {
+    std::string text;
+    std::string problem;  // the start of the line
+  };
+  const Case cases[] = {
+      // A code's version is under its checksum: relabelled, it does not match.
+      {"rg1-" + dropC.substr(4), "a damaged riff code: its checksum does not match"},
+      {"rg2-" + plain.substr(4), "a damaged riff code: its checksum does not match"},
+      {dropC.substr(0, dropC.size() - 2), "a cut-short riff code: it has"},
+      {dropC.substr(0, 12) + "%" + dropC.substr(13), "a damaged riff code: it holds '%' (character 13)"},
+      // Checksums that match around tunings riffCode never writes.
+      {crafted("0 00000"), "a damaged riff code: it does not hold a tuning"},  // E standard
+      {crafted("0 01110"), "a damaged riff code: it does not hold a tuning"},  // no name there
+      {crafted("0 11111"), "a damaged riff code: it does not hold a tuning"},
+      {crafted("1 00 00100100 00101011 00110000 00110101 00111001 00111110"),  // drop-c by its keys
+       "a damaged riff code: it does not hold a tuning"},
+      {crafted("1 00 00100110 00101101 00110010 00110010 00111001 00111110"),  // a string not rising
+       "a damaged riff code: it does not hold a tuning"},
+      {crafted("1 00 00011100 00101101 00110010 00110111 00111001 00111110"),  // under F1
+       "a damaged riff code: it does not hold a tuning"},
+      {crafted("1 11 00100110 00101101 00110010 00110111 00111001 00111110"),  // nine strings
+       "a damaged riff code: it does not hold a tuning"},
+      {crafted("1 00 00100110"), "a damaged riff code: it does not hold a tuning"},
+      {crafted("0 01000 1"), "a damaged riff code: it does not hold a riff"},
+  };
+  for (const Case& c : cases) {
+    const RiffCodeResult read = readRiffCode(c.text);
+    EXPECT_FALSE(read) << c.text;
+    EXPECT_EQ(read.problem.rfind(c.problem, 0), 0u) << c.text << " gave: " << read.problem;
+    EXPECT_TRUE(read.tuning.isEStandard());
+  }
 }
 
 TEST(RiffCode, EveryCodeDurationAndCountRoundTrips) {
@@ -303,8 +397,12 @@ TEST(RiffCode, EverySingleChangedCharacterIsRefused) {
   Random sliders(5), rng(6);
   Generator generator(rng);
   const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  const std::span<const Tuning> tunings = namedTunings();
+  const Tuning custom = *parseTuning("D A D G A D").tuning;
   for (int n = 0; n < 30; ++n) {
-    const std::string code = riffCode(generator.createNotes(anySliders(sliders), 1 + n));
+    // E standard, then each named tuning in turn, and one by its notes.
+    const Tuning& tuning = n % 3 == 0 ? eStandard() : n % 3 == 1 ? tunings[(n / 3) % tunings.size()] : custom;
+    const std::string code = riffCode(generator.createNotes(anySliders(sliders), 1 + n), tuning);
     for (std::size_t i = 0; i < code.size(); ++i) {
       for (const std::size_t step : {1u, 17u, 40u}) {
         std::string changed = code;

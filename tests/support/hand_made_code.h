@@ -1,11 +1,13 @@
 // Riff codes framed by hand from the format riff_code.h describes, independently of the
 // encoder: a length byte, the payload, its CRC-32 (most significant byte first), all in the
-// URL-safe base64 alphabet without padding behind "rg1-". For tests and fuzzers that build
-// codes the encoder would never write.
+// URL-safe base64 alphabet without padding behind "rg1-" (or "rg2-", whose checksum runs over
+// those four characters first). For tests and fuzzers that build codes the encoder would never
+// write.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace riff::test {
@@ -32,13 +34,18 @@ inline std::string handBase64(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-// The code of a payload (at most 255 bytes), with its length byte and a checksum that matches.
-inline std::string handFramedCode(const std::vector<std::uint8_t>& payload) {
+// The code of a payload (at most 255 bytes), with its length byte and a checksum that matches,
+// behind `prefix` ("rg1-" or "rg2-").
+inline std::string handFramedCode(const std::vector<std::uint8_t>& payload,
+                                  std::string_view prefix = "rg1-") {
   std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(payload.size())};
   bytes.insert(bytes.end(), payload.begin(), payload.end());
-  const std::uint32_t check = handCrc32(bytes);
+  std::vector<std::uint8_t> checked;
+  if (prefix == "rg2-") checked.assign(prefix.begin(), prefix.end());
+  checked.insert(checked.end(), bytes.begin(), bytes.end());
+  const std::uint32_t check = handCrc32(checked);
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(check >> shift));
-  return "rg1-" + handBase64(bytes);
+  return std::string(prefix) + handBase64(bytes);
 }
 
 }  // namespace riff::test
