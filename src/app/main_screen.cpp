@@ -370,8 +370,9 @@ void MainScreen::keepInView(int event) {
   const float height = area_.top + area_.height - kBottomBarHeight - tabViewTop();
   // The number's row of staves, from the margin above its top line to the next row's margin.
   const TabStyle& s = tabStyle_;
-  const float row = std::floor((drawn->number->y - s.startY) / s.staveGap);
-  const float rowTop = row * s.staveGap, rowBottom = rowTop + s.staveGap;
+  const float pitch = s.rowPitch(tuning_.strings());
+  const float row = std::floor((drawn->number->y - s.startY) / pitch);
+  const float rowTop = row * pitch, rowBottom = rowTop + pitch;
   const float scroll = tabView_->scrollY();
   if (rowTop >= scroll && rowBottom <= scroll + height) return;
   tabView_->scrollTo(rowTop);
@@ -514,13 +515,35 @@ void MainScreen::drawRiff(const Riff& riff) {
   draw(riff);
 }
 
+void MainScreen::setTuning(const Tuning& tuning) {
+  if (tuning == tuning_) return;
+  tuning_ = tuning;
+  const float scroll = tabView_->scrollY();
+  std::vector<std::pair<std::optional<engine::Colour>, std::optional<engine::Colour>>> colours;
+  const auto colourOf = [](const engine::Text* t) {
+    return t != nullptr ? std::optional(t->colour) : std::nullopt;
+  };
+  for (const TabEvent& e : tab_.events) colours.emplace_back(colourOf(e.number), colourOf(e.upperNumber));
+  Group& old = tabView_->view();
+  tabView_.reset();
+  topBar_->remove(old);
+  makeTabView();
+  if (drawn_) draw(*drawn_);
+  for (std::size_t k = 0; k < colours.size() && k < tab_.events.size(); ++k) {
+    const TabEvent& e = tab_.events[k];
+    if (e.number != nullptr && colours[k].first) e.number->colour = *colours[k].first;
+    if (e.upperNumber != nullptr && colours[k].second) e.upperNumber->colour = *colours[k].second;
+  }
+  tabView_->scrollTo(scroll);
+}
+
 void MainScreen::draw(const Riff& riff) {
   Group& content = tabView_->content();
   if (isPlaceholder(riff)) {
-    drawTabstaves(content, tabStyle_, tab_);
+    drawTabstaves(content, tabStyle_, tab_, tuning_);
     return;
   }
-  drawTab(content, riff, tabStyle_, tab_);
+  drawTab(content, riff, tabStyle_, tab_, tuning_);
 }
 
 void MainScreen::apply(const ControlLooks& looks) {

@@ -66,8 +66,15 @@ class MainScreen {
 
   // Replaces the tab view by a new, empty one and hides the two pages.
   void createScrollView();
-  // Draws a riff's tablature into the tab view, or the empty staves alone for the placeholder.
+  // Draws a riff's tablature into the tab view, or the empty staves alone for the placeholder,
+  // for the guitar of tuning().
   void drawRiff(const Riff& riff);
+  // The guitar the tab is drawn for: E standard until set. Setting another tuning draws the riff
+  // on the tab anew for it (its lines, frets and names), each number in the colour it had, at
+  // the same scroll offset as far as the new tab's height allows; a new layout keeps it. Setting
+  // the tuning already drawn does nothing.
+  void setTuning(const Tuning& tuning);
+  const Tuning& tuning() const { return tuning_; }
 
   // Shows the practice strip's texts and the Loop control lit while the loop is on; nothing
   // without the strip (Android).
@@ -150,6 +157,7 @@ class MainScreen {
   std::unique_ptr<engine::ScrollView> tabView_;
   TabStyle tabStyle_;
   TabObjects tab_;
+  Tuning tuning_;
   std::optional<Riff> drawn_;  // the riff on the tab, for a new layout
   engine::Image* midiWarning_;
   engine::Rect* noticeBand_;

@@ -14,25 +14,49 @@ namespace riff {
 
 namespace {
 
-constexpr int kStaves = kBars;  // one stave of six lines a bar
+constexpr int kStaves = kBars;  // one stave of the tuning's strings a bar
 
-int rowOf(const TabStyle& style, int stave) { return (stave - 1) / style.barsPerRow; }
-float staveTop(const TabStyle& style, int stave) {
-  return style.startY + static_cast<float>(rowOf(style, stave)) * style.staveGap;
-}
-float bottomLine(const TabStyle& style, int stave) { return staveTop(style, stave) + 5 * style.lineGap; }
-float barLeft(const TabStyle& style, int stave) {
-  return style.sidePadding + static_cast<float>((stave - 1) % style.barsPerRow) * style.barWidth();
-}
-float barRight(const TabStyle& style, int stave) { return barLeft(style, stave) + style.barWidth(); }
-// The x of a beat position p (100 at the start of a bar, 500 at its end) in a bar.
-float positionX(const TabStyle& style, int stave, int position) {
-  const float inner = style.barWidth() - 2 * style.barInset;
-  return barLeft(style, stave) + style.barInset + static_cast<float>(position - 100) / kBarLength * inner;
-}
-float stringY(const TabStyle& style, int stave, int string) {
-  return staveTop(style, stave) + static_cast<float>(string - 1) * style.lineGap;
-}
+// The names at the left of each row take a column this much wider than the widest of them, and
+// stand only where the bars keep at least this share of their width beside it.
+constexpr float kNameRoom = 0.95f;
+
+// Where the parts of the tab stand for one style and guitar: the rows of staves of its strings,
+// and off E standard the column of the strings' names before them, when there is room for it.
+struct Geometry {
+  const TabStyle& style;
+  int strings = kStrings;
+  float nameColumn = 0;  // 0 without the names
+
+  Geometry(const TabStyle& s, const Tuning& tuning) : style(s), strings(tuning.strings()) {
+    if (tuning.isEStandard()) return;
+    float widest = 0;
+    for (const std::string& name : stringNames(tuning))
+      widest = std::max(widest, tabTextWidth(name, s.nameFontSize));
+    const float column = widest + 2 * s.numberGap;
+    if (s.usableWidth() - column >= kNameRoom * s.usableWidth()) nameColumn = column;
+  }
+
+  int rowOf(int stave) const { return (stave - 1) / style.barsPerRow; }
+  float staveTop(int stave) const {
+    return style.startY + static_cast<float>(rowOf(stave)) * style.rowPitch(strings);
+  }
+  float staveHeight() const { return static_cast<float>(strings - 1) * style.lineGap; }
+  float bottomLine(int stave) const { return staveTop(stave) + staveHeight(); }
+  float barWidth() const { return (style.usableWidth() - nameColumn) / static_cast<float>(style.barsPerRow); }
+  float rowLeft() const { return style.sidePadding + nameColumn; }
+  float barLeft(int stave) const {
+    return rowLeft() + static_cast<float>((stave - 1) % style.barsPerRow) * barWidth();
+  }
+  float barRight(int stave) const { return barLeft(stave) + barWidth(); }
+  // The x of a beat position p (100 at the start of a bar, 500 at its end) in a bar.
+  float positionX(int stave, int position) const {
+    const float inner = barWidth() - 2 * style.barInset;
+    return barLeft(stave) + style.barInset + static_cast<float>(position - 100) / kBarLength * inner;
+  }
+  float stringY(int stave, int string) const {
+    return staveTop(stave) + static_cast<float>(string - 1) * style.lineGap;
+  }
+};
 
 engine::Line& line(engine::Group& view, float x1, float y1, float x2, float y2, float width,
                    engine::Colour colour) {
@@ -84,10 +108,13 @@ float advanceOf(char c) {
   }
 }
 
+// Which of an event's numbers one is: its own, or a power chord's fifth or octave over it.
+enum class Role { own, fifth, octave };
+
 // One number or mark to be drawn: where it stands and how wide it is at the full size.
 struct Number {
   int event;
-  bool upper;  // the fifth of a power chord, over the event's own number
+  Role role;
   int stave, string;
   float x, y;
   std::string value;
@@ -97,7 +124,8 @@ struct Number {
 
 // Shrinks the numbers that would run into a neighbour on their string, or over a bar line, just
 // enough to keep style.numberGap from them. The two numbers of a power chord take one size.
-void fitNumbers(std::vector<Number>& numbers, const TabStyle& style) {
+void fitNumbers(std::vector<Number>& numbers, const Geometry& geometry) {
+  const TabStyle& style = geometry.style;
   std::map<std::pair<int, int>, std::vector<Number*>> byString;  // (stave, string): left to right
   for (Number& n : numbers) {
     if (!n.value.empty()) byString[{n.stave, n.string}].push_back(&n);
@@ -109,8 +137,8 @@ void fitNumbers(std::vector<Number>& numbers, const TabStyle& style) {
     const int stave = where.first;
     Number& first = *row.front();
     Number& last = *row.back();
-    shrinkTo(first, first.x - barLeft(style, stave) - style.numberGap, first.width / 2);
-    shrinkTo(last, barRight(style, stave) - last.x - style.numberGap, last.width / 2);
+    shrinkTo(first, first.x - geometry.barLeft(stave) - style.numberGap, first.width / 2);
+    shrinkTo(last, geometry.barRight(stave) - last.x - style.numberGap, last.width / 2);
     for (std::size_t k = 1; k < row.size(); ++k) {
       Number& a = *row[k - 1];
       Number& b = *row[k];
@@ -189,17 +217,37 @@ std::vector<engine::Text*> TabObjects::numbers() const {
   for (const TabEvent& e : events) {
     if (e.upperNumber != nullptr) all.push_back(e.upperNumber);
   }
+  for (const TabEvent& e : events) {
+    if (e.octaveNumber != nullptr) all.push_back(e.octaveNumber);
+  }
   return all;
 }
 
 TabStyle TabStyle::scaled(float factor) const {
   TabStyle s = *this;
-  for (float* length :
-       {&s.sidePadding, &s.startY,          &s.lineGap,       &s.staveGap,          &s.barInset,
-        &s.strokeWidth, &s.fontSize,        &s.labelFontSize, &s.bendLabelFontSize, &s.labelOffset,
-        &s.numberGap,   &s.lineClearance,   &s.stemYStart,    &s.stemYEnd,          &s.stemStrokeWidth,
-        &s.beamYOffset, &s.beamStrokeWidth, &s.secondBeamGap, &s.tripletLabelShift, &s.sextupletLabelShift,
-        &s.restScale,   &s.scrollReach}) {
+  for (float* length : {&s.sidePadding,
+                        &s.startY,
+                        &s.lineGap,
+                        &s.staveGap,
+                        &s.barInset,
+                        &s.strokeWidth,
+                        &s.fontSize,
+                        &s.labelFontSize,
+                        &s.bendLabelFontSize,
+                        &s.labelOffset,
+                        &s.nameFontSize,
+                        &s.numberGap,
+                        &s.lineClearance,
+                        &s.stemYStart,
+                        &s.stemYEnd,
+                        &s.stemStrokeWidth,
+                        &s.beamYOffset,
+                        &s.beamStrokeWidth,
+                        &s.secondBeamGap,
+                        &s.tripletLabelShift,
+                        &s.sextupletLabelShift,
+                        &s.restScale,
+                        &s.scrollReach}) {
     *length *= factor;
   }
   return s;
@@ -230,61 +278,95 @@ float tabTextWidth(const std::string& text, float size) {
   return ems * size;
 }
 
-void drawTabstaves(engine::Group& view, const TabStyle& style, TabObjects& objects) {
+void drawTabstaves(engine::Group& view, const TabStyle& style, TabObjects& objects, const Tuning& tuning) {
+  const Geometry at(style, tuning);
   objects.horizontalLines = {};
   objects.verticalLines = {};
+  objects.strings = at.strings;
+  objects.stringNames.clear();
   for (int k = 1; k <= kStaves; ++k) {
-    const float top = staveTop(style, k);
-    const float left = barLeft(style, k), right = barRight(style, k);
+    const float top = at.staveTop(k);
+    const float left = at.barLeft(k), right = at.barRight(k);
+    const float bottom = at.bottomLine(k);
     objects.verticalLines[k - 1][0] =
-        &line(view, left, top, left, top + 5 * style.lineGap, style.strokeWidth, style.lineColour);
+        &line(view, left, top, left, bottom, style.strokeWidth, style.lineColour);
     objects.verticalLines[k - 1][1] =
-        &line(view, right, top, right, top + 5 * style.lineGap, style.strokeWidth, style.lineColour);
-    for (int j = 0; j < kStrings; ++j) {
+        &line(view, right, top, right, bottom, style.strokeWidth, style.lineColour);
+    for (int j = 0; j < at.strings; ++j) {
       const float y = top + static_cast<float>(j) * style.lineGap;
       objects.horizontalLines[k - 1][j] = &line(view, left, y, right, y, style.strokeWidth, style.lineColour);
     }
   }
+  // Each row's first bar line has the strings' names before it, right-aligned to its column.
+  if (at.nameColumn > 0) {
+    const std::vector<std::string> names = stringNames(tuning);
+    for (int k = 1; k <= kStaves; k += style.barsPerRow) {
+      for (int string = 1; string <= at.strings; ++string) {
+        engine::Text& name =
+            text(view, names[static_cast<std::size_t>(string - 1)], at.rowLeft() - style.numberGap,
+                 at.stringY(k, string), style.nameFontSize, style.fontColour);
+        name.anchorX = 1;
+        name.name = "string name";
+        objects.stringNames.push_back(&name);
+      }
+    }
+  }
   // Scrollable content reaches below the last stave, so its stems can be scrolled into view.
-  const float below = style.startY + static_cast<float>(rowOf(style, kStaves) + 1) * style.staveGap;
+  const float below = style.startY + static_cast<float>(at.rowOf(kStaves) + 1) * style.rowPitch(at.strings);
   engine::Line& reach = line(view, 0, below + 0.75f * style.scrollReach, 100, below + style.scrollReach, 1,
                              engine::Colour{0, 0, 0, 0});
   reach.visible = false;
   reach.name = "scroll extent";
 }
 
-void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
+void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects,
+                    const Tuning& tuning) {
+  const Geometry at(style, tuning);
   objects.events.assign(riff.events.size(), TabEvent{});
   const LayoutTable& table = layoutTableFor(riff);
   const auto& events = riff.events;
   const RiffBeats beats = riffBeats(events);
-  static const LayoutEntry kUnknown{1, -1, "?"};
-  const auto entryOf = [&table](Code code) {
-    const LayoutEntry* e = table.find(code);
-    return e != nullptr ? *e : kUnknown;
+  // The E-standard entry of a code; nothing for one the table lacks.
+  const auto entryOf = [&table](Code code) { return table.find(code); };
+  // The places of a power chord's notes on the tuning, root first; none for a code that is not
+  // one the table places.
+  const auto chordOf = [&](Code code) {
+    const LayoutEntry* entry = entryOf(code);
+    return isPowerChord(code) && entry != nullptr && entry->fret >= 0
+               ? powerChordOn(tuning, {entry->string, entry->fret})
+               : std::vector<Fretting>{};
   };
 
-  // Value and place of each event; a power chord's root where the chord is played.
+  // Value and place of each event on the tuning; a power chord's root where the chord is played.
   std::vector<std::pair<std::string, int>> placed;
   placed.reserve(events.size());
   for (const NoteEvent& e : events) {
-    const LayoutEntry entry = entryOf(e.note);
-    if (isPowerChord(e.note) && entry.fret >= 0) {
-      const Fretting root = powerChordFrets({entry.string, entry.fret}).root;
-      placed.emplace_back(std::to_string(root.fret), root.string);
+    const LayoutEntry* entry = entryOf(e.note);
+    if (entry == nullptr) {
+      placed.emplace_back("?", 1);
+    } else if (const std::vector<Fretting> chord = chordOf(e.note); !chord.empty()) {
+      placed.emplace_back(std::to_string(chord[0].fret), chord[0].string);
+    } else if (const NaturalHarmonic* h = harmonicOf(e.note)) {
+      placed.emplace_back(entry->value(), harmonicOn(tuning, *h).string);
+    } else if (entry->fret >= 0) {
+      const Fretting place = onTuning(tuning, {entry->string, entry->fret});
+      placed.emplace_back(std::to_string(place.fret), place.string);
     } else {
-      placed.emplace_back(entry.mark == "R" ? std::string() : entry.value(), entry.string);
+      placed.emplace_back(entry->mark == "R" ? std::string() : entry->value(),
+                          mappedString(tuning, entry->string));
     }
   }
-  // A hammer figure shows the hammer-on and the pull-off on the picked note's string.
+  // A hammer figure shows the hammer-on and the pull-off on the picked note's string, at the
+  // frets its rise above that note.
   for (const BeatGroup& beat : beats.all()) {
     const std::span<const NoteEvent> figure = beat.of(events);
     if (!isHammerFigure(figure)) continue;
-    const LayoutEntry first = entryOf(figure[0].note);
-    if (first.fret < 0) continue;
+    const LayoutEntry* first = entryOf(figure[0].note);
+    if (first == nullptr || first->fret < 0) continue;
+    const Fretting picked = onTuning(tuning, {first->string, first->fret});
     const auto k = static_cast<std::size_t>(beat.first);
-    placed[k].first = first.value() + " h";
-    placed[k + 1] = {std::to_string(first.fret + hammerRise(figure)) + " p", first.string};
+    placed[k] = {std::to_string(picked.fret) + " h", picked.string};
+    placed[k + 1] = {std::to_string(picked.fret + hammerRise(figure)) + " p", picked.string};
   }
 
   // Every number at its beat position, then each fitted to its room.
@@ -293,24 +375,29 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
   forEachPlaced(riff, [&](int i, int stave, int position) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     mainNumber[k] = numbers.size();
-    const float x = positionX(style, stave, position);
+    const float x = at.positionX(stave, position);
     const auto& [value, string] = placed[k];
-    numbers.push_back({i, false, stave, string, x, stringY(style, stave, string), value,
+    numbers.push_back({i, Role::own, stave, string, x, at.stringY(stave, string), value,
                        tabTextWidth(value, style.fontSize)});
-    const Code code = events[k].note;
-    const LayoutEntry entry = entryOf(code);
-    if (isPowerChord(code) && entry.fret >= 0) {
-      const Fretting fifth = powerChordFrets({entry.string, entry.fret}).fifth;
-      const std::string upper = std::to_string(fifth.fret);
-      numbers.push_back({i, true, stave, fifth.string, x, stringY(style, stave, fifth.string), upper,
-                         tabTextWidth(upper, style.fontSize)});
+    // The chord's fifth, and the one-finger shape's octave, over its root.
+    const std::vector<Fretting> chord = chordOf(events[k].note);
+    for (std::size_t m = 1; m < chord.size(); ++m) {
+      const std::string upper = std::to_string(chord[m].fret);
+      numbers.push_back({i, m == 1 ? Role::fifth : Role::octave, stave, chord[m].string, x,
+                         at.stringY(stave, chord[m].string), upper, tabTextWidth(upper, style.fontSize)});
     }
   });
-  fitNumbers(numbers, style);
+  fitNumbers(numbers, at);
 
   for (const Number& n : numbers) {
     TabEvent& drawn = *objects.event(n.event);
     const float size = style.fontSize * n.fit;
+    engine::Text*& number = n.role == Role::own     ? drawn.number
+                            : n.role == Role::fifth ? drawn.upperNumber
+                                                    : drawn.octaveNumber;
+    engine::Rect*& numberGap = n.role == Role::own     ? drawn.numberGap
+                               : n.role == Role::fifth ? drawn.upperNumberGap
+                                                       : drawn.octaveNumberGap;
     if (!n.value.empty()) {
       // The paper behind the number interrupts its string line.
       engine::Rect& gap =
@@ -319,10 +406,10 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
       gap.y = n.y;
       gap.fill = style.paperColour;
       gap.name = "gap";
-      (n.upper ? drawn.upperNumberGap : drawn.numberGap) = &gap;
+      numberGap = &gap;
     }
-    (n.upper ? drawn.upperNumber : drawn.number) = &text(view, n.value, n.x, n.y, size, style.fontColour);
-    if (n.upper) continue;
+    number = &text(view, n.value, n.x, n.y, size, style.fontColour);
+    if (n.role != Role::own) continue;
     const std::size_t k = static_cast<std::size_t>(n.event - 1);
     if (n.value.empty()) {
       const Hundredths d = events[k].sleep;
@@ -339,7 +426,7 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
       // above, as large as the room before the next number on either of them allows (down to
       // half size), or before the bar line.
       const float left = n.x + n.width * n.fit / 2 + style.lineClearance;
-      float right = barRight(style, n.stave) - style.numberGap;
+      float right = at.barRight(n.stave) - style.numberGap;
       for (std::size_t m = mainNumber[k] + 1; m < numbers.size() && numbers[m].stave == n.stave; ++m) {
         const Number& next = numbers[m];
         if (next.value.empty() || (next.string != n.string && next.string != n.string - 1)) continue;
@@ -356,13 +443,15 @@ void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style
   }
 }
 
-void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
+void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects,
+                     const Tuning& tuning) {
+  const Geometry at(style, tuning);
   for (TabEvent& e : objects.events) e.stem = nullptr;
   forEachPlaced(riff, [&](int i, int stave, int) {
     TabEvent* drawn = objects.event(i);
     if (drawn == nullptr || drawn->number == nullptr) return;
     const float x = drawn->number->x;
-    const float bottom = bottomLine(style, stave);
+    const float bottom = at.bottomLine(stave);
     drawn->stem = &line(view, x, bottom + style.stemYStart, x, bottom + style.stemYEnd, style.stemStrokeWidth,
                         style.fontColour);
   });
@@ -426,10 +515,11 @@ void drawBeams(engine::Group& view, const Riff& riff, const TabStyle& style, Tab
   }
 }
 
-void drawTab(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects) {
-  drawTabstaves(view, style, objects);
-  drawTabNumbers(view, riff, style, objects);
-  drawRhythmStems(view, riff, style, objects);
+void drawTab(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects,
+             const Tuning& tuning) {
+  drawTabstaves(view, style, objects, tuning);
+  drawTabNumbers(view, riff, style, objects, tuning);
+  drawRhythmStems(view, riff, style, objects, tuning);
   drawBeams(view, riff, style, objects);
 }
 

@@ -1,6 +1,8 @@
-// The on-screen tablature: four staves of six string lines, one bar per stave, a fret number
-// or mark per event, rest symbols, rhythm stems, beams and the sextuplet, triplet and bend
-// labels, drawn into the tab view's group.
+// The on-screen tablature: four staves, one bar per stave, of one line per string of the guitar
+// the riff is played on (six for E standard, seven or eight for an extended-range tuning), a
+// fret number or mark per event, rest symbols, rhythm stems, beams and the sextuplet, triplet and
+// bend labels, drawn into the tab view's group. Off E standard the strings' names stand at the
+// left of each row when there is room for them.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 
 #include "engine/scene.h"
 #include "generator/riff.h"
+#include "generator/tuning.h"
 
 namespace riff {
 
@@ -27,7 +30,8 @@ struct TabStyle {
   float labelFontSize = 8;
   // The bend label's fraction needs the size of the numbers to read at one pixel to the unit.
   float bendLabelFontSize = 11;
-  float labelOffset = 7;  // labels stand this far below the main beam
+  float labelOffset = 7;   // labels stand this far below the main beam
+  float nameFontSize = 9;  // the strings' names at the left of a row, off E standard
   // Neighbouring numbers on one string, and a number and a bar line, keep at least this apart;
   // a number too wide for its room is drawn smaller.
   float numberGap = 2;
@@ -44,6 +48,12 @@ struct TabStyle {
 
   float usableWidth() const { return width - 2 * sidePadding; }
   float barWidth() const { return usableWidth() / static_cast<float>(barsPerRow); }
+  // From the top line of one row of staves to that of the next, for staves of `strings` lines:
+  // staveGap for six, one lineGap more for each further string, so that a stave's stems, beams
+  // and labels keep the room under it they have with six lines.
+  float rowPitch(int strings = kStrings) const {
+    return staveGap + static_cast<float>(strings - kStrings) * lineGap;
+  }
   // This style with every length but the width multiplied by `factor`.
   TabStyle scaled(float factor) const;
 };
@@ -56,20 +66,28 @@ struct TabEvent {
   engine::Rect* numberGap = nullptr;       // numberGap[i]: the paper behind a number that is not empty
   engine::Text* upperNumber = nullptr;     // tabText[5000 + i]: the fifth of a power chord
   engine::Rect* upperNumberGap = nullptr;  // numberGap[5000 + i]: the paper behind the fifth
-  engine::Text* bendLabel = nullptr;       // bendLabel[i]: beside a bent note's number
-  engine::Image* rest = nullptr;           // rest[i]: the symbol of a rest
-  engine::Line* stem = nullptr;            // rhythmVerticalLines[i]
-  engine::Line* beam = nullptr;            // rhythmHorizontalLines[i]: the main beam of the beat it starts
-  engine::Line* secondBeam = nullptr;      // rhythmHorizontalLines[5000 + i]: that beat's second beam
-  engine::Text* tupletLabel = nullptr;     // rhythmTripletNumber[i]: its beat's sextuplet or triplet label
+  // The octave of a one-finger power chord (a drop tuning's), over the fifth; like the fifth,
+  // never lit by playback.
+  engine::Text* octaveNumber = nullptr;
+  engine::Rect* octaveNumberGap = nullptr;
+  engine::Text* bendLabel = nullptr;    // bendLabel[i]: beside a bent note's number
+  engine::Image* rest = nullptr;        // rest[i]: the symbol of a rest
+  engine::Line* stem = nullptr;         // rhythmVerticalLines[i]
+  engine::Line* beam = nullptr;         // rhythmHorizontalLines[i]: the main beam of the beat it starts
+  engine::Line* secondBeam = nullptr;   // rhythmHorizontalLines[5000 + i]: that beat's second beam
+  engine::Text* tupletLabel = nullptr;  // rhythmTripletNumber[i]: its beat's sextuplet or triplet label
 };
 
 // The drawn objects, as playback and the tests find them: the staves' lines, and one record
 // per event of the riff drawn.
 struct TabObjects {
-  std::array<std::array<engine::Line*, 6>, 4> horizontalLines{};  // bar, line (string - 1)
-  std::array<std::array<engine::Line*, 2>, 4> verticalLines{};    // bar, left and right bar line
-  std::vector<TabEvent> events;                                   // event k (from 1) at [k - 1]
+  // bar, line (string - 1); null past the tuning's strings.
+  std::array<std::array<engine::Line*, kMostStrings>, kBars> horizontalLines{};
+  std::array<std::array<engine::Line*, 2>, kBars> verticalLines{};  // bar, left and right bar line
+  int strings = kStrings;                                           // lines a stave
+  // The strings' names left of each row (string 1 first, row by row); empty without them.
+  std::vector<engine::Text*> stringNames;
+  std::vector<TabEvent> events;  // event k (from 1) at [k - 1]
 
   // Event k's objects, k from 1; null for k outside the riff drawn.
   const TabEvent* event(int k) const {
@@ -77,7 +95,8 @@ struct TabObjects {
                                                           : nullptr;
   }
   TabEvent* event(int k) { return const_cast<TabEvent*>(std::as_const(*this).event(k)); }
-  // Every number drawn: each event's own in order, then the power chords' upper numbers.
+  // Every number drawn: each event's own in order, then the power chords' upper numbers, then
+  // the one-finger chords' octaves.
   std::vector<engine::Text*> numbers() const;
 };
 
@@ -85,24 +104,34 @@ struct TabObjects {
 // font the app draws with (DejaVu Sans); other characters count as wide as a digit.
 float tabTextWidth(const std::string& text, float size);
 
-// The four empty staves, and an invisible line that lets the view scroll past the last one.
-void drawTabstaves(engine::Group& view, const TabStyle& style, TabObjects& objects);
+// Each function below draws for the guitar of `tuning`; all of one tab take the same one.
 
-// Numbers, marks, power chords' upper numbers, bend labels and rest symbols, placed with the
-// riff's layout table, each number centred on its beat position over a gap in its string line.
-// A code that table lacks is drawn as "?" on the top string. Starts the objects' event records
-// afresh, one per event of the riff; the stems and beams are drawn into them after.
-void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
+// The four empty staves of the tuning's strings, their names at the left off E standard when the
+// bars keep most of their width beside them, and an invisible line that lets the view scroll
+// past the last row.
+void drawTabstaves(engine::Group& view, const TabStyle& style, TabObjects& objects,
+                   const Tuning& tuning = eStandard());
+
+// Numbers, marks, power chords' upper numbers, bend labels and rest symbols, each number centred
+// on its beat position over a gap in its string line. Each event's E-standard place comes from
+// the riff's layout table and moves to the tuning by its rules (onTuning, powerChordOn with every
+// note of the shape, harmonicOn, mappedString for the rest and muted marks). A code that table
+// lacks is drawn as "?" on the top string. Starts the objects' event records afresh, one per
+// event of the riff; the stems and beams are drawn into them after.
+void drawTabNumbers(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects,
+                    const Tuning& tuning = eStandard());
 
 // One stem under every event, rests included, under the centre of its number.
-void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
+void drawRhythmStems(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects,
+                     const Tuning& tuning = eStandard());
 
 // Beams grouping each beat's events, and the sextuplet and triplet labels, by the rules of a
-// table of figures (formerly drawNoteTails_simple).
+// table of figures (formerly drawNoteTails_simple). They hang from the stems, whatever the tuning.
 void drawBeams(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
 
 // All four, in order.
-void drawTab(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects);
+void drawTab(engine::Group& view, const Riff& riff, const TabStyle& style, TabObjects& objects,
+             const Tuning& tuning = eStandard());
 
 // Labels of the tablature. The bend's quarter is written "1/4": the one-glyph fraction's small
 // figures blur at the sizes a phone-sized window draws.
