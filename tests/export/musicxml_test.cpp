@@ -1,7 +1,9 @@
 #include "export/musicxml.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <ranges>
 #include <regex>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "export/layout_tables.h"
 #include "generator/generator.h"
 #include "generator/riff_shape.h"
+#include "generator/tuning.h"
 
 namespace riff {
 namespace {
@@ -129,8 +132,9 @@ std::vector<XmlMeasure> measuresOf(const std::string& xml) {
 }
 
 // The sounding key of each TAB line's open string, from the document's staff-tuning, by string
-// number (1 the highest).
+// number (1 the highest, staff-lines the lowest).
 std::map<int, int> tuningOf(const std::string& xml) {
+  const int lines = number(xml, "staff-lines");
   std::map<int, int> out;
   const std::regex tuning(
       "<staff-tuning "
@@ -138,19 +142,22 @@ std::map<int, int> tuningOf(const std::string& xml) {
       "<tuning-octave>(\\d)</tuning-octave></staff-tuning>");
   for (auto t = std::sregex_iterator(xml.begin(), xml.end(), tuning); t != std::sregex_iterator(); ++t) {
     const int alter = (*t)[3].matched ? std::stoi((*t)[3]) : 0;
-    out[kStrings + 1 - std::stoi((*t)[1])] = keyOf((*t)[2], alter, std::stoi((*t)[4]));
+    out[lines + 1 - std::stoi((*t)[1])] = keyOf((*t)[2], alter, std::stoi((*t)[4]));
   }
   return out;
 }
 
 // What every document must hold whatever the riff: four measures of four quarters on each
 // staff (staff 1 in voice 1, then a backup of the measure, staff 2 in voice 5), the same notes on
-// both staves, and each TAB note's pitch the open string's plus its fret.
-void expectWellFormed(const std::string& xml) {
+// both staves, a TAB line for each of the tuning's strings, and each TAB note's pitch the open
+// string's plus its fret; a power chord's fifth one string above its root, and the one-finger
+// shape's octave one above that.
+void expectWellFormed(const std::string& xml, const Tuning& on = eStandard()) {
   const std::vector<XmlMeasure> measures = measuresOf(xml);
   ASSERT_EQ(measures.size(), static_cast<std::size_t>(kBars));
   const std::map<int, int> tuning = tuningOf(xml);
-  ASSERT_EQ(tuning.size(), static_cast<std::size_t>(kStrings));
+  ASSERT_EQ(tuning.size(), static_cast<std::size_t>(on.strings()));
+  for (int s = 1; s <= on.strings(); ++s) EXPECT_EQ(tuning.at(s), on.openKey(s)) << "string " << s;
   for (std::size_t m = 0; m < measures.size(); ++m) {
     SCOPED_TRACE("measure " + std::to_string(m + 1));
     const XmlMeasure& x = measures[m];
@@ -194,8 +201,15 @@ void expectWellFormed(const std::string& xml) {
       EXPECT_EQ(tuning.at(two[i].string) + two[i].fret, two[i].key) << two[i].text;
       if (two[i].chord) {
         ASSERT_GT(i, 0u);
-        EXPECT_EQ(two[i].string, two[i - 1].string - 1) << "the fifth one string above the root";
-        EXPECT_EQ(two[i].key, two[i - 1].key + 7);
+        EXPECT_EQ(two[i].string, two[i - 1].string - 1) << "a chord note one string above the one before";
+        const bool octave = two[i - 1].chord;
+        EXPECT_EQ(two[i].key, two[i - 1].key + (octave ? 5 : 7)) << "the fifth, then the octave";
+        if (octave) {
+          ASSERT_GT(i, 1u);
+          EXPECT_FALSE(two[i - 2].chord) << "three notes at most";
+          EXPECT_EQ(two[i].fret, two[i - 1].fret) << "the one-finger shape";
+          EXPECT_EQ(two[i - 1].fret, two[i - 2].fret) << "the one-finger shape";
+        }
       }
     }
   }
@@ -501,6 +515,293 @@ TEST(MusicXml, GeneratedRiffsKeepTheLayoutAndFillEveryMeasure) {
   for (const char* figure :
        {"bend", "power chord", "harmonic", "muted", "hammer", "bass chug", "sextuplet", "closing triplet"}) {
     EXPECT_GT(seen[figure], 0) << "no generated riff held a " << figure;
+  }
+}
+
+const Tuning& tuningNamed(const char* name) {
+  static std::vector<Tuning> kept;
+  const TuningResult t = parseTuning(name);
+  EXPECT_TRUE(t) << name;
+  return t ? kept.emplace_back(*t.tuning), kept.back() : eStandard();
+}
+
+// Each named tuning: as many TAB lines as strings, tuned low to high as the tuning (spelt in the
+// key), and the key signature of the minor key on the low string; the notes spelt with flats in
+// a flat key and with sharps in a sharp one.
+TEST(MusicXml, OnEveryTuningTheTabStaffHasItsStringsAndTheKeyIsTheLowString) {
+  const struct {
+    const char* tuning;
+    int fifths;
+    std::string lowestLine;  // line 1's staff-tuning, compacted
+  } cases[] = {
+      {"e-standard", 1, "<tuning-step>E</tuning-step><tuning-octave>2</tuning-octave>"},
+      {"eb-standard", -6,
+       "<tuning-step>E</tuning-step><tuning-alter>-1</tuning-alter><tuning-octave>2</tuning-octave>"},
+      {"d-standard", -1, "<tuning-step>D</tuning-step><tuning-octave>2</tuning-octave>"},
+      {"c#-standard", 4,
+       "<tuning-step>C</tuning-step><tuning-alter>1</tuning-alter><tuning-octave>2</tuning-octave>"},
+      {"c-standard", -3, "<tuning-step>C</tuning-step><tuning-octave>2</tuning-octave>"},
+      {"b-standard", 2, "<tuning-step>B</tuning-step><tuning-octave>1</tuning-octave>"},
+      {"drop-d", -1, "<tuning-step>D</tuning-step><tuning-octave>2</tuning-octave>"},
+      {"drop-c#", 4,
+       "<tuning-step>C</tuning-step><tuning-alter>1</tuning-alter><tuning-octave>2</tuning-octave>"},
+      {"drop-c", -3, "<tuning-step>C</tuning-step><tuning-octave>2</tuning-octave>"},
+      {"drop-b", 2, "<tuning-step>B</tuning-step><tuning-octave>1</tuning-octave>"},
+      {"drop-a", 0, "<tuning-step>A</tuning-step><tuning-octave>1</tuning-octave>"},
+      {"7-string", 2, "<tuning-step>B</tuning-step><tuning-octave>1</tuning-octave>"},
+      {"7-string-drop-a", 0, "<tuning-step>A</tuning-step><tuning-octave>1</tuning-octave>"},
+      {"8-string", 3,
+       "<tuning-step>F</tuning-step><tuning-alter>1</tuning-alter><tuning-octave>1</tuning-octave>"},
+  };
+  ASSERT_EQ(std::size(cases), namedTunings().size());
+  // Every pitch class, so that each spelling shows.
+  const Riff chromatic = padded({{52, 25},
+                                 {53, 25},
+                                 {54, 25},
+                                 {55, 25},
+                                 {56, 25},
+                                 {57, 25},
+                                 {58, 25},
+                                 {59, 25},
+                                 {60, 25},
+                                 {61, 25},
+                                 {62, 25},
+                                 {63, 25}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tuning);
+    const Tuning& tuning = tuningNamed(c.tuning);
+    const std::string xml = compact(musicXml(chromatic, tuning));
+    expectWellFormed(xml, tuning);
+    EXPECT_NE(xml.find("<staff-lines>" + std::to_string(tuning.strings()) + "</staff-lines>"),
+              std::string::npos);
+    EXPECT_EQ(count(xml, "<staff-tuning "), tuning.strings());
+    EXPECT_NE(xml.find("<staff-tuning line=\"1\">" + c.lowestLine + "</staff-tuning>"), std::string::npos);
+    EXPECT_EQ(count(xml, "<key><fifths>" + std::to_string(c.fifths) + "</fifths><mode>minor</mode></key>"),
+              1);
+    EXPECT_EQ(count(xml, "<alter>-1</alter>"), c.fifths < 0 ? 10 : 0) << "five flats on each staff";
+    EXPECT_EQ(count(xml, "<alter>1</alter>"), c.fifths < 0 ? 0 : 10) << "five sharps on each staff";
+  }
+}
+
+// Figures on a drop tuning and on seven and eight strings, worked out by hand: the low string's
+// frets kept on a drop tuning, a power chord rooted there as the one-finger shape, a note whose
+// fret would fall below the nut on the next lower string, harmonics at their fret, the muted hit
+// on the lowest open string; the riff's low string on the lowest of seven or eight.
+TEST(MusicXml, FiguresOnDropAndExtendedTuningsSitWhereAGuitaristPlaysThem) {
+  const struct {
+    const char* name;
+    const char* tuning;
+    Riff riff;
+    std::vector<Expected> notes;  // the first measure's TAB notes
+  } cases[] = {
+      {"drop-d: a power chord on the low string in one finger, one higher up as ever",
+       "drop-d",
+       padded({{255, 100}, {264, 100}, {52, 100}}),
+       {{41, 12, "quarter", false, 6, 3},
+        {48, 12, "quarter", true, 5, 3},
+        {53, 12, "quarter", true, 4, 3},
+        {50, 12, "quarter", false, 4, 0},
+        {57, 12, "quarter", true, 3, 2},
+        {38, 12, "quarter", false, 6, 0}}},
+      {"drop-c: low-string frets kept, the A string's first fret down to the low string",
+       "drop-c",
+       padded({{52, 25}, {57, 25}, {58, 25}, {59, 25}, {167, 100}, {273, 100}, {kMuted, 50}, {kRest, 50}}),
+       {{36, 3, "16th", false, 6, 0},
+        {41, 3, "16th", false, 6, 5},
+        {42, 3, "16th", false, 6, 6},
+        {43, 3, "16th", false, 5, 0},
+        {51, 12, "quarter", false, 4, 3, {"<bend>"}},
+        {57, 12, "quarter", false, 3, 4},
+        {64, 12, "quarter", true, 2, 7},
+        {36, 6, "eighth", false, 6, 0, {"<notehead>x</notehead>"}},
+        {-1, 6, "eighth"}}},
+      {"drop-c: harmonics and the hammer figure",
+       "drop-c",
+       padded({{355, 50}, {360, 50}, {366, 100}, {57, 25}, {59, 25}, {57, 50}}),
+       {{39, 6, "eighth", false, 6, 3, {kHarmonic}},
+        {46, 6, "eighth", false, 5, 3, {kHarmonic}},
+        {52, 12, "quarter", false, 4, 4, {kHarmonic}},
+        {41, 3, "16th", false, 6, 5, {kHammerStart}},
+        {43, 3, "16th", false, 6, 7, {kHammerStop, kPullStart}},
+        {41, 6, "eighth", false, 6, 5, {kPullStop}}}},
+      {"7-string: the riff's low string on the seventh, its shapes a string lower",
+       "7-string",
+       padded({{52, 50}, {kMuted, 50}, {255, 100}, {273, 50}, {280, 50}, {76, 50}, {355, 50}}),
+       {{35, 6, "eighth", false, 7, 0},
+        {35, 6, "eighth", false, 7, 0, {"<notehead>x</notehead>"}},
+        {38, 12, "quarter", false, 7, 3},
+        {45, 12, "quarter", true, 6, 5},
+        {56, 6, "eighth", false, 4, 6},
+        {63, 6, "eighth", true, 3, 8},
+        {63, 6, "eighth", false, 3, 8},
+        {70, 6, "eighth", true, 2, 11},
+        {59, 6, "eighth", false, 3, 4},
+        {38, 6, "eighth", false, 7, 3, {kHarmonic}}}},
+      {"7-string-drop-a: one finger on the low A",
+       "7-string-drop-a",
+       padded({{255, 100}}),
+       {{36, 12, "quarter", false, 7, 3}, {43, 12, "quarter", true, 6, 3}, {48, 12, "quarter", true, 5, 3}}},
+      {"8-string: on the eighth string",
+       "8-string",
+       padded({{52, 100}, {255, 100}}),
+       {{30, 12, "quarter", false, 8, 0}, {33, 12, "quarter", false, 8, 3}, {40, 12, "quarter", true, 7, 5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(riffShapeProblem(c.riff.events), "");
+    const Tuning& tuning = tuningNamed(c.tuning);
+    const std::string xml = compact(musicXml(c.riff, tuning));
+    expectWellFormed(xml, tuning);
+    const std::vector<XmlMeasure> measures = measuresOf(xml);
+    ASSERT_EQ(measures.size(), 4u);
+    const std::vector<XmlNote> one = measures[0].onStaff(1);
+    const std::vector<XmlNote> two = measures[0].onStaff(2);
+    ASSERT_GE(two.size(), c.notes.size());
+    for (std::size_t i = 0; i < c.notes.size(); ++i) {
+      SCOPED_TRACE("note " + std::to_string(i));
+      const Expected& e = c.notes[i];
+      EXPECT_EQ(two[i].key, e.key);
+      EXPECT_EQ(one[i].key, e.key);
+      EXPECT_EQ(two[i].duration, e.duration);
+      EXPECT_EQ(two[i].chord, e.chord);
+      EXPECT_EQ(two[i].string, e.string);
+      EXPECT_EQ(two[i].fret, e.fret);
+      for (const std::string& held : e.holds) {
+        EXPECT_NE(two[i].text.find(held), std::string::npos) << held << " in " << two[i].text;
+      }
+    }
+  }
+}
+
+// A TAB note, or a chord's notes, as one event.
+struct TabEvent {
+  std::vector<XmlNote> notes;  // the root first
+};
+std::vector<TabEvent> tabEvents(const std::string& xml) {
+  std::vector<TabEvent> out;
+  for (const XmlMeasure& m : measuresOf(xml)) {
+    for (const XmlNote& n : m.onStaff(2)) {
+      if (n.chord && !out.empty()) {
+        out.back().notes.push_back(n);
+      } else {
+        out.push_back({{n}});
+      }
+    }
+  }
+  return out;
+}
+
+// Generated riffs on every named tuning: each note where the model of the tuning places the
+// on-screen tab's place (onTuning, powerChordOn, harmonicOn, the muted hit on the lowest string,
+// the hammer-on on the picked note's string), sounding the E-standard pitch moved down by the
+// distance (the one-finger shape adding the octave, a harmonic touched at its fret on its moved
+// string). A standard tuning keeps every string and fret, a drop tuning the low string's, and
+// seven and eight strings play the riff's low string on their lowest at the same frets.
+TEST(MusicXml, OnEveryTuningEachNoteIsWhereTheModelPutsItAtItsPitch) {
+  Random sliders(41);
+  Random rng(42);
+  Generator generator(rng);
+  // A riff with bass chugs (placed by the harmony-bass layout), then riffs of every kind and hard,
+  // thick ones (bends, hammer-ons, harmonics, muted hits and power chords).
+  std::vector<Riff> riffs = {padded({{455, 100}, {452, 50}, {452, 50}, {257, 100}, {261, 50}, {kMuted, 50}})};
+  const Sliders thick = {Slider{true, 100}, Slider{}, Slider{}, Slider{}, Slider{true, 90}};
+  for (int r = 0; r < 40; ++r) {
+    riffs.push_back(r % 2 == 0 ? generator.createNotes(anySliders(sliders), 1 + r % 30)
+                               : generator.createNotes(thick, 20 + r));
+  }
+  std::map<std::string, int> oneFinger;
+  std::map<std::string, int> seen;
+  for (std::size_t r = 0; r < riffs.size(); ++r) {
+    SCOPED_TRACE("riff " + std::to_string(r));
+    const Riff& riff = riffs[r];
+    const LayoutTable& table = layoutTableFor(riff);
+    std::vector<bool> hammered(riff.events.size(), false);
+    const RiffBeats beats = riffBeats(riff.events);
+    for (const BeatGroup& g : beats.all()) {
+      if (isHammerFigure(g.of(riff.events))) hammered[static_cast<std::size_t>(g.first + 1)] = true;
+    }
+    const std::vector<TabEvent> standard = tabEvents(compact(musicXml(riff)));
+    ASSERT_EQ(standard.size(), riff.events.size());
+    for (const Tuning& tuning : namedTunings()) {
+      SCOPED_TRACE(tuning.name());
+      const std::string xml = compact(musicXml(riff, tuning));
+      expectWellFormed(xml, tuning);
+      if (testing::Test::HasFailure()) return;
+      const std::vector<TabEvent> tab = tabEvents(xml);
+      ASSERT_EQ(tab.size(), riff.events.size());
+      const int extra = tuning.strings() - kStrings;
+      const bool standardDown = extra == 0 && std::ranges::all_of(std::views::iota(1, 7), [&](int s) {
+                                  return tuning.openKey(s) == eStandard().openKey(s) - tuning.distance();
+                                });
+      for (std::size_t i = 0; i < tab.size(); ++i) {
+        SCOPED_TRACE("event " + std::to_string(i));
+        const Code code = riff.events[i].note;
+        const std::vector<XmlNote>& got = tab[i].notes;
+        const std::vector<XmlNote>& was = standard[i].notes;
+        if (code == kRest) {
+          EXPECT_EQ(got.front().key, -1);
+          continue;
+        }
+        const LayoutEntry& entry = *table.find(code);
+        std::vector<Fretting> want;
+        if (code == kMuted) {
+          want = {{tuning.strings(), 0}};
+        } else if (const NaturalHarmonic* h = harmonicOf(code)) {
+          want = {harmonicOn(tuning, *h)};
+        } else if (hammered[i]) {
+          const Fretting picked{tab[i - 1].notes.front().string, tab[i - 1].notes.front().fret};
+          want = {{picked.string, picked.fret + hammerRise(std::span(riff.events).subspan(i - 1, 3))}};
+        } else if (isPowerChord(code)) {
+          want = powerChordOn(tuning, {entry.string, entry.fret});
+        } else {
+          want = {onTuning(tuning, {entry.string, entry.fret})};
+        }
+        if (tuning.isEStandard()) {
+          if (code == kMuted) ++seen["muted"];
+          if (isHarmonic(code)) ++seen["harmonic"];
+          if (hammered[i]) ++seen["hammer"];
+          if (isPowerChord(code)) ++seen["power chord"];
+          if (isBassChug(code)) ++seen["bass chug"];
+        }
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+          EXPECT_EQ((Fretting{got[k].string, got[k].fret}), want[k]) << "note " << k << " of code " << code;
+        }
+        // The pitches: the composition moved down, the octave of the one-finger shape added.
+        if (code == kMuted) {
+          EXPECT_EQ(got.front().key, tuning.openKey(tuning.strings()));
+        } else if (!isHarmonic(code)) {
+          EXPECT_EQ(got.front().key, was.front().key - tuning.distance());
+          if (isPowerChord(code)) {
+            EXPECT_EQ(got[1].key, was[1].key - tuning.distance());
+          }
+          if (got.size() == 3) {
+            EXPECT_EQ(got[2].key, got[0].key + 12);
+            ++oneFinger[tuning.name()];
+          }
+        }
+        // What a guitarist sees: the same tab lower, the low string kept.
+        if (standardDown) {
+          ASSERT_EQ(got.size(), was.size());
+          for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].string, was[k].string);
+            EXPECT_EQ(got[k].fret, was[k].fret);
+          }
+        } else if (was.front().string == kStrings && (extra > 0 || !isHarmonic(code))) {
+          EXPECT_EQ(got.front().string, tuning.strings());
+          EXPECT_EQ(got.front().fret, was.front().fret);
+        }
+      }
+    }
+  }
+  for (const char* figure : {"muted", "harmonic", "hammer", "power chord", "bass chug"}) {
+    EXPECT_GT(seen[figure], 0) << "no generated riff held a " << figure;
+  }
+  // Every drop tuning played some power chord rooted on its low string in one finger; the others
+  // none.
+  for (const Tuning& tuning : namedTunings()) {
+    const bool drop = tuning.openKey(tuning.strings() - 1) - tuning.openKey(tuning.strings()) == kFifth;
+    EXPECT_EQ(oneFinger[tuning.name()] > 0, drop) << tuning.name();
   }
 }
 
