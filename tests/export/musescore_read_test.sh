@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# MuseScore 3 reads the MusicXML scores: a riff with every figure, and a few generated riffs. It
-# converts each to its own format, and what it read is compared with what was written: four
-# measures on each staff, the second staff a six-line tablature tuned as written, the same notes
-# and rests with the same values, the tuplets, the x and diamond heads, the slurs under the
-# hammer figure, the "P.M." marks and the tempo. Where this MuseScore keeps the strings and frets
-# given (3.2 places tablature notes itself), those are compared too.
+# MuseScore 3 reads the MusicXML scores: a riff with every figure, and a few generated riffs, in E
+# standard and on drop C and a seven-string guitar. It converts each to its own format, and what
+# it read is compared with what was written: four measures on each staff, the second staff a
+# tablature with a line a string, its strings tuned as the tuning's (and as written), the same
+# notes and rests at the same pitches with the same values, the tuplets, the x and diamond heads,
+# the slurs under the hammer figure, the "P.M." marks and the tempo. Where this MuseScore keeps the
+# strings and frets given (3.2 places tablature notes itself), those are compared too.
 #
 #   musescore_read_test.sh WRITE_MUSICXML RIFFGEN WORK_DIR
 # Exits 77 (skipped) when mscore3 is not installed.
@@ -58,12 +59,26 @@ for seed in 1 2 3 9 17 25 27; do
   read_score "seed$seed.musicxml" "seed$seed.mscx"
   files+=("seed$seed")
 done
+# On a drop tuning and on seven strings: the riff with every figure and two thick riffs.
+for tuning in drop-c 7-string; do
+  "$write" --tuning "$tuning" "$tuning-every-figure.musicxml"
+  read_score "$tuning-every-figure.musicxml" "$tuning-every-figure.mscx"
+  files+=("$tuning-every-figure")
+  for seed in 9 27; do
+    "$write" --tuning "$tuning" "$tuning-seed$seed.musicxml" "seed$seed.json"
+    read_score "$tuning-seed$seed.musicxml" "$tuning-seed$seed.mscx"
+    files+=("$tuning-seed$seed")
+  done
+done
 
 /usr/bin/python3 - "${files[@]}" <<'EOF'
 import sys
 import xml.etree.ElementTree as ET
 
 STEPS = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
+# The open strings of each tuning, lowest first, as sounding MIDI keys.
+TUNINGS = {"e-standard": [40, 45, 50, 55, 59, 64], "drop-c": [36, 43, 48, 53, 57, 62],
+           "7-string": [35, 40, 45, 50, 55, 59, 64]}
 failures = []
 
 
@@ -103,8 +118,12 @@ def written(path):
                            int(note.findtext("notations/technical/fret"))))
     pm = sum(1 for w in part.iter("words") if w.text == "P.M.")
     tempo = part.find("measure/direction/sound").get("tempo")
+    details = part.find("measure/attributes/staff-details")
+    lines = details.findtext("staff-lines")
+    tuning = sorted((int(t.get("line")), STEPS[t.findtext("tuning-step")] + int(t.findtext("tuning-alter") or 0)
+                     + 12 * (int(t.findtext("tuning-octave")) + 1)) for t in details.findall("staff-tuning"))
     return dict(measures=measures, staves=staves, tuplets=tuplets, heads=heads, slurs=slurs, places=places,
-                pm=pm, tempo=tempo)
+                pm=pm, tempo=tempo, lines=lines, tuning=[key for _, key in tuning])
 
 
 HEADS = {"cross": "x", "diamond": "diamond"}
@@ -152,10 +171,14 @@ honours = False  # whether this MuseScore keeps the strings and frets given
 for name in sys.argv[1:]:
     w = written(f"{name}.musicxml")
     r = read(f"{name}.mscx")
-    if r["kinds"] != ["pitched", "tablature"] or r["lines"][1] != "6":
+    tuning = next((t for t in TUNINGS if name.startswith(t + "-")), "e-standard")
+    strings = TUNINGS[tuning]
+    if w["tuning"] != strings or w["lines"] != str(len(strings)):
+        fail(name, f"written with {w['lines']} TAB lines tuned {w['tuning']}, not {tuning}")
+    if r["kinds"] != ["pitched", "tablature"] or r["lines"][1] != str(len(strings)):
         fail(name, f"staves read as {r['kinds']} with {r['lines']} lines")
-    if r["tuning"] != [40, 45, 50, 55, 59, 64]:
-        fail(name, f"tablature tuned {r['tuning']}")
+    if r["tuning"] != strings:
+        fail(name, f"tablature tuned {r['tuning']}, not {tuning}")
     if r["tempo"] != w["tempo"]:
         fail(name, f"tempo {r['tempo']}, written {w['tempo']}")
     if r["pm"] != w["pm"]:
@@ -176,11 +199,7 @@ for name in sys.argv[1:]:
     agree = sum(a == b for a, b in zip(r["places"], w["places"]))
     print(f"{name}: {len(r['staves'][1])} events a staff, {w['tuplets'][1]} tuplets, {w['slurs'][1]} slurs, "
           f"{w['pm']} P.M.; strings and frets as written for {agree} of {len(w['places'])} TAB notes")
-    if name == "every-figure":
-        # Its first sextuplet note A2 (written 57) is on the low string at fret 5: a reader that
-        # keeps the given placement keeps it there, one that places notes itself moves it to the
-        # open A string.
-        honours = (6, 5) in r["places"]
+    if name.endswith("every-figure"):
         want = {"x": 1, "diamond": 1}
         for staff in (1, 2):
             for head, n in want.items():
@@ -190,6 +209,11 @@ for name in sys.argv[1:]:
                 fail(name, f"staff {staff}: {r['slurs'][staff]} slurs read under the hammer figure, not 2")
         if w["tuplets"][1] != 3:
             fail(name, f"{w['tuplets'][1]} tuplets written, not the sextuplet and two triplets")
+    if name == "every-figure":
+        # Its first sextuplet note A2 (written 57) is on the low string at fret 5: a reader that
+        # keeps the given placement keeps it there, one that places notes itself moves it to the
+        # open A string.
+        honours = (6, 5) in r["places"]
         if not honours:
             print("this MuseScore places tablature notes itself (3.2 reads no <string> and <fret>, nor "
                   "<bend>, <hammer-on>, <pull-off> and <harmonic>): placements are not compared")

@@ -1,15 +1,18 @@
 // Writes a riff as MusicXML for the notation-program reader test: with one argument, a riff
 // holding every figure the score writes; with a second, the riff of a JSON file (a riff note
-// list, or a riffgen --json line whose "riff" holds one).
+// list, or a riffgen --json line whose "riff" holds one). --tuning plays it on a tuning (a name
+// or notes, as riffgen reads them).
 //
-//   write_musicxml OUT.musicxml [RIFF.json]
+//   write_musicxml [--tuning TUNING] OUT.musicxml [RIFF.json]
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "export/musicxml.h"
 #include "generator/riff.h"
+#include "generator/tuning.h"
 
 namespace {
 
@@ -51,8 +54,19 @@ riff::Riff everyFigure() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  riff::Tuning tuning;
+  if (argc >= 3 && std::string_view(argv[1]) == "--tuning") {
+    const riff::TuningResult t = riff::parseTuning(argv[2]);
+    if (!t) {
+      std::cerr << "write_musicxml: " << t.problem << "\n";
+      return 2;
+    }
+    tuning = *t.tuning;
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 2 && argc != 3) {
-    std::cerr << "usage: write_musicxml OUT.musicxml [RIFF.json]\n";
+    std::cerr << "usage: write_musicxml [--tuning TUNING] OUT.musicxml [RIFF.json]\n";
     return 2;
   }
   riff::Riff r;
@@ -68,7 +82,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!riff::writeMusicXml(r, argv[1])) {
+  if (!riff::writeMusicXml(r, argv[1], tuning)) {
     std::cerr << "write_musicxml: cannot write " << argv[1] << "\n";
     return 1;
   }
