@@ -3,8 +3,11 @@
 
 #include <malloc.h>
 
+#include <vector>
+
 #include "generator/ascii_tab.h"
 #include "generator/generator.h"
+#include "generator/tuning.h"
 
 namespace riff {
 namespace {
@@ -31,6 +34,30 @@ void BM_CreateNotes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CreateNotes)->ArgName("tab")->Arg(0)->Arg(1);
+
+// The text tablature alone, of riffs made once: argument 0 in E standard (displayASCIITab of the
+// riff), otherwise in the named tuning of that place (displayASCIITab of the riff and tuning).
+void BM_TextTab(benchmark::State& state) {
+  Random rng(3);
+  Generator generator(rng);
+  std::vector<Riff> riffs;
+  for (int i = 0; i < 256; ++i) riffs.push_back(generator.createNotes(Sliders{}, 15 + i));
+  const auto place = static_cast<std::size_t>(state.range(0));
+  const Tuning& tuning = namedTunings()[place];
+  state.SetLabel(tuning.name());
+  DroppingConsole console;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Riff& riff = riffs[i++ % riffs.size()];
+    if (place == 0) {
+      displayASCIITab(riff, console);
+    } else {
+      displayASCIITab(riff, tuning, console);
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TextTab)->ArgName("tuning")->Arg(0)->Arg(8)->Arg(13);
 
 // Heap in use before and after a million riffs: the generator keeps nothing per riff.
 void BM_MillionRiffsMemory(benchmark::State& state) {

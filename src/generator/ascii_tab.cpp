@@ -12,6 +12,7 @@ namespace riff {
 namespace {
 
 constexpr int kAnnotation = 6;  // index of the annotation cell
+static_assert(kTabLines == kStrings + 1);
 
 // Where the text tab draws a pitch: the low positions a riff in E lives in (its table holds 52
 // to 72 of them), and the codes beyond the table that only fills reach continue up the strings
@@ -27,24 +28,56 @@ std::array<char, 2> fretCell(int fret) {
   return {'?', '-'};
 }
 
-AsciiEntry blank() {
-  AsciiEntry e;
-  for (int i = 0; i < kAnnotation; ++i) e[i] = {'-', '-'};
-  e[kAnnotation] = {' ', ' '};
+// A code's cells on a tuning's tab: one per string, string 1 first, then the annotation.
+struct TunedCells {
+  std::array<std::array<char, 2>, kMostStrings + 1> cells;
+  int strings;
+  std::array<char, 2>& annotation() { return cells[static_cast<std::size_t>(strings)]; }
+  std::array<char, 2>& on(int string) { return cells[static_cast<std::size_t>(string - 1)]; }
+};
+
+TunedCells blank(const Tuning& tuning) {
+  TunedCells e{};
+  e.strings = tuning.strings();
+  for (int s = 1; s <= e.strings; ++s) e.on(s) = {'-', '-'};
+  e.annotation() = {' ', ' '};
   return e;
 }
 
-// Cells of a pitch at a place; for a power chord also the fifth one string higher.
-AsciiEntry fretted(Fretting at, bool powerChord, std::array<char, 2> annotation) {
-  AsciiEntry e = blank();
-  if (powerChord) {
-    const PowerChordFrets chord = powerChordFrets(at);
-    e[chord.root.string - 1] = fretCell(chord.root.fret);
-    e[chord.fifth.string - 1] = fretCell(chord.fifth.fret);
-  } else {
-    e[at.string - 1] = fretCell(at.fret);
+// Renders any code by its kind on the tuning, whether or not the table holds it: where the
+// tuning model places it (every note of a power chord's shape), the rest as "r" on the top
+// string, the muted hit as "x" on the strings it strikes, "?" for a code of no kind.
+TunedCells render(const Tuning& tuning, Code code) {
+  TunedCells e = blank(tuning);
+  if (code == kRest) {
+    e.on(1) = {'r', '-'};
+    return e;
   }
-  e[kAnnotation] = annotation;
+  if (code == kMuted) {
+    for (int s : mutedStringsOn(tuning)) e.on(s) = {'x', '-'};
+    return e;
+  }
+  if (const NaturalHarmonic* h = harmonicOf(code)) {
+    const Fretting at = harmonicOn(tuning, *h);
+    e.on(at.string) = fretCell(at.fret);
+    e.annotation() = {'*', ' '};
+    return e;
+  }
+  const int kind = code / 100;
+  const std::optional<Fretting> at = code >= 0 ? place(pitchOf(code)) : std::nullopt;
+  if (at && kind >= 0 && kind <= 4) {
+    if (kind == 2) {
+      for (const Fretting& note : powerChordOn(tuning, *at)) e.on(note.string) = fretCell(note.fret);
+    } else {
+      const Fretting moved = onTuning(tuning, *at);
+      e.on(moved.string) = fretCell(moved.fret);
+    }
+    if (kind == 1) e.annotation() = {'b', ' '};
+    if (kind == 3) e.annotation() = {'*', ' '};
+    return e;
+  }
+  e.on(1) = {'?', '-'};
+  e.annotation() = {'?', ' '};
   return e;
 }
 
@@ -53,32 +86,11 @@ bool inTable(Code code) {
          isHarmonic(code) || (code >= 452 && code <= 457) || code == kRest || code == kMuted;
 }
 
-// Renders any code by its kind, whether or not the table holds it.
+// The E-standard cells of a code.
 AsciiEntry render(Code code) {
-  AsciiEntry e = blank();
-  if (code == kRest) {
-    e[0] = {'r', '-'};
-    return e;
-  }
-  if (code == kMuted) {
-    for (int s : kMutedStrings) e[s - 1] = {'x', '-'};
-    return e;
-  }
-  if (const NaturalHarmonic* h = harmonicOf(code)) return fretted({h->string, h->fret}, false, {'*', ' '});
-  const int kind = code / 100;
-  const std::optional<Fretting> at = code >= 0 ? place(pitchOf(code)) : std::nullopt;
-  if (at) {
-    switch (kind) {
-      case 0: return fretted(*at, false, {' ', ' '});
-      case 1: return fretted(*at, false, {'b', ' '});
-      case 2: return fretted(*at, true, {' ', ' '});
-      case 3: return fretted(*at, false, {'*', ' '});
-      case 4: return fretted(*at, false, {' ', ' '});
-      default: break;
-    }
-  }
-  e[0] = {'?', '-'};
-  e[kAnnotation] = {'?', ' '};
+  const TunedCells tuned = render(eStandard(), code);
+  AsciiEntry e;
+  std::copy_n(tuned.cells.begin(), kTabLines, e.begin());
   return e;
 }
 
@@ -255,6 +267,75 @@ void displayASCIITab(const EventList& events, int beatsPerBar, Console& console)
   TabLines buffers;  // on the stack: about 10 KB, nothing initialised that is not written
   writeTab(events, beatsPerBar, buffers);
   for (int l = 0; l < kTabLines; ++l) console.line(buffers.view(l));
+}
+
+namespace {
+
+// The names that open a tuning's string lines, padded to one width, and the blank of that width
+// that opens its annotation line.
+std::vector<std::string> namePrefixes(const Tuning& tuning) {
+  std::vector<std::string> prefixes = stringNames(tuning);
+  std::size_t width = 0;
+  for (const std::string& name : prefixes) width = std::max(width, name.size());
+  for (std::string& name : prefixes) name.resize(width, ' ');
+  prefixes.emplace_back(width, ' ');
+  return prefixes;
+}
+
+// The tab of a tuning other than E standard: a line per string and the annotation line, each
+// opened by its name, then the cells and spacing of the E-standard tab.
+std::vector<std::string> tunedTab(const Riff& riff, const Tuning& tuning) {
+  const EventList events = eventsOf(riff);
+  const int count = std::min(events.count, kMaxEvents);
+  std::vector<TunedCells> cells;
+  cells.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) cells.push_back(render(tuning, events.codes[i]));
+  Placement placement;
+  place(events, kBeatsPerBar, placement);
+  std::vector<std::string> lines = namePrefixes(tuning);
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const bool annotation = l + 1 == lines.size();
+    const char bar = annotation ? ' ' : '|';
+    const char space = annotation ? ' ' : '-';
+    std::string& line = lines[l];
+    line.reserve(line.size() + 1 + static_cast<std::size_t>(count) * 9);
+    line += bar;
+    for (int i = 0; i < count; ++i) {
+      const std::array<char, 2>& cell = cells[static_cast<std::size_t>(i)].cells[l];
+      line.append(cell.data(), 2);
+      line.append(placement.width[i] - 2u, space);
+      if (placement.barAfter[i]) line += bar;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+int asciiTabLines(const Tuning& tuning) { return tuning.strings() + 1; }
+
+std::vector<std::string> asciiTab(const Riff& riff, const Tuning& tuning) {
+  if (tuning.isEStandard()) {
+    const std::array<std::string, kTabLines> lines = asciiTab(riff);
+    return {lines.begin(), lines.end()};
+  }
+  return tunedTab(riff, tuning);
+}
+
+std::vector<int> asciiTabColumns(const Riff& riff, const Tuning& tuning) {
+  std::vector<int> columns = asciiTabColumns(riff);
+  if (tuning.isEStandard()) return columns;
+  const int prefix = static_cast<int>(namePrefixes(tuning).back().size());
+  for (int& column : columns) column += prefix;
+  return columns;
+}
+
+void displayASCIITab(const Riff& riff, const Tuning& tuning, Console& console) {
+  if (tuning.isEStandard()) {
+    displayASCIITab(riff, console);
+    return;
+  }
+  for (const std::string& line : tunedTab(riff, tuning)) console.line(line);
 }
 
 }  // namespace riff
