@@ -27,8 +27,8 @@ inline bool hasDrawn(const TabObjects& tab, int k, auto TabEvent::*role) {
   return event != nullptr && event->*role != nullptr;
 }
 
-// The events whose number shows `colour`, in order. A power chord's upper number is never lit:
-// one in that colour fails the test.
+// The events whose number shows `colour`, in order. A power chord's upper numbers (its fifth,
+// and a one-finger shape's octave) are never lit: one in that colour fails the test.
 inline std::vector<int> litNumbers(const TabObjects& tab, engine::Colour colour) {
   std::vector<int> lit;
   for (int i = 1; i <= static_cast<int>(tab.events.size()); ++i) {
@@ -36,6 +36,9 @@ inline std::vector<int> litNumbers(const TabObjects& tab, engine::Colour colour)
     if (event.number != nullptr && event.number->colour == colour) lit.push_back(i);
     if (event.upperNumber != nullptr && event.upperNumber->colour == colour) {
       ADD_FAILURE() << "the upper number of event " << i << " is lit";
+    }
+    if (event.octaveNumber != nullptr && event.octaveNumber->colour == colour) {
+      ADD_FAILURE() << "the octave of event " << i << " is lit";
     }
   }
   return lit;
