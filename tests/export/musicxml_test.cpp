@@ -695,8 +695,10 @@ std::vector<TabEvent> tabEvents(const std::string& xml) {
 // on-screen tab's place (onTuning, powerChordOn, harmonicOn, the muted hit on the lowest string,
 // the hammer-on on the picked note's string), sounding the E-standard pitch moved down by the
 // distance (the one-finger shape adding the octave, a harmonic touched at its fret on its moved
-// string). A standard tuning keeps every string and fret, a drop tuning the low string's, and
-// seven and eight strings play the riff's low string on their lowest at the same frets.
+// string), and every note but a harmonic's and a muted hit's what the guitar plays (playedKeys,
+// the keys of the text tab and the sample set). A standard tuning keeps every string and fret, a
+// drop tuning the low string's, and seven and eight strings play the riff's low string on their
+// lowest at the same frets.
 TEST(MusicXml, OnEveryTuningEachNoteIsWhereTheModelPutsItAtItsPitch) {
   Random sliders(41);
   Random rng(42);
@@ -779,6 +781,12 @@ TEST(MusicXml, OnEveryTuningEachNoteIsWhereTheModelPutsItAtItsPitch) {
             EXPECT_EQ(got[2].key, got[0].key + 12);
             ++oneFinger[tuning.name()];
           }
+        }
+        // The score sounds what the guitar plays (the sample set plays playedKeys).
+        if (code != kMuted && !isHarmonic(code)) {
+          std::vector<int> keys;
+          for (const XmlNote& n : got) keys.push_back(n.key);
+          EXPECT_EQ(keys, playedKeys(tuning, code)) << "code " << code;
         }
         // What a guitarist sees: the same tab lower, the low string kept.
         if (standardDown) {
