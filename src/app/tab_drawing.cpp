@@ -16,9 +16,12 @@ namespace {
 
 constexpr int kStaves = kBars;  // one stave of the tuning's strings a bar
 
-// The names at the left of each row take a column this much wider than the widest of them, and
-// stand only where the bars keep at least this share of their width beside it.
-constexpr float kNameRoom = 0.95f;
+// The strings' names at the left of each row take a column as wide as the widest of them and a
+// number gap either side, and stand only where the bars keep at least this share of the row
+// beside it. A row of the app's tab is at least one bar of the default window wide at its
+// scale, and the names take under 5 % of that, so the app shows them at every window size; a
+// tab under half that width leaves them out rather than squeeze its numbers.
+constexpr float kNameRoom = 0.9f;
 
 // Where the parts of the tab stand for one style and guitar: the rows of staves of its strings,
 // and off E standard the column of the strings' names before them, when there is room for it.

@@ -219,7 +219,7 @@ TEST(TabOnATuning, StringNamesStandLeftOfEachRowOffEStandardWhenTheBarsKeepTheir
     // A tab too narrow to spare the names' column for them draws none, and its bars as on E
     // standard.
     TabStyle narrow;
-    narrow.width = 150;
+    narrow.width = 100;
     const auto d = draw(riff, tuning, narrow);
     EXPECT_TRUE(d->objects.stringNames.empty());
     EXPECT_FLOAT_EQ(d->objects.verticalLines[0][0]->x1, narrow.sidePadding);
