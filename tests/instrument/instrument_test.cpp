@@ -147,6 +147,47 @@ double fundamental(const Samples& s, double fromMs, double toMs) {
   return 0;
 }
 
+// On each tuning the guitar plays what its tab shows: a chug its open low string, a note and a
+// bend moved by the tuning's distance, a muted hit its three lowest open strings, a power chord on
+// the low string the shape the tuning gives it (on a drop tuning the one-finger shape, octave
+// and all), a natural harmonic the partial of the string it stays on.
+TEST(TuningPlan, EveryAttackIsAKeyTheTuningsTabShows) {
+  const struct {
+    const char* segment;
+    std::vector<int> e, dStandard, dropC, seven, eight;
+  } cases[] = {
+      {"120_52_100", {40}, {38}, {36}, {35}, {30}},
+      {"120_64_100", {52}, {50}, {48}, {47}, {42}},
+      {"120_164_100", {52}, {50}, {48}, {47}, {42}},
+      {"120_m_100", {40, 45, 50}, {38, 43, 48}, {36, 43, 48}, {35, 40, 45}, {30, 35, 40}},
+      {"120_252_100", {40, 47}, {38, 45}, {36, 43, 48}, {35, 42}, {30, 37}},
+      {"120_255_100", {43, 50}, {41, 48}, {39, 46, 51}, {38, 45}, {33, 40}},
+      // Fret 3 of the A string: two octaves and a fifth over the string it is on.
+      {"120_360_100", {76}, {74}, {74}, {71}, {66}},
+      // Hammered: one attack, the rise on the wheel.
+      {"120_64_25_66_25_64_50", {52}, {50}, {48}, {47}, {42}},
+  };
+  for (const auto& c : cases) {
+    const std::pair<const char*, const std::vector<int>*> tunings[] = {{"e-standard", &c.e},
+                                                                       {"d-standard", &c.dStandard},
+                                                                       {"drop-c", &c.dropC},
+                                                                       {"7-string", &c.seven},
+                                                                       {"8-string", &c.eight}};
+    for (const auto& [name, expected] : tunings) {
+      const Tuning tuning = *parseTuning(name).tuning;
+      std::vector<int> keys;
+      for (const PlannedAttack& a : plannedAttacks(spec(c.segment), {1, 0}, tuning)) keys.push_back(a.key);
+      EXPECT_EQ(keys, *expected) << c.segment << " on " << name;
+    }
+  }
+  // The one-finger shape's fifth and octave are struck alike, a little softer than its root.
+  const std::vector<PlannedAttack> chord =
+      plannedAttacks(spec("120_252_100"), {1, 0}, *parseTuning("drop-c").tuning);
+  ASSERT_EQ(chord.size(), 3u);
+  EXPECT_EQ(chord[1].velocity, chord[0].velocity - 6);
+  EXPECT_EQ(chord[2].velocity, chord[1].velocity);
+}
+
 // MIDI key to frequency.
 double hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
@@ -426,6 +467,29 @@ TEST_F(InstrumentTest, APowerChordSoundsItsRootAndTheFifthAbove) {
     EXPECT_GT(at(chord, root + 7), 10 * at(chord, root + 5));
     EXPECT_LT(at(note, root + 7), 0.1 * at(chord, root + 7));
   }
+}
+
+TEST(InstrumentOnATuning, TheOneFingerDropShapeAddsTheOctaveOverItsFifth) {
+  // G on the low string of drop C and of C standard: the same root (D#2) and fifth, struck alike,
+  // but drop C plays the one-finger shape with the octave on the string above (C standard's
+  // fourth string is no octave over its low string: its chord is the two notes). What drop C's
+  // pickup has over C standard's is that octave, D#3: the root's second partial, which the two
+  // chords share, is no measure of it, since the octave adds to it or cancels it by its phase.
+  const auto pickupOn = [](const char* tuning) {
+    return Instrument(kSoundFont, *parseTuning(tuning).tuning).recordPickup(spec("120_255_100"));
+  };
+  const std::vector<float> dropC = pickupOn("drop-c"), cStandard = pickupOn("c-standard");
+  ASSERT_EQ(dropC.size(), cStandard.size());
+  Samples chord(dropC.size()), added(dropC.size());
+  for (std::size_t i = 0; i < dropC.size(); ++i) {
+    chord[i] = static_cast<std::int16_t>(std::lround(dropC[i] * 32767.0f));
+    added[i] = static_cast<std::int16_t>(std::lround((dropC[i] - cStandard[i]) * 32767.0f));
+  }
+  const auto at = [](const Samples& s, int key) { return amplitudeAt(s, 50, 400, hz(key)); };
+  EXPECT_GT(at(added, 51), 10);
+  EXPECT_GT(at(added, 51), 10 * at(added, 39));
+  EXPECT_GT(at(added, 51), 10 * at(added, 46));
+  EXPECT_GT(rms(added), 0.2 * rms(chord));
 }
 
 TEST_F(InstrumentTest, ARecordedSegmentsBytesReadBackAsItsSamples) {
