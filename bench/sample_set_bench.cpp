@@ -1,7 +1,10 @@
 // Recording the whole sample set, and what the synthesisers that record it hold in memory.
 //
 // The set's budget: every take of every segment, stereo, recorded with the default SoundFont on
-// two cores in at most 60 s, at most 600 MB resident at the peak, and under 150 MB on disk.
+// two cores in at most 60 s, at most 600 MB resident at the peak, and under 150 MB on disk. The
+// set of every other tuning is recorded the same way, on first use, within the same budget: drop C
+// (the tuning most asked for) and the eight-string (the lowest pitches, where the limiter and the
+// set's gain must still keep every sample under full scale) are measured.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -12,6 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,10 +58,46 @@ double diskMegabytes(const fs::path& folder) {
   return bytes / 1e6;
 }
 
-// build_sample_set --force --jobs 2 into a fresh folder, run as its own process pinned to two
-// CPUs (as taskset -c would): wall seconds, the process's peak resident size and CPU time, and
-// the set's size on disk.
-void BM_BuildWholeSampleSetOnTwoCores(benchmark::State& state) {
+// What the segment files of a set hold: how many 16-bit samples sit at full scale (a clipped
+// one), and the loudest in dBFS.
+struct SetLevels {
+  double fullScale = 0;
+  double peakDb = -200;
+};
+SetLevels levelsOf(const fs::path& folder) {
+  SetLevels levels;
+  int peak = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".wav" || name == "genericheader.wav") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>(
+          static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+      const int magnitude = v < 0 ? -static_cast<int>(v) : v;
+      peak = std::max(peak, magnitude);
+      if (magnitude >= 32767) ++levels.fullScale;
+    }
+  }
+  if (peak > 0) levels.peakDb = 20 * std::log10(peak / 32768.0);
+  return levels;
+}
+
+// The set's gain in dB, from its gain file.
+double gainDb(const fs::path& folder) {
+  std::ifstream in(folder / "sample-set.gain");
+  double gain = 0;
+  in >> gain;
+  return gain > 0 ? 20 * std::log10(gain) : 0;
+}
+
+// build_sample_set --force --jobs 2 [--tuning NAME] into a fresh folder, run as its own process
+// pinned to two CPUs (as taskset -c would): wall seconds, the process's peak resident size and
+// CPU time, the set's size on disk, its gain and its level (the loudest sample, and how many
+// sit at full scale: none should).
+void buildWholeSetOnTwoCores(benchmark::State& state, const std::string& tuning) {
   const fs::path out = fs::temp_directory_path() / ("riff-bench-set-" + std::to_string(::getpid()));
   const cpu_set_t cpus = twoCpus();
   if (CPU_COUNT(&cpus) < 2) {
@@ -67,6 +108,7 @@ void BM_BuildWholeSampleSetOnTwoCores(benchmark::State& state) {
     fs::remove_all(out);
     const std::string tool = RIFF_BUILD_SAMPLE_SET;
     std::vector<std::string> args = {tool, "--out", out.string(), "--jobs", "2", "--force"};
+    if (!tuning.empty()) args.insert(args.end(), {"--tuning", tuning});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -104,11 +146,30 @@ void BM_BuildWholeSampleSetOnTwoCores(benchmark::State& state) {
     state.counters["set_disk_MB"] = diskMegabytes(out);
     state.counters["files"] =
         static_cast<double>(std::distance(fs::directory_iterator(out), fs::directory_iterator()));
+    const SetLevels levels = levelsOf(out);
+    state.counters["gain_dB"] = gainDb(out);
+    state.counters["peak_dBFS"] = levels.peakDb;
+    state.counters["full_scale_samples"] = levels.fullScale;
   }
   fs::remove_all(out);
   fs::remove(out.string() + ".log");
 }
+
+void BM_BuildWholeSampleSetOnTwoCores(benchmark::State& state) { buildWholeSetOnTwoCores(state, ""); }
 BENCHMARK(BM_BuildWholeSampleSetOnTwoCores)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+
+// The set of a tuning, as prepareTuningSet records it on first use.
+void BM_BuildTuningSampleSetOnTwoCores(benchmark::State& state, const char* tuning) {
+  buildWholeSetOnTwoCores(state, tuning);
+}
+BENCHMARK_CAPTURE(BM_BuildTuningSampleSetOnTwoCores, drop_c, "drop-c")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_BuildTuningSampleSetOnTwoCores, eight_string, "8-string")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime();
 
 // This process's resident size in MB, from /proc/self/status.
 double residentMegabytes() {
