@@ -42,6 +42,7 @@
 #include "base/program_main.h"
 #include "base/random.h"
 #include "generator/generator.h"
+#include "generator/tuning.h"
 #include "instrument/segment.h"
 #include "render/wav.h"
 #include "tool_arguments.h"
@@ -459,7 +460,7 @@ struct Bends {
 
 constexpr double kAlikeCents = 3;
 
-Bends measureBends(const SegmentFiles& set) {
+Bends measureBends(const SegmentFiles& set, const riff::Tuning& tuning) {
   Bends out;
   for (const auto& [name, segment] : set) {
     std::vector<std::vector<an::Contour>> performances;  // each performance's contour of each bend
@@ -471,8 +472,8 @@ Bends measureBends(const SegmentFiles& set) {
         lengths.clear();
         forEachEvent(segment.recipe, [&](riff::Code code, std::size_t start, std::size_t end) {
           if (!riff::isBend(code)) return;
-          // Against the unbent pitch the fretted note sounds.
-          const double hz = 440 * std::pow(2.0, (riff::soundingKey(riff::pitchOf(code)) - 69) / 12.0);
+          // Against the unbent pitch the fretted note sounds on the set's tuning.
+          const double hz = 440 * std::pow(2.0, (riff::soundingKey(tuning, riff::pitchOf(code)) - 69) / 12.0);
           const double ms = static_cast<double>(end - start) * 1000 / an::kRate;
           an::Contour contour = an::pitchContour(std::span<const float>(x).subspan(start, end - start), hz);
           const an::BendShape shape = an::bendShape(contour, ms);
@@ -515,8 +516,8 @@ Bends measureBends(const SegmentFiles& set) {
   return out;
 }
 
-void reportBends(const SegmentFiles& set) {
-  const Bends b = measureBends(set);
+void reportBends(const SegmentFiles& set, const riff::Tuning& tuning) {
+  const Bends b = measureBends(set, tuning);
   const double height = an::median(b.heights), rise = an::median(b.rises);
   const double spread = quantile(b.rises, 0.75) - quantile(b.rises, 0.25);
   const bool read = !b.heights.empty() && b.unread == 0;
@@ -548,7 +549,7 @@ void reportBends(const SegmentFiles& set) {
       verdict("none", b.segments > 0 && b.alike == 0));
 }
 
-void reportNewRows(const Measures& m, const SegmentFiles& set) {
+void reportNewRows(const Measures& m, const SegmentFiles& set, const riff::Tuning& tuning) {
   // 1: chug beats against note beats.
   const bool beats = !m.chugBeats.empty() && !m.noteBeats.empty();
   const double beatDiff = an::median(m.chugBeats) - an::median(m.noteBeats);
@@ -654,17 +655,19 @@ void reportNewRows(const Measures& m, const SegmentFiles& set) {
       verdict("10 dB or more", !m.chordChugRises.empty() && rise >= 10));
 
   // 9: the set's bends.
-  reportBends(set);
+  reportBends(set, tuning);
 
   // How loud a pass plays at the set's gain, and its crest factor: information, no target.
   row("loudness", med(m.passRms) + " dBFS RMS of a pass's mono sum, crest factor " + med(m.passCrest) +
                       " dB" + count(m.passRms.size()));
 }
 
-void report(const Measures& m, const SegmentFiles& set, long riffs, int at180, std::uint64_t seed,
-            const fs::path& folder) {
-  std::cout << "measure_tone " << folder.string() << ": " << riffs << " riffs (" << at180 << " at 180 bpm, "
-            << riffs - at180 << " at 120), seed " << seed << "; medians, counts in parentheses\n";
+void report(const Measures& m, const SegmentFiles& set, const riff::Tuning& tuning, long riffs, int at180,
+            std::uint64_t seed, const fs::path& folder) {
+  std::cout << "measure_tone " << folder.string()
+            << (tuning.isEStandard() ? std::string() : " (" + tuning.name() + ")") << ": " << riffs
+            << " riffs (" << at180 << " at 180 bpm, " << riffs - at180 << " at 120), seed " << seed
+            << "; medians, counts in parentheses\n";
 
   const bool dips = !m.jointDips.empty() && !m.innerDips.empty();
   row("joint dips",
@@ -716,7 +719,7 @@ void report(const Measures& m, const SegmentFiles& set, long riffs, int at180, s
   row("", std::to_string(clippedCount) + " files clipped (a sample at -32768 or 32767)",
       verdict("none clipped", clippedCount == 0));
 
-  reportNewRows(m, set);
+  reportNewRows(m, set, tuning);
 }
 
 int runTool(int argc, char** argv) {
@@ -732,9 +735,17 @@ int runTool(int argc, char** argv) {
       ->check(CLI::Validator([](std::string& text) { return riff::seedProblem(text); }, "", "seed"));
   app.add_option("--spectrum", spectrumFile,
                  "Also write the mono sum's long-term third-octave table to this file");
+  std::string tuningText = riff::eStandard().name();
+  app.add_option("--tuning", tuningText,
+                 "The tuning the set was recorded in (its bends are read at its pitches)");
   if (const std::optional<int> status = riff::tools::parseToolArguments(app, argc, argv)) return *status;
   if (folder.empty()) {
     std::cerr << "measure_tone: --samples is required (see measure_tone --help)\n";
+    return 2;
+  }
+  const riff::TuningResult tuning = riff::parseTuning(tuningText);
+  if (!tuning) {
+    std::cerr << "measure_tone: " << tuning.problem << "\n";
     return 2;
   }
 
@@ -760,7 +771,7 @@ int runTool(int argc, char** argv) {
     }
     measureRiff(*layout, m);
   }
-  report(m, *set, riffs, at180, seed, folder);
+  report(m, *set, *tuning.tuning, riffs, at180, seed, folder);
   if (!spectrumFile.empty()) {
     const riff::WriteResult written = riff::writeWholeFile(spectrumFile, spectrumTable(m));
     if (!written.ok()) {
