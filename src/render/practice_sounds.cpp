@@ -60,13 +60,13 @@ int planLength(const std::vector<SegmentUse>& plan) {
 }  // namespace
 
 PracticeSounds::PracticeSounds(fs::path setFolder, fs::path cacheFolder, std::optional<fs::path> soundFont,
-                               Console& console)
+                               Console& console, Tuning tuning)
     : setFolder_(std::move(setFolder)),
       cacheFolder_(std::move(cacheFolder)),
       soundFont_(std::move(soundFont)),
       console_(console),
       gain_(readSetGain(setFolder_).value_or(kDefaultSetGain)),
-      set_(setFolder_, cacheFolder_, soundFont_, console_) {}
+      set_(setFolder_, cacheFolder_, soundFont_, console_, std::move(tuning)) {}
 
 PracticeSounds::~PracticeSounds() = default;
 

@@ -43,9 +43,11 @@ class PracticeSounds {
 
   // The set in `setFolder` (its gain, its recordings), on-demand recordings in `cacheFolder`,
   // and the SoundFont that records what is missing and plays the drums (none: missing segments
-  // are silence, and there are no drums).
+  // are silence, and there are no drums). The guitar is in `tuning`: the set and the cache folder
+  // are that tuning's (tuningSetFolder, tuningSegmentCache), and what is missing is recorded at
+  // its pitches.
   PracticeSounds(std::filesystem::path setFolder, std::filesystem::path cacheFolder,
-                 std::optional<std::filesystem::path> soundFont, Console& console);
+                 std::optional<std::filesystem::path> soundFont, Console& console, Tuning tuning = {});
   ~PracticeSounds();
   PracticeSounds(const PracticeSounds&) = delete;
   PracticeSounds& operator=(const PracticeSounds&) = delete;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/pitch.h"
 #include "analysis/tone.h"
 #include "generator/generator.h"
 #include "render/tempo.h"
@@ -118,6 +119,34 @@ TEST_F(PracticeSoundsTest, ANewTempoIsRecordedBarByBarThenKeptInMemoryAndOnDisk)
   EXPECT_TRUE(later.lines.empty());
   // And the set's own reader still refuses those names: its catalogue and builder never see them.
   EXPECT_FALSE(parseSegmentName(names.front().substr(0, names.front().size() - 4)).has_value());
+}
+
+TEST_F(PracticeSoundsTest, OnATuningANewTempoIsRecordedAtItsPitches) {
+  // A chug on the first beat at a practice tempo, recorded by the set's instrument: the open low
+  // string of the tuning the sounds are made in. The tuning's set lacks the tempo, as every set does.
+  const Riff riff = test::padded({{kChug, 100}});
+  const struct {
+    const char* tuning;
+    int key;
+  } cases[] = {{"e-standard", 40}, {"drop-c", 36}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tuning);
+    const Tuning tuning = *parseTuning(c.tuning).tuning;
+    PracticeSounds sounds(set, cache() / c.tuning, kSoundFont, nullConsole(), tuning);
+    const GuitarPass pass = sounds.guitar(riff, 97);
+    std::vector<float> left;
+    for (std::size_t i = 0; i < pass.samples.size(); i += kChannels)
+      left.push_back(static_cast<float>(pass.samples[i]) / 32768.0f);
+    const analysis::Contour contour =
+        analysis::pitchContour(left, 440.0 * std::pow(2.0, (c.key - 69) / 12.0));
+    std::vector<double> body;
+    for (std::size_t i = 0; i < contour.timeMs.size() && contour.timeMs[i] <= 90; ++i)
+      if (contour.timeMs[i] >= 20 && !std::isnan(contour.cents[i])) body.push_back(contour.cents[i]);
+    ASSERT_GE(body.size(), 8u);
+    // Within a quarter tone: the small SoundFont's muted guitar is tuned roughly (the set's own
+    // chugs are held to 10 cents in tuning_sets_test); a wrong key is a semitone off or more.
+    EXPECT_NEAR(analysis::median(body), 0.0, 50.0);
+  }
 }
 
 TEST_F(PracticeSoundsTest, CallersOnTwoThreadsGetTheSamePassRecordedOnce) {
