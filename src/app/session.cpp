@@ -37,6 +37,8 @@ Change& Change::operator|=(const Change& other) {
   favouritesControl |= other.favouritesControl;
   practiceChanged |= other.practiceChanged;
   saveNames |= other.saveNames;
+  tuningChanged |= other.tuningChanged;
+  saveSettings |= other.saveSettings;
   return *this;
 }
 
@@ -106,12 +108,18 @@ std::optional<Change> Session::loadFavourite(std::size_t index) {
   return putOnHistory(favourite.riff, favourite.id, true);
 }
 
-Change Session::paste(Riff riff, const std::function<std::string()>& newId) {
+Change Session::paste(Riff riff, const std::function<std::string()>& newId, const Tuning& tuning) {
+  Change change;
+  if (tuning != advanced_.tuning) {
+    advanced_.tuning = advanced_.openedTuning = tuning;
+    change.tuningChanged = true;
+    change.saveSettings = true;
+  }
   // A favourite's riff keeps its ID, so that the star takes that favourite out.
   for (const Favourite& f : saved_.favourites) {
-    if (f.riff == riff) return putOnHistory(std::move(riff), f.id, true);
+    if (f.riff == riff) return change |= putOnHistory(std::move(riff), f.id, true);
   }
-  return putOnHistory(std::move(riff), newId(), false);
+  return change |= putOnHistory(std::move(riff), newId(), false);
 }
 
 Change Session::showPosition() {
@@ -261,6 +269,7 @@ Change Session::openPage(Page page) {
   if (page == Page::advanced) {
     advanced_.openedPositions = advanced_.positions;
     advanced_.openedOn = advanced_.on;
+    advanced_.openedTuning = advanced_.tuning;
   }
   if (page == Page::favourites) selectedFavourite_.reset();
   Change change;
@@ -269,9 +278,15 @@ Change Session::openPage(Page page) {
 }
 
 Change Session::leavePage() {
+  const bool fromAdvanced = page_ == Page::advanced;
   page_ = Page::main;
   Change change = stopPlayback();
   change.pageChanged = true;
+  if (fromAdvanced && advanced_.tuning != advanced_.openedTuning) {
+    advanced_.openedTuning = advanced_.tuning;
+    audioReady_ = false;  // the riff's audio was of the tuning before
+    change.tuningChanged = true;
+  }
   return change;
 }
 
@@ -288,16 +303,34 @@ void Session::setPosition(std::size_t slider, int value) {
   if (slider < kSliderCount) advanced_.positions[slider] = value;
 }
 
+void Session::stepTuning(int steps) {
+  const std::span<const Tuning> named = namedTunings();
+  const auto count = static_cast<int>(named.size());
+  int at = -1;
+  for (int i = 0; i < count; ++i) {
+    if (named[static_cast<std::size_t>(i)] == advanced_.tuning) at = i;
+  }
+  if (steps == 0) return;
+  if (at < 0) {
+    at = steps > 0 ? 0 : count - 1;
+  } else {
+    at = ((at + steps) % count + count) % count;
+  }
+  advanced_.tuning = named[static_cast<std::size_t>(at)];
+}
+
 Change Session::advancedOk() {
   Change change = leavePage();
   saved_.sliderStartingValues = advanced_.positions;
   change.save = true;
+  change.saveSettings = true;
   return change;
 }
 
 Change Session::advancedCancel() {
   advanced_.positions = advanced_.openedPositions;
   advanced_.on = advanced_.openedOn;
+  advanced_.tuning = advanced_.openedTuning;
   Change change;
   change.advancedRestored = true;
   change |= leavePage();

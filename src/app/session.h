@@ -15,6 +15,7 @@
 #include "app/favourite_names.h"
 #include "app/saved_state.h"
 #include "generator/riff.h"
+#include "generator/tuning.h"
 #include "style/sliders.h"
 
 namespace riff::app {
@@ -44,6 +45,9 @@ struct AdvancedSettings {
   PerSlider<bool> on{};                                // sliderOnOff; one switched off is left to chance
   PerSlider<int> openedPositions{50, 50, 50, 50, 50};  // tempSliderPosition
   PerSlider<bool> openedOn{};                          // tempSliderOnOff
+  // The tuning the riffs are played in, and the one the page opened with.
+  Tuning tuning;
+  Tuning openedTuning;
 
   bool operator==(const AdvancedSettings&) const = default;
 };
@@ -87,7 +91,11 @@ struct Change {
   // practice() changed: the practice line and controls drawn anew; a playback under way starts
   // again with the new settings (its take recorded anew where they change its sound).
   bool practiceChanged = false;
-  bool saveNames = false;          // the favourites' names are to be written
+  bool saveNames = false;  // the favourites' names are to be written
+  // tuning() is another tuning: the tab drawn anew on it, its sound made ready, and the next Play
+  // renders again.
+  bool tuningChanged = false;
+  bool saveSettings = false;  // the app's own settings (the tuning) are to be written
 
   Change& operator|=(const Change& other);
 };
@@ -130,7 +138,8 @@ class Session {
   std::optional<Change> loadFavourite(std::size_t index);
   // Puts a riff read from a riff code on the history as Create would: with the ID and the
   // filled star of a favourite that holds the same riff, else with `newId()` and the star empty.
-  Change paste(Riff riff, const std::function<std::string()>& newId);
+  // A code of another tuning than tuning() switches the app to it (tuningChanged, saveSettings).
+  Change paste(Riff riff, const std::function<std::string()>& newId, const Tuning& tuning = eStandard());
 
   const std::vector<HistoryEntry>& history() const { return history_; }
   std::optional<std::size_t> position() const { return position_; }
@@ -213,11 +222,22 @@ class Session {
   // The Advanced page: a switch or a slider moved.
   void setSwitch(std::size_t slider, bool on);
   void setPosition(std::size_t slider, int value);
+  // The Advanced page: the tuning chosen (it applies when the page is left keeping it), or
+  // stepped `steps` places through namedTunings(), round from the last to the first and back; a
+  // tuning not among them steps to the first (forward) or the last (back).
+  void setTuning(const Tuning& tuning) { advanced_.tuning = tuning; }
+  void stepTuning(int steps);
   // OK: leaves, keeping the changes, and saves all five positions, switched on or off, as the
-  // sliders' starting values. Cancel and the back arrow: put the copy back, then leave.
+  // sliders' starting values, and the tuning in the app's settings. Cancel and the back arrow:
+  // put the copy back, then leave. Leaving with another tuning than the page opened with says
+  // so (tuningChanged).
   Change advancedOk();
   Change advancedCancel();
   const AdvancedSettings& advanced() const { return advanced_; }
+  // The tuning the riffs are played in.
+  const Tuning& tuning() const { return advanced_.tuning; }
+  // At launch, the tuning of the app's settings, before anything is shown.
+  void startWithTuning(const Tuning& tuning) { advanced_.tuning = advanced_.openedTuning = tuning; }
 
   // The favourites page: a tap on row `row` (from 0) selects it, or selects none when it was
   // the selected row (saveTableNmberSelected).

@@ -37,10 +37,14 @@ struct Driver {
   int creates = 0;
   int saves = 0;
   int newIds = 0;
+  int tuningChanges = 0;
+  Tuning keptTuning;  // what the app's settings hold, written at each saveSettings
   Change last;
 
   void apply(const Change& change) {
     last = change;
+    if (change.tuningChanged) ++tuningChanges;
+    if (change.saveSettings) keptTuning = session.tuning();
     if (change.save) {
       ++saves;
       if (change.favouritesControl) session.refreshFavouritesControl();
@@ -52,7 +56,8 @@ struct Driver {
   // "ended", "open advanced", "open favourites", "leave", "switch I" (flips slider I's switch),
   // "slide I V", "ok", "cancel", "row K" (a tap on favourites row K from 0), "favourites ok",
   // "relaunch" (a later launch with what was saved); the practice keys "L", "T", "M", "K", "D",
-  // "[", "]", "=" and "bar N"; "create 120" (the next create's riff at 120 bpm).
+  // "[", "]", "=" and "bar N"; "create 120" (the next create's riff at 120 bpm); "tuning S"
+  // (the Advanced page's selector stepped S places), "paste N NAME" (riff N in tuning NAME).
   void run(const std::vector<std::string>& steps) {
     for (const std::string& step : steps) {
       std::istringstream words(step);
@@ -76,7 +81,13 @@ struct Driver {
         ASSERT_TRUE(change) << step;
         apply(*change);
       } else if (verb == "paste" && words >> value) {
-        apply(session.paste(riffNumber(value), [this] { return "new " + std::to_string(++newIds); }));
+        std::string name = "e-standard";
+        words >> name;
+        apply(session.paste(
+            riffNumber(value), [this] { return "new " + std::to_string(++newIds); },
+            *parseTuning(name).tuning));
+      } else if (verb == "tuning" && words >> value) {
+        session.stepTuning(value);
       } else if (step == "play") {
         apply(session.playOrStop());
       } else if (step == "rendered" || step == "render fails") {
@@ -121,6 +132,7 @@ struct Driver {
         apply(*change);
       } else if (step == "relaunch") {
         session = Session(session.saved(), false, false);
+        session.startWithTuning(keptTuning);
       } else {
         FAIL() << "unknown step " << step;
       }
@@ -367,6 +379,91 @@ TEST(Session, AdvancedChangesAreKeptPutBackOrSavedByHowThePageIsLeft) {
       EXPECT_EQ(s.sliders()[i].on, c.on[i]) << i;
     }
   }
+}
+
+// The tuning follows the sliders' rules: it applies as the page is left keeping it, Cancel puts it
+// back, and OK keeps it for the next launch; a pasted code of another tuning switches to it.
+TEST(Session, TheTuningIsChosenOnTheAdvancedPageAndFollowsAPastedCode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    const char* tuning;  // in use at the end
+    int changes;         // how many changes said tuningChanged
+    const char* kept;    // what the app's settings hold
+  };
+  const Case cases[] = {
+      {"a first launch", {}, "e-standard", 0, "e-standard"},
+      {"stepped on twice, OK",
+       {"open advanced", "tuning 1", "tuning 1", "ok"},
+       "d-standard",
+       1,
+       "d-standard"},
+      {"stepped back from the first: round to the last",
+       {"open advanced", "tuning -1", "ok"},
+       "8-string",
+       1,
+       "8-string"},
+      {"round from the last to the first",
+       {"open advanced", "tuning -1", "ok", "open advanced", "tuning 1", "ok"},
+       "e-standard",
+       2,
+       "e-standard"},
+      {"stepped there and back, OK: no change, but the choice is kept",
+       {"open advanced", "tuning 3", "tuning -3", "ok"},
+       "e-standard",
+       0,
+       "e-standard"},
+      {"Cancel puts it back", {"open advanced", "tuning 8", "cancel"}, "e-standard", 0, "e-standard"},
+      {"the device's back key keeps it without saving",
+       {"open advanced", "tuning 8", "leave"},
+       "drop-c",
+       1,
+       "e-standard"},
+      {"OK, relaunch: kept", {"open advanced", "tuning 8", "ok", "relaunch"}, "drop-c", 1, "drop-c"},
+      {"a code of another tuning switches to it and keeps it",
+       {"create", "paste 7 7-string"},
+       "7-string",
+       1,
+       "7-string"},
+      {"a code of the tuning in use changes nothing",
+       {"open advanced", "tuning 8", "ok", "create", "paste 7 drop-c"},
+       "drop-c",
+       1,
+       "drop-c"},
+      {"an old code (E standard) switches back",
+       {"open advanced", "tuning 8", "ok", "paste 7"},
+       "e-standard",
+       2,
+       "e-standard"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    d.run(c.steps);
+    EXPECT_EQ(d.session.page(), Page::main);
+    EXPECT_EQ(d.session.tuning().name(), c.tuning);
+    EXPECT_EQ(d.tuningChanges, c.changes);
+    EXPECT_EQ(d.keptTuning.name(), c.kept);
+  }
+}
+
+TEST(Session, ATuningNotAmongTheNamedOnesStepsToTheFirstOrTheLast) {
+  for (const auto& [steps, expected] : {std::pair{1, "e-standard"}, std::pair{-1, "8-string"}}) {
+    Session session;
+    session.startWithTuning(*parseTuning("C2 G2 C3 F3 A3 D4 G4").tuning);
+    ASSERT_EQ(session.tuning().strings(), 7);
+    session.stepTuning(steps);
+    EXPECT_EQ(session.tuning().name(), expected);
+  }
+}
+
+// A change of tuning renders the riff's audio again: the file rendered was of the other tuning.
+TEST(Session, LeavingTheAdvancedPageInAnotherTuningRendersAgain) {
+  Driver d;
+  d.run({"create", "play", "rendered", "open advanced", "tuning 8", "ok"});
+  EXPECT_FALSE(d.session.audioReady());
+  d.run({"play"});
+  EXPECT_TRUE(d.last.renderAudio);
 }
 
 TEST(Session, LoadingAFavouriteIsANewPositionAfterTheOneOnScreenWithItsIdAndTheStarFilled) {
