@@ -1,6 +1,7 @@
 #include "app/main_screen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -36,6 +37,7 @@ constexpr float kOneRowWidth = 760;
 constexpr float kPracticeGap = 12;  // between the texts of one row
 constexpr float kPracticeTextSize = 9.5f;
 constexpr float kPracticeFlagsSize = 8.5f;  // the settings switched on, beside the tempo
+constexpr float kSmallestTuningSize = 6.5f;
 constexpr float kPracticeControlSize = 11;
 constexpr engine::Colour kPracticeColour = engine::Colour::grey(0.1f);
 constexpr engine::Colour kLoopOnColour{0.85f, 0.25f, 0.2f, 1};
@@ -116,9 +118,36 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
+std::string tuningLabel(const Tuning& tuning) {
+  bool named = false;
+  for (const Tuning& t : namedTunings()) named = named || t == tuning;
+  if (!named) return tuning.name();
+  // "7-string-drop-a": words apart, a note's letter upper-case, the first word's too, but
+  // "7-string" and "8-string" kept whole.
+  std::string label;
+  const std::string& name = tuning.name();
+  std::size_t from = 0;
+  while (from < name.size()) {
+    std::size_t to = name.find('-', from);
+    if (to == std::string::npos) to = name.size();
+    std::string word = name.substr(from, to - from);
+    if (word.size() == 1 && std::isdigit(static_cast<unsigned char>(word[0])) && to < name.size()) {
+      const std::size_t next = name.find('-', to + 1);
+      word = name.substr(from, (next == std::string::npos ? name.size() : next) - from);
+      to = next == std::string::npos ? name.size() : next;
+    }
+    const bool note = word.size() <= 2 && word[0] >= 'a' && word[0] <= 'g';
+    if (note || label.empty()) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    label += (label.empty() ? "" : " ") + word;
+    from = to + 1;
+  }
+  return label;
+}
+
 PracticeTexts practiceTexts(const Practice& practice, const Riff& riff,
-                            const std::optional<StyleValues>& style) {
+                            const std::optional<StyleValues>& style, const Tuning& tuning) {
   PracticeTexts texts;
+  texts.tuning = tuningLabel(tuning);
   texts.loop = practice.loop;
   texts.tempo = std::to_string(practice.tempo) + " bpm";
   std::vector<std::string> flags;
@@ -327,6 +356,8 @@ void MainScreen::buildPracticeStrip(float y) {
   strip_.riff = &text("", kPracticeTextSize, left + kPad, riffY, 0);
   strip_.style = &text("", kPracticeTextSize, left + kPad, styleY, 0);
   strip_.style->colour = kPracticeDim;
+  // The tuning at the right of the riff's line.
+  strip_.tuning = &text("", kPracticeTextSize, left + W - kPad, riffY, 1);
 
   showPractice(practice_);
 }
@@ -350,6 +381,7 @@ void MainScreen::showPractice(const PracticeTexts& texts) {
   strip_.flags->text = texts.flags;
   strip_.riff->text = texts.riff;
   strip_.style->text = texts.style;
+  strip_.tuning->text = texts.tuning;
   if (strip_.oneRow) {
     // Each text after the one before it.
     float x = strip_.flags->x;
@@ -358,6 +390,15 @@ void MainScreen::showPractice(const PracticeTexts& texts) {
       if (!t->text.empty()) x += tabTextWidth(t->text, t->size) + kPracticeGap;
     }
   }
+  // The tuning keeps clear of the text before it on its row, smaller where it must be.
+  const Text* before =
+      strip_.oneRow ? (strip_.style->text.empty() ? strip_.riff : strip_.style) : strip_.riff;
+  const float room =
+      strip_.tuning->x - kPracticeGap -
+      (before->text.empty() ? area_.left + kPad : before->x + tabTextWidth(before->text, before->size));
+  const float width = tabTextWidth(texts.tuning, kPracticeTextSize);
+  strip_.tuning->size =
+      width <= room ? kPracticeTextSize : std::max(kSmallestTuningSize, kPracticeTextSize * room / width);
 }
 
 float MainScreen::tabViewTop() const {

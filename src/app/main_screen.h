@@ -31,12 +31,19 @@ struct PracticeTexts {
   std::string flags;  // "trainer click count-in drums bar 2", those on
   std::string riff;   // "Riff: 180 bpm · Phrygian Dominant"
   std::string style;  // "Diff 50 · Char 30 · Rhythm 70 · Rep 40 · Texture 20", or that they are not known
+  // The tuning played in ("Drop C"), or how far its sound is recorded; at the right of the riff's
+  // line.
+  std::string tuning;
 
   bool operator==(const PracticeTexts&) const = default;
 };
-// The texts for the riff on screen (nothing about a riff for the placeholder).
+// The texts for the riff on screen (nothing about a riff for the placeholder), played in `tuning`.
 PracticeTexts practiceTexts(const Practice& practice, const Riff& riff,
-                            const std::optional<StyleValues>& style);
+                            const std::optional<StyleValues>& style, const Tuning& tuning = eStandard());
+
+// A tuning as the status line names it: a named tuning's name in words ("E standard", "Drop C#",
+// "7-string drop A"), another tuning's notes.
+std::string tuningLabel(const Tuning& tuning);
 
 class MainScreen {
  public:
@@ -166,7 +173,8 @@ class MainScreen {
   PracticeTexts practice_;
   struct PracticeStrip {
     engine::Rect* loopBox = nullptr;
-    engine::Text *loop = nullptr, *tempo = nullptr, *flags = nullptr, *riff = nullptr, *style = nullptr;
+    engine::Text *loop = nullptr, *tempo = nullptr, *flags = nullptr, *riff = nullptr, *style = nullptr,
+                 *tuning = nullptr;
     bool oneRow = false;  // every text on the first row, one after another
   } strip_;
   bool enabled_ = true;

@@ -137,19 +137,21 @@ TEST_F(Pages, AdvancedRowsStandWhereTheyBelongOnEveryScreenShape) {
   struct Shape {
     VisibleArea area;
     PerSlider<float> rowY;           // the rows' centres: spread over the area below the top bar
+    float tuningY;                   // the tuning's row, under them
     float switchX;                   // a tenth of the width in
     float sliderLeft, sliderLength;  // from a fifth of the width, 0.7 of it long
   };
   const Shape shapes[] = {
-      {{0, 0, 320, 480, 0}, {102.8571f, 165.7143f, 228.5714f, 291.4286f, 354.2857f}, 32, 64, 224},
+      {{0, 0, 320, 480, 0}, {95, 150, 205, 260, 315}, 370, 32, 64, 224},
       // Taller, with a safe area at the top.
       {{0, -44.444f, 320, 568.889f, 30},
-       {101.1116f, 176.6671f, 252.2227f, 327.7783f, 403.3339f},
+       {91.6671f, 157.7783f, 223.8894f, 290.0005f, 356.1116f},
+       422.2227f,
        32,
        64,
        224},
       // Wider.
-      {{-80, 0, 480, 480, 0}, {102.8571f, 165.7143f, 228.5714f, 291.4286f, 354.2857f}, -32, 16, 336},
+      {{-80, 0, 480, 480, 0}, {95, 150, 205, 260, 315}, 370, -32, 16, 336},
   };
   for (const Shape& shape : shapes) {
     const VisibleArea& a = shape.area;
@@ -179,8 +181,19 @@ TEST_F(Pages, AdvancedRowsStandWhereTheyBelongOnEveryScreenShape) {
       // The switch takes its own taps: the slider's knob at 0 does not reach over it.
       EXPECT_FALSE(s.contains(box.x + advanced->checkbox(i).area().width / 2, box.y)) << i;
     }
-    // The last row clears the bottom bar.
-    EXPECT_LT(engine::positionInRoot(advanced->slider(kTexture).view()).y + 15, a.top + a.height - 60);
+    // The tuning's row: its name as the sliders' are, the selector's arrows at the slider's two
+    // ends, its text between them; the row clears the bottom bar.
+    const Point name = engine::positionInRoot(advanced->tuningName());
+    EXPECT_NEAR(name.x, shape.switchX - 20, 1e-3);
+    EXPECT_NEAR(name.y, shape.tuningY - 20, 1e-3);
+    const Point back = engine::positionInRoot(advanced->tuningBack().view());
+    const Point on = engine::positionInRoot(advanced->tuningOn().view());
+    EXPECT_NEAR(back.x, shape.switchX, 1e-3);
+    EXPECT_NEAR(on.x, shape.sliderLeft + shape.sliderLength, 1e-3);
+    EXPECT_NEAR(back.y, shape.tuningY, 1e-3);
+    EXPECT_NEAR(on.y, shape.tuningY, 1e-3);
+    EXPECT_NEAR(engine::positionInRoot(advanced->tuningText()).x, (back.x + on.x) / 2, 1e-3);
+    EXPECT_LT(on.y + advanced->tuningOn().area().height / 2, a.top + a.height - 60);
   }
 }
 

@@ -270,6 +270,7 @@ TEST_F(Relayout, TheAdvancedPageKeepsItsSlidersSwitchesAndTheCopyThatCancelPutsB
     const Point knob = engine::positionInRoot(page->slider(kRhythm).view());
     engine::drag(*stage, knob, {knob.x + 0.3f * 224, knob.y});
     ASSERT_EQ(page->slider(kRhythm).value(), 80);
+    tap(&page->tuningOn());  // eb-standard, not applied yet
 
     app->setVisibleArea(a);
     page = &app->advancedPage();
@@ -278,7 +279,7 @@ TEST_F(Relayout, TheAdvancedPageKeepsItsSlidersSwitchesAndTheCopyThatCancelPutsB
     EXPECT_FALSE(app->screen().topBarGroup().visible);
     expectBars(*stage, app->screen().advancedPageGroup(), app->screen().advancedPageGroup(), a);
     for (std::size_t i = 0; i < kSliderCount; ++i) {
-      const float rowY = a.top + a.safeTop + 40 + static_cast<float>(i + 1) * (a.height - 40) / 7;
+      const float rowY = a.top + a.safeTop + 40 + static_cast<float>(i + 1) * (a.height - 40) / 8;
       const Point box = engine::positionInRoot(page->checkbox(i).view());
       EXPECT_NEAR(box.x, a.left + 0.1f * a.width, kNear) << i;
       EXPECT_NEAR(box.y, rowY, kNear) << i;
@@ -287,6 +288,7 @@ TEST_F(Relayout, TheAdvancedPageKeepsItsSlidersSwitchesAndTheCopyThatCancelPutsB
       EXPECT_EQ(page->slider(i).shown(), i == kRhythm) << i;
     }
     EXPECT_EQ(page->slider(kRhythm).value(), 80);
+    EXPECT_EQ(page->tuningText().text, "eb-standard  Eb Ab Db Gb Bb eb");
 
     // The switches and Cancel act where they are now; Cancel puts back what the page showed
     // when it opened, before the new layout.
@@ -296,6 +298,7 @@ TEST_F(Relayout, TheAdvancedPageKeepsItsSlidersSwitchesAndTheCopyThatCancelPutsB
     EXPECT_EQ(app->session().page(), Page::main);
     EXPECT_EQ(app->session().advanced().on, (PerSlider<bool>{}));
     EXPECT_EQ(app->advancedPage().slider(kRhythm).value(), 50);
+    EXPECT_EQ(app->session().tuning(), eStandard());
     EXPECT_TRUE(app->screen().topBarGroup().visible);
     expectBars(*stage, app->screen().topBarGroup(), app->screen().bottomBarGroup(), a);
   }
