@@ -41,6 +41,8 @@ App::App(Services services, Options options)
       store_(services_.folders.documents, storeLines_) {}
 
 App::~App() {
+  // A tuning's recording stops at its next take; what it posts is dropped with the app.
+  for (auto& [name, recording] : recordings_) *recording.stop = true;
   cancelDeferred();
   if (noticeTimer_) services_.timers.cancel(*noticeTimer_);
   if (keyHandler_ != 0) services_.stage.removeKeyHandler(keyHandler_);
@@ -61,6 +63,8 @@ void App::start() {
 
   const LoadedState loaded = store_.load();
   session_ = Session(loaded.state, loaded.firstEverBoot, options_.platform == "android");
+  if (!services_.settingsFile.empty())
+    session_.startWithTuning(loadAppSettings(services_.settingsFile, services_.console).tuning);
   if (!services_.namesFile.empty())
     session_.setFavouriteNames(loadFavouriteNames(services_.namesFile, services_.console));
   if (keyHandler_ == 0) {
@@ -107,21 +111,23 @@ void App::start() {
     screen_->apply(session_.looks());
   };
   playback_->onLight = [this](int lit) { screen_->keepInView(lit); };
-  practicePlayback_.reset();
-  if (services_.practice != nullptr) {
-    practicePlayback_ =
-        std::make_unique<PracticePlayback>(services_.audio, services_.timers, services_.background,
-                                           *services_.practice, screen_->tab(), screen_->tabStyle());
-    practicePlayback_->onEnd = playback_->onEnd;
-    practicePlayback_->onLight = playback_->onLight;
-    practicePlayback_->onBusy = [this](bool busy) {
-      screen_->showBlocker(busy);
-      screen_->enableAllButtons(!busy);
-    };
-  }
-
+  followTuning();
   screen_->drawRiff(session_.riff());
-  showPracticeTexts();
+}
+
+void App::makePracticePlayback() {
+  if (practicePlayback_) practicePlayback_->stop();
+  practicePlayback_.reset();
+  PracticeSounds* sounds = practiceSounds();
+  if (sounds == nullptr) return;
+  practicePlayback_ = std::make_unique<PracticePlayback>(
+      services_.audio, services_.timers, services_.background, *sounds, screen_->tab(), screen_->tabStyle());
+  practicePlayback_->onEnd = playback_->onEnd;
+  practicePlayback_->onLight = playback_->onLight;
+  practicePlayback_->onBusy = [this](bool busy) {
+    screen_->showBlocker(busy);
+    screen_->enableAllButtons(!busy);
+  };
 }
 
 void App::setVisibleArea(const VisibleArea& area) {
@@ -159,7 +165,9 @@ void App::show(const Change& change) {
     screen_->createScrollView();
     screen_->drawRiff(session_.riff());
   }
+  if (change.tuningChanged) followTuning();  // the tab drawn anew on the tuning, and its sound
   if (change.riffShown || change.practiceChanged) showPracticeTexts();
+  if (change.saveSettings) writeSettings();
   if (change.advancedRestored) advancedPage_->show(session_.advanced());
   screen_->apply(session_.looks());
   if (change.saveNames) writeFavouriteNames();
@@ -207,7 +215,7 @@ void App::create() {
 
 void App::createStep() {
   const Riff& riff = generator_.createNotes(session_.sliders(), session_.nextCreateNumber());
-  displayASCIITab(riff, services_.console);
+  displayASCIITab(riff, session_.tuning(), services_.console);
   // The generator's last steps: the overlay goes and the controls come back.
   endStep();
   show(session_.create(riff, newRiffId(), generator_.style()));
@@ -232,6 +240,7 @@ void App::goForward() {
 // ---- Play and Stop
 
 void App::playOrStop() {
+  if (!session_.playing() && sayTuningSoundMissing()) return;
   if (session_.audioReady()) {
     defer([this] { playStep(); });
   } else {
@@ -244,7 +253,8 @@ bool App::renderAudio(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path(), error);
   bool written = false;
   try {
-    written = createWav(session_.riff(), services_.segments.header(), services_.segments, file);
+    SegmentSource& source = segments();
+    written = createWav(session_.riff(), source.header(), source, file);
   } catch (const std::exception& e) {  // a segment the set lacks could not be recorded
     services_.console.line(std::string("cannot render the riff's audio: ") + e.what());
   }
@@ -298,7 +308,8 @@ void App::share() {
                            services_.console, services_.folders.temporary,
                            [self] {
                              if (const auto app = self.lock()) (*app)->showMidiWarning();
-                           }});
+                           }},
+      session_.tuning());
 }
 
 void App::showMidiWarning() {
@@ -328,14 +339,15 @@ int App::exportWavTempo() const { return session_.practice().tempo; }
 
 bool App::exportRiff() {
   if (!mainScreenKeysAct() || session_.justBooted()) return false;
+  if (sayTuningSoundMissing()) return true;  // its WAV file would be at the wrong pitches
   deferBehindOverlay([this] { exportStep(); });
   return true;
 }
 
 void App::exportStep() {
   const std::filesystem::path folder = exportFolder();
-  const ExportResult result =
-      exportRiffFiles({session_.riff(), exportWavTempo(), services_.segments}, folder, session_.id());
+  const ExportResult result = exportRiffFiles(
+      {session_.riff(), exportWavTempo(), segments(), session_.tuning()}, folder, session_.id());
   endStep();
   if (!result) {
     services_.console.line("export: " + result.problem);
@@ -483,14 +495,17 @@ bool App::keyPressed(const engine::KeyEvent& event) {
   const MainScreen::Taps& taps = screen_->taps();
   if (event.keyName == "space") return press(taps.play);
   if (event.keyName == "return" || event.keyName == "keypad enter") return press(taps.create);
-  if (event.keyName == "left") return press(taps.back);
-  if (event.keyName == "right") return press(taps.forward);
+  if (event.keyName == "left") return press(taps.back) || stepTuningKey(-1);
+  if (event.keyName == "right") return press(taps.forward) || stepTuningKey(1);
   if (!event.shortcut) return practiceKey(event.keyName);
   return false;
 }
 
 void App::showPracticeTexts() {
-  screen_->showPractice(practiceTexts(session_.practice(), session_.riff(), session_.style()));
+  PracticeTexts texts =
+      practiceTexts(session_.practice(), session_.riff(), session_.style(), session_.tuning());
+  texts.tuning = tuningStatus();
+  screen_->showPractice(texts);
 }
 
 void App::practise(const Change& change) {
@@ -547,7 +562,7 @@ bool App::clipboardKeysAct() const { return services_.clipboard != nullptr && ma
 
 bool App::copyRiffCode() {
   if (!clipboardKeysAct() || session_.justBooted()) return false;
-  const std::string code = riffCode(session_.riff());
+  const std::string code = riffCode(session_.riff(), session_.tuning());
   if (services_.clipboard->setText(code)) {
     services_.console.line("copied the riff's code: " + code);
     showNotice(strings_.codeCopied);
@@ -569,8 +584,15 @@ bool App::pasteRiffCode() {
     services_.dialogs.alert("Not a riff code", message, {strings_.ok}, {});
     return true;
   }
-  show(session_.paste(*read.riff, [this] { return newRiffId(); }));
-  services_.console.line("pasted a riff from its code");
+  const Change change = session_.paste(
+      *read.riff, [this] { return newRiffId(); }, read.tuning);
+  show(change);
+  if (change.tuningChanged) {
+    services_.console.line("pasted a riff from its code, in " + read.tuning.name());
+    showNotice("Now in " + tuningLabel(read.tuning) + ", as the code says");
+  } else {
+    services_.console.line("pasted a riff from its code");
+  }
   return true;
 }
 
@@ -603,6 +625,10 @@ void App::buildPages() {
                                                  strings_, session_.advanced());
   advancedPage_->onSwitch = [this](std::size_t slider, bool on) { session_.setSwitch(slider, on); };
   advancedPage_->onSlide = [this](std::size_t slider, int value) { session_.setPosition(slider, value); };
+  advancedPage_->onTuningStep = [this](int steps) {
+    session_.stepTuning(steps);
+    advancedPage_->showTuning(session_.tuning());
+  };
 
   favouritesPage_ =
       std::make_unique<FavouritesPage>(services_.stage, screen_->favoritesPageGroup(), options_.area);
@@ -619,6 +645,144 @@ std::string App::newRiffId() {
   char when[64];
   const std::size_t n = std::strftime(when, sizeof when, "%x_%X", &local);
   return std::string(when, n) + "_" + std::to_string(idNumbers_.between(1, 1'000'000));
+}
+
+}  // namespace riff::app
+
+namespace riff::app {
+
+// ---- Tunings
+
+bool App::stepTuningKey(int steps) {
+  if (session_.page() != Page::advanced || services_.dialogs.openAlerts() > 0) return false;
+  session_.stepTuning(steps);
+  advancedPage_->showTuning(session_.tuning());
+  return true;
+}
+
+void App::writeSettings() {
+  if (services_.settingsFile.empty()) return;
+  saveAppSettings(services_.settingsFile, AppSettings{session_.tuning()}, services_.console);
+}
+
+SegmentSource& App::segments() { return tuned_ ? *tuned_->segments : services_.segments; }
+
+PracticeSounds* App::practiceSounds() {
+  if (session_.tuning().isEStandard()) return services_.practice;
+  return tuned_ ? tuned_->practice : nullptr;
+}
+
+void App::followTuning() {
+  const Tuning& tuning = session_.tuning();
+  // Nothing plays now (a change of tuning stops playback), so the sounds may change hands.
+  playback_->stop();
+  tuned_.reset();
+  if (!tuning.isEStandard() && services_.tuningSounds != nullptr) {
+    if (services_.tuningSounds->ready(tuning)) {
+      tuned_ = services_.tuningSounds->open(tuning);
+    } else {
+      recordTuning(tuning);
+    }
+  }
+  makePracticePlayback();
+  screen_->setTuning(tuning);  // the tab drawn anew on it
+  showPracticeTexts();
+}
+
+void App::recordTuning(const Tuning& tuning) {
+  if (services_.tuningSounds == nullptr || recordings_.contains(tuning.name())) return;
+  soundProblems_.erase(tuning.name());
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  recordings_[tuning.name()] = TuningRecording{stop};
+  services_.console.line("recording the " + tuning.name() + " sound");
+  std::weak_ptr<App*> self = self_;
+  TuningSounds& sounds = *services_.tuningSounds;
+  const Background::Work work = [&sounds, tuning, stop, self](const Background::Post& post) {
+    std::size_t shown = 0;  // the whole percent last posted
+    const TuningSounds::Progress progress = [&](std::size_t done, std::size_t todo) {
+      if (*stop) throw TuningSounds::RecordingStopped();
+      const std::size_t percent = todo > 0 ? done * 100 / todo : 100;
+      if (percent == shown) return;
+      shown = percent;
+      post([self, name = tuning.name(), done, todo] {
+        if (const auto app = self.lock()) (*app)->tuningProgress(name, done, todo);
+      });
+    };
+    const std::string problem = sounds.record(tuning, progress);
+    if (*stop) return;
+    post([self, tuning, problem] {
+      if (const auto app = self.lock()) (*app)->tuningRecorded(tuning, problem);
+    });
+  };
+  if (services_.background != nullptr) {
+    services_.background->start(work);
+  } else {
+    work([](const Background::Callback& callback) { callback(); });
+  }
+}
+
+void App::tuningProgress(const std::string& name, std::size_t done, std::size_t todo) {
+  const auto it = recordings_.find(name);
+  if (it == recordings_.end()) return;
+  it->second.done = done;
+  it->second.todo = todo;
+  if (name == session_.tuning().name()) showPracticeTexts();
+}
+
+void App::tuningRecorded(const Tuning& tuning, const std::string& problem) {
+  recordings_.erase(tuning.name());
+  const bool current = tuning == session_.tuning();
+  if (!problem.empty()) {
+    soundProblems_[tuning.name()] = problem;
+    services_.console.line("cannot record the " + tuning.name() + " sound: " + problem);
+    if (current) {
+      showPracticeTexts();
+      showNotice("The " + tuningLabel(tuning) + " sound could not be recorded");
+    }
+    return;
+  }
+  services_.console.line("recorded the " + tuning.name() + " sound");
+  if (!current || tuned_) return;
+  // Nothing of this tuning has played: Play waited for this.
+  tuned_ = services_.tuningSounds->open(tuning);
+  makePracticePlayback();
+  showPracticeTexts();
+  showNotice("The " + tuningLabel(tuning) + " sound is ready");
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> App::tuningRecordingProgress() const {
+  const auto it = recordings_.find(session_.tuning().name());
+  if (it == recordings_.end()) return std::nullopt;
+  return std::pair{it->second.done, it->second.todo};
+}
+
+std::string App::tuningStatus() const {
+  const Tuning& tuning = session_.tuning();
+  const std::string label = tuningLabel(tuning);
+  if (tuningSoundReady()) return label;
+  if (const auto progress = tuningRecordingProgress()) {
+    const std::size_t percent = progress->second > 0 ? progress->first * 100 / progress->second : 0;
+    return "Recording " + label + "\u2026 " + std::to_string(percent) + "%";
+  }
+  return label + ": no sound";
+}
+
+bool App::sayTuningSoundMissing() {
+  if (tuningSoundReady()) return false;
+  const Tuning& tuning = session_.tuning();
+  const std::string label = tuningLabel(tuning);
+  if (services_.tuningSounds == nullptr) {
+    showNotice("No sound for " + label);
+  } else if (const auto progress = tuningRecordingProgress()) {
+    const std::size_t percent = progress->second > 0 ? progress->first * 100 / progress->second : 0;
+    showNotice(label + " is still recording: " + std::to_string(percent) + "%");
+  } else {
+    // The last recording failed: once more.
+    showNotice("Recording the " + label + " sound again");
+    recordTuning(tuning);
+    showPracticeTexts();
+  }
+  return true;
 }
 
 }  // namespace riff::app

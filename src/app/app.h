@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/advanced_page.h"
+#include "app/app_settings.h"
 #include "app/controls.h"
 #include "app/favourites_page.h"
 #include "app/main_screen.h"
@@ -23,6 +26,7 @@
 #include "app/saved_state.h"
 #include "app/screen_style.h"
 #include "app/session.h"
+#include "app/tuning_sounds.h"
 #include "base/console.h"
 #include "engine/platform.h"
 #include "engine/timers.h"
@@ -60,6 +64,11 @@ struct Services {
   // practice settings, and without a background a take is recorded on the event thread.
   PracticeSounds* practice = nullptr;
   Background* background = nullptr;
+  // The sound of the tunings other than E standard, recorded on the background when missing;
+  // none: a riff in another tuning does not play (a notice says so).
+  TuningSounds* tuningSounds = nullptr;
+  // The app's own settings file (appSettingsFile): the tuning; empty: it lasts only the launch.
+  std::filesystem::path settingsFile{};
 };
 
 struct Options {
@@ -176,10 +185,22 @@ class App {
   bool copyRiffCode();
   // Ctrl+V: reads the clipboard as a riff code and puts its riff on screen as a new history
   // position after the one on screen, as loadFavourite does, with the ID and filled star of a
-  // favourite that holds the same riff, else a new ID and the star empty. A text that is no
-  // riff code gets an alert that says what is wrong, and changes nothing. False, doing nothing,
-  // off the main screen, behind the busy overlay or an alert, or without a clipboard.
+  // favourite that holds the same riff, else a new ID and the star empty. A code of another
+  // tuning switches the app to it, and a notice says so. A text that is no riff code gets an
+  // alert that says what is wrong, and changes nothing. False, doing nothing, off the main
+  // screen, behind the busy overlay or an alert, or without a clipboard.
   bool pasteRiffCode();
+
+  // The Advanced page's Left and Right keys: the tuning one back or on. False off that page or
+  // behind an alert.
+  bool stepTuningKey(int steps);
+  // Whether the sound of the tuning played in is there to play: always for E standard; for
+  // another once its set is recorded and opened.
+  bool tuningSoundReady() const { return session_.tuning().isEStandard() || tuned_.has_value(); }
+  // How far the recording of the tuning's sound is, while one runs: recordings done and to do.
+  std::optional<std::pair<std::size_t, std::size_t>> tuningRecordingProgress() const;
+  // The line the status shows for the tuning: its name, or how far its sound is recorded.
+  std::string tuningStatus() const;
 
   // What the user is doing: the history, favourites, play state, page and settings.
   const Session& session() const { return session_; }
@@ -232,6 +253,23 @@ class App {
   void writeFavouriteNames();
   // The selected favourite, when the favourites page's keys may act on it.
   std::optional<std::size_t> favouriteForKeys() const;
+  // Writes the app's settings (the tuning); a console line says why it could not.
+  void writeSettings();
+  // The tuning played in changed (or the app starts in one): the tab drawn on it, its sound
+  // opened, or recorded on the background first.
+  void followTuning();
+  // The practice playback made anew over practiceSounds(), the one before stopped first.
+  void makePracticePlayback();
+  // Starts recording the set of `tuning` on the background, unless one is under way.
+  void recordTuning(const Tuning& tuning);
+  void tuningProgress(const std::string& name, std::size_t done, std::size_t todo);
+  void tuningRecorded(const Tuning& tuning, const std::string& problem);
+  // What plays the riff in the tuning played in: Play's segments and the practice takes.
+  SegmentSource& segments();
+  PracticeSounds* practiceSounds();
+  // Says in a notice that the tuning's sound is not there yet (and records it again after a
+  // failure); true when that is so.
+  bool sayTuningSoundMissing();
 
   Services services_;
   Options options_;
@@ -264,6 +302,15 @@ class App {
   std::optional<std::pair<dev_t, ino_t>> playbackFile_;
   engine::KeyHandlerId keyHandler_ = 0;
   std::optional<engine::TimerId> noticeTimer_;  // hides the notice on show
+  // The sounds of the tuning played in, once opened (never for E standard).
+  std::optional<TunedSounds> tuned_;
+  // The recordings of tunings' sets under way, by tuning name: how far, and the flag that stops one.
+  struct TuningRecording {
+    std::shared_ptr<std::atomic<bool>> stop;
+    std::size_t done = 0, todo = 0;
+  };
+  std::map<std::string, TuningRecording> recordings_;
+  std::map<std::string, std::string> soundProblems_;  // the last failed recording's, by tuning name
   // Dialog answers come later; they reach the app only while it lives.
   std::shared_ptr<App*> self_ = std::make_shared<App*>(this);
 };

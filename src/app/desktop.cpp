@@ -18,9 +18,11 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app.h"
+#include "app/app_settings.h"
 #include "app/favourite_names.h"
 #include "app/launcher.h"
 #include "app/terminal_fallback.h"
+#include "app/tuning_sounds.h"
 #include "app/window_settings.h"
 #include "base/data_folder.h"
 #include "base/program_main.h"
@@ -207,8 +209,15 @@ int runApp(int argc, char** argv) {
   std::string why;
   if (!startVideo(why)) {
     std::cout << "riffgen-app: no display (" << why << "); composing a riff in the terminal instead\n";
+    // In the tuning the window would have played in.
+    riff::StreamConsole settingsLines(std::cerr, "riffgen-app: ");
+    const std::filesystem::path settingsFile =
+        riff::app::appSettingsFile(environment("XDG_CONFIG_HOME"), environment("HOME"));
+    const riff::Tuning tuning = settingsFile.empty()
+                                    ? riff::eStandard()
+                                    : riff::app::loadAppSettings(settingsFile, settingsLines).tuning;
     return riff::app::composeInTerminal(theSeed, resources / "audio", std::filesystem::current_path(),
-                                        std::cout, std::cerr);
+                                        std::cout, std::cerr, tuning);
   }
   const VideoStarted video;
   // TERM, HUP and INT close the app as closing its window does.
@@ -273,6 +282,9 @@ int runApp(int argc, char** argv) {
   // the background below, whose workers record them.
   riff::PracticeSounds practice(folders.resources / "audio", riff::defaultSegmentCache(),
                                 riff::defaultSoundFont(), console);
+  // The sound of the other tunings, recorded into the user's cache by the background's workers
+  // when missing: it goes after the background too.
+  riff::app::CachedTuningSounds tuningSounds(folders.resources / "audio", riff::defaultSoundFont(), console);
   // Share's uploads and practice recordings run on background workers; their callbacks come
   // back between frames.
   riff::engine::sdl::SdlBackground background;
@@ -291,6 +303,8 @@ int runApp(int argc, char** argv) {
   appServices.clipboard = &clipboard;
   appServices.practice = &practice;
   appServices.background = &background;
+  appServices.tuningSounds = &tuningSounds;
+  appServices.settingsFile = riff::app::appSettingsFile(environment("XDG_CONFIG_HOME"), environment("HOME"));
   // The splash, the start screen, then on Start the app's main code.
   riff::app::Launcher launcher({appServices, store, capture}, appOptions);
   try {

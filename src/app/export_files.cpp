@@ -24,12 +24,13 @@ std::string wavBytes(const ExportInput& in) {
 }
 
 constexpr std::array kFormats = {
-    ExportFormat{"MIDI", ".mid", [](const ExportInput& in) { return asText(midiBytes(in.riff)); }},
+    ExportFormat{"MIDI", ".mid", [](const ExportInput& in) { return asText(midiBytes(in.riff, in.tuning)); }},
     ExportFormat{"MIDI for a DAW", "-daw.mid",
-                 [](const ExportInput& in) { return asText(fullMidiBytes(in.riff)); }},
-    ExportFormat{"MusicXML", ".musicxml", [](const ExportInput& in) { return musicXml(in.riff); }},
+                 [](const ExportInput& in) { return asText(fullMidiBytes(in.riff, in.tuning)); }},
+    ExportFormat{"MusicXML", ".musicxml", [](const ExportInput& in) { return musicXml(in.riff, in.tuning); }},
     ExportFormat{"WAV", ".wav", wavBytes},
-    ExportFormat{"tab and riff code", ".txt", [](const ExportInput& in) { return tabText(in.riff); }},
+    ExportFormat{"tab and riff code", ".txt",
+                 [](const ExportInput& in) { return tabText(in.riff, in.tuning); }},
 };
 
 bool keptAsIs(char c, bool first) {
@@ -47,10 +48,12 @@ std::string fileSafeId(std::string_view id) {
 
 std::span<const ExportFormat> exportFormats() { return kFormats; }
 
-std::string tabText(const Riff& riff) {
-  std::string text = "Riff: " + std::to_string(riff.tempo) + " bpm\n";
-  for (const std::string& line : asciiTab(riff)) text += line + '\n';
-  return text + '\n' + riffCode(riff) + '\n';
+std::string tabText(const Riff& riff, const Tuning& tuning) {
+  std::string text = "Riff: " + std::to_string(riff.tempo) + " bpm";
+  if (!tuning.isEStandard()) text += ", " + tuning.name();
+  text += '\n';
+  for (const std::string& line : asciiTab(riff, tuning)) text += line + '\n';
+  return text + '\n' + riffCode(riff, tuning) + '\n';
 }
 
 ExportResult exportRiffFiles(const ExportInput& input, const std::filesystem::path& folder,

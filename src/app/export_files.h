@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/riff.h"
+#include "generator/tuning.h"
 #include "render/wav.h"
 
 namespace riff::app {
@@ -29,8 +30,9 @@ std::string fileSafeId(std::string_view id);
 // What a format is written from.
 struct ExportInput {
   const Riff& riff;
-  int wavTempo;  // the tempo the WAV file plays at
-  SegmentSource& segments;
+  int wavTempo;                        // the tempo the WAV file plays at
+  SegmentSource& segments;             // the sound of `tuning`
+  const Tuning& tuning = eStandard();  // what the riff is played on
 };
 
 // One format: what it is called in messages, how its file's name ends after the file-safe ID,
@@ -45,9 +47,10 @@ struct ExportFormat {
 // and the text tab with the riff code under it.
 std::span<const ExportFormat> exportFormats();
 
-// The text file: "Riff: N bpm", the seven lines of the text tab, an empty line and the riff
-// code, each line ending in a line feed.
-std::string tabText(const Riff& riff);
+// The text file: "Riff: N bpm" (and the tuning, off E standard: "Riff: N bpm, drop-c"), the
+// lines of the text tab on the tuning, an empty line and the riff code with the tuning, each line
+// ending in a line feed.
+std::string tabText(const Riff& riff, const Tuning& tuning = eStandard());
 
 // What an export came to: the files written, in the order of exportFormats(), and on failure
 // one line saying which file could not be written and the system's reason.

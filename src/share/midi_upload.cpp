@@ -110,10 +110,10 @@ std::string describe(const UploadEvent::Error& error) {
 
 }  // namespace
 
-void createAndUploadMidi(const Riff& riff, const ShareServices& services) {
+void createAndUploadMidi(const Riff& riff, const ShareServices& services, const Tuning& tuning) {
   const fs::path midi = services.temporary / "final.mid";
   const fs::path page = services.temporary / "download.html";
-  if (!writeMidi(riff, midi)) {
+  if (!writeMidi(riff, midi, tuning)) {
     services.console.line("share: cannot write " + midi.string());
     services.showWarning();
     return;

@@ -11,6 +11,7 @@
 #include "base/background.h"
 #include "base/console.h"
 #include "generator/riff.h"
+#include "generator/tuning.h"
 #include "share/s3_client.h"
 #include "share/storage_settings.h"
 
@@ -106,7 +107,7 @@ struct ShareServices {
 // rises (below 100: the completion says the rest), then "object upload complete" or "upload
 // failed: CODE: MESSAGE (HTTP STATUS)", or "upload failed the same way (CODE)" when the other
 // object's upload failed with the same code and status. A file that cannot be written fails the share as an
-// upload would (logged, the warning shown).
-void createAndUploadMidi(const Riff& riff, const ShareServices& services);
+// upload would (logged, the warning shown). The MIDI file sounds the riff's keys on `tuning`.
+void createAndUploadMidi(const Riff& riff, const ShareServices& services, const Tuning& tuning = eStandard());
 
 }  // namespace riff::share

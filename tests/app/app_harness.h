@@ -61,6 +61,8 @@ class AppTest : public riff::test::TempFolderTest {
     services.namesFile = dir / "config" / "favourite-names.json";
     services.practice = practiceSounds.get();
     services.background = &platform.background;
+    services.tuningSounds = tuningSounds;
+    services.settingsFile = dir / "config" / "settings.json";
     app = std::make_unique<App>(services, options);
     app->start();
     return *app;
@@ -99,6 +101,7 @@ class AppTest : public riff::test::TempFolderTest {
   SilentSegments segments;
   std::unique_ptr<PracticeSounds> practiceSounds;
   share::ObjectStore* objects = nullptr;  // Share's store, for the tests that share
+  TuningSounds* tuningSounds = nullptr;   // the other tunings' sound, for the tests of tunings
   std::unique_ptr<engine::Stage> stage;
   std::unique_ptr<App> app;
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_harness.h"
+#include "app/app_settings.h"
+#include "export/midi.h"
 #include "share/midi_upload.h"
 
 namespace riff::app {
@@ -48,6 +50,17 @@ class ShareFlowTest : public test::AppTest {
   const share::UploadEvent failed{share::UploadEvent::Error{"AccessDenied", "Access Denied", 403}, {}};
   const share::UploadEvent done{};
 };
+
+// The MIDI file shared sounds the riff in the app's tuning.
+TEST_F(ShareFlowTest, TheSharedMidiFileIsInTheAppsTuning) {
+  const Tuning tuning = *parseTuning("7-string").tuning;
+  ASSERT_TRUE(saveAppSettings(dir / "config" / "settings.json", {tuning}, console));
+  createAndShare();
+  const std::vector<std::uint8_t> expected = midiBytes(app->session().riff(), tuning);
+  EXPECT_EQ(*readWholeFile(platform.folders.temporary / "final.mid"),
+            std::string(expected.begin(), expected.end()));
+  EXPECT_NE(expected, midiBytes(app->session().riff()));
+}
 
 TEST_F(ShareFlowTest, AFailedUploadShowsTheWarningForFourSecondsAndThePageNeverOpens) {
   createAndShare();
