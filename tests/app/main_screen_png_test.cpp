@@ -197,7 +197,7 @@ TEST_F(PagePicture, AdvancedShowsEveryNameAndSwitchAndOnlyTheSlidersSwitchedOn) 
 
   for (std::size_t i = 0; i < kSliderCount; ++i) {
     SCOPED_TRACE(kSliderNames[i]);
-    const float rowY = 40 + static_cast<float>(i + 1) * 440 / 7;
+    const float rowY = 40 + static_cast<float>(i + 1) * 440 / 8;
     // The name in white above the switch, from 12 across.
     EXPECT_GT(brightest(12, rowY - 28, 70, 16), 230);
     EXPECT_LT(brightest(4, rowY - 28, 7, 16), 80);
@@ -222,7 +222,15 @@ TEST_F(PagePicture, AdvancedShowsEveryNameAndSwitchAndOnlyTheSlidersSwitchedOn) 
     }
   }
   // Rhythm's knob stands at 80, white.
-  EXPECT_GT(level(64 + 0.8f * 224, 40 + 3 * 440.f / 7), 240);
+  EXPECT_GT(level(64 + 0.8f * 224, 40 + 3 * 440.f / 8), 240);
+  // The tuning's row under them: its name, the two arrows' faces at the slider's ends and the
+  // tuning's text between them, in white on the page.
+  const float tuningY = 40 + 6 * 440.f / 8;
+  EXPECT_GT(brightest(12, tuningY - 28, 50, 16), 230);
+  EXPECT_GT(brightest(32 - 6, tuningY - 10, 12, 20), 200);
+  EXPECT_GT(brightest(288 - 6, tuningY - 10, 12, 20), 200);
+  EXPECT_GT(brightest(110, tuningY - 7, 100, 14), 230);
+  EXPECT_LT(brightest(50, tuningY - 7, 20, 14), 80);  // nothing between the back arrow and the text
 }
 
 TEST_F(PagePicture, FavouritesShowRoundedRowsTheirPressedColoursAndTheSelectionBar) {
