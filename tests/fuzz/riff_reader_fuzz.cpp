@@ -209,6 +209,26 @@ void checkTabs(const riff::Riff& r) {
              std::all_of(objects.events.begin(), objects.events.end(),
                          [](const riff::TabEvent& e) { return e.stem != nullptr; }),
          "drawn tab: one stem per event");
+
+  // On another guitar (one of the named tunings, chosen by the riff's length): every number on
+  // one of the tuning's string lines.
+  const auto tunings = riff::namedTunings();
+  const riff::Tuning& tuning = tunings[r.events.size() % tunings.size()];
+  riff::engine::Group onTuning;
+  riff::TabObjects drawn;
+  riff::drawTab(onTuning, r, riff::TabStyle{}, drawn, tuning);
+  const auto onALine = [&](const riff::engine::Text* t) {
+    for (const auto& stave : drawn.horizontalLines) {
+      for (int j = 0; j < drawn.strings; ++j) {
+        if (stave[static_cast<std::size_t>(j)]->y1 == t->y) return true;
+      }
+    }
+    return false;
+  };
+  const std::vector<riff::engine::Text*> numbers = drawn.numbers();
+  expect(drawn.strings == tuning.strings() && drawn.events.size() == r.events.size() &&
+             std::all_of(numbers.begin(), numbers.end(), onALine),
+         "drawn tab on a tuning: every number on one of its string lines");
 }
 
 // ---- Mutations that keep the shape of a riff ----------------------------------------------
