@@ -88,14 +88,14 @@ std::string sampleSetStamp(const fs::path& soundFont, const std::vector<std::str
 
 BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont, unsigned jobs, bool force,
                            const std::function<void(std::size_t, std::size_t)>& progress,
-                           const Tuning& tuning) {
-  return buildSampleSet(out, soundFont, fullSegmentCatalog(), jobs, force, progress, tuning);
+                           const Tuning& tuning, std::stop_token stop) {
+  return buildSampleSet(out, soundFont, fullSegmentCatalog(), jobs, force, progress, tuning, std::move(stop));
 }
 
 BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
                            const std::vector<std::string>& names, unsigned jobs, bool force,
                            const std::function<void(std::size_t, std::size_t)>& progress,
-                           const Tuning& tuning) {
+                           const Tuning& tuning, std::stop_token stop) {
   BuildResult result;
   std::error_code ec;
   fs::create_directories(out, ec);
@@ -145,7 +145,7 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
     try {
       // One synthesiser a job; they share the SoundFont's samples (see Instrument).
       Instrument instrument(soundFont, tuning);
-      for (std::size_t i = next++; i < todo.size() && !failed; i = next++) {
+      for (std::size_t i = next++; i < todo.size() && !failed && !stop.stop_requested(); i = next++) {
         recordings[i] = instrument.recordTake(todo[i].recipe, todo[i].take);
         const std::size_t n = ++done;
         if (progress) {
@@ -162,6 +162,11 @@ BuildResult buildSampleSet(const fs::path& out, const fs::path& soundFont,
   for (unsigned t = 0; t < std::max(1u, jobs); ++t) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
   if (!result.error.empty()) return result;
+  if (done < todo.size()) {
+    result.error = "stopped recording " + out.string() + " after " + std::to_string(done) + " of " +
+                   std::to_string(todo.size()) + " takes";
+    return result;
+  }
 
   // A set recorded whole by this run gets its gain from its own recordings.
   const bool keepGain = sameInstrument && todo.size() < result.total;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,13 @@ unsigned usableCpus();
 // again. One gain scales the whole set: the loudest side of all its recordings peaks at
 // kSetPeak. `progress(done, todo)` is called after each recording (one take), from worker
 // threads one at a time. Recorded at the pitches of `tuning`: a set in `out` of another tuning
-// is recorded afresh, as one of another instrument is.
+// is recorded afresh, as one of another instrument is. A stop requested on `stop` ends the
+// recording after the takes under way (at quit, say): no recording is written, and the error
+// says it stopped.
 BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesystem::path& soundFont,
                            unsigned jobs, bool force,
                            const std::function<void(std::size_t, std::size_t)>& progress = {},
-                           const Tuning& tuning = eStandard());
+                           const Tuning& tuning = eStandard(), std::stop_token stop = {});
 
 // The same for the segments `names` only (each a segment name), as a set of those alone: for
 // tests and tools that need a few segments recorded the way the set records them. An error
@@ -52,7 +55,7 @@ BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesyst
 BuildResult buildSampleSet(const std::filesystem::path& out, const std::filesystem::path& soundFont,
                            const std::vector<std::string>& names, unsigned jobs, bool force,
                            const std::function<void(std::size_t, std::size_t)>& progress = {},
-                           const Tuning& tuning = eStandard());
+                           const Tuning& tuning = eStandard(), std::stop_token stop = {});
 
 // The text of the stamp file ("sample-set.stamp") a set of `names` recorded by this instrument
 // with `soundFont` on `tuning` holds: what a set is checked against before its recordings are

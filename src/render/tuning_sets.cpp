@@ -54,9 +54,11 @@ bool tuningSetReady(const Tuning& tuning, const std::filesystem::path& eStandard
 
 BuildResult prepareTuningSet(const Tuning& tuning, const std::filesystem::path& eStandardSet,
                              const std::filesystem::path& soundFont, unsigned jobs,
-                             const std::function<void(std::size_t, std::size_t)>& progress) {
+                             const std::function<void(std::size_t, std::size_t)>& progress,
+                             std::stop_token stop) {
   if (tuning.isEStandard()) return {};
-  return buildSampleSet(tuningSetFolder(tuning, eStandardSet), soundFont, jobs, false, progress, tuning);
+  return buildSampleSet(tuningSetFolder(tuning, eStandardSet), soundFont, jobs, false, progress, tuning,
+                        std::move(stop));
 }
 
 }  // namespace riff

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "generator/tuning.h"
@@ -40,9 +41,12 @@ bool tuningSetReady(const Tuning& tuning, const std::filesystem::path& eStandard
 // at the tuning's pitches: every take of every catalog segment, under the same names, with its
 // own gain; a folder holding a set of another tuning, SoundFont or instrument is recorded afresh.
 // `progress(done, todo)` after each recording, from worker threads one at a time; nothing is
-// called when the set is ready. For E standard: nothing to do. The error names what failed.
+// called when the set is ready. For E standard: nothing to do. The error names what failed. A
+// stop requested on `stop` (at quit) ends it after the takes under way, writing no recording; the
+// next call starts again.
 BuildResult prepareTuningSet(const Tuning& tuning, const std::filesystem::path& eStandardSet,
                              const std::filesystem::path& soundFont, unsigned jobs,
-                             const std::function<void(std::size_t, std::size_t)>& progress = {});
+                             const std::function<void(std::size_t, std::size_t)>& progress = {},
+                             std::stop_token stop = {});
 
 }  // namespace riff

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,29 @@ TEST_F(TuningSetsTest, PreparingEStandardRecordsNothingAndAnUnwritableCacheIsRep
                                               [&](std::size_t, std::size_t) { ++calls; });
   EXPECT_NE(failed.error.find((dir / "cache").string()), std::string::npos) << failed.error;
   EXPECT_EQ(calls, 0u);
+}
+
+TEST_F(TuningSetsTest, AStopEndsTheRecordingAfterTheTakeUnderWayAndWritesNoRecording) {
+  if (!fs::exists(kSmallSoundFont)) GTEST_SKIP() << kSmallSoundFont << " is not installed";
+  test::Environment env;
+  env.set("XDG_CACHE_HOME", (dir / "cache").string());
+  const Tuning dropC = named("drop-c");
+  std::stop_source stop;
+  std::vector<std::size_t> done;
+  const BuildResult result = prepareTuningSet(
+      dropC, dir / "e-set", kSmallSoundFont, 1,
+      [&](std::size_t n, std::size_t) {
+        done.push_back(n);
+        stop.request_stop();
+      },
+      stop.get_token());
+  EXPECT_EQ(done, std::vector<std::size_t>{1});
+  EXPECT_NE(result.error.find("stopped"), std::string::npos) << result.error;
+  EXPECT_EQ(result.recorded, 0u);
+  const fs::path folder = tuningSetFolder(dropC, dir / "e-set");
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename(), "genericheader.wav");
+  EXPECT_FALSE(tuningSetReady(dropC, dir / "e-set", kSmallSoundFont));
 }
 
 }  // namespace
