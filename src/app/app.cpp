@@ -726,7 +726,18 @@ void App::tuningProgress(const std::string& name, std::size_t done, std::size_t 
   if (it == recordings_.end()) return;
   it->second.done = done;
   it->second.todo = todo;
-  if (name == session_.tuning().name()) showPracticeTexts();
+  if (name != session_.tuning().name()) return;
+  showPracticeTexts();
+  // A notice that the sound is still recording counts on with it while it is up.
+  const std::string still = stillRecordingText();
+  const std::optional<std::string> notice = screen_->notice();
+  if (notice && notice->starts_with(still.substr(0, still.find(':')))) screen_->showNotice(still);
+}
+
+std::string App::stillRecordingText() const {
+  const auto progress = tuningRecordingProgress();
+  const std::size_t percent = progress && progress->second > 0 ? progress->first * 100 / progress->second : 0;
+  return tuningLabel(session_.tuning()) + " is still recording: " + std::to_string(percent) + "%";
 }
 
 void App::tuningRecorded(const Tuning& tuning, const std::string& problem) {
@@ -773,9 +784,8 @@ bool App::sayTuningSoundMissing() {
   const std::string label = tuningLabel(tuning);
   if (services_.tuningSounds == nullptr) {
     showNotice("No sound for " + label);
-  } else if (const auto progress = tuningRecordingProgress()) {
-    const std::size_t percent = progress->second > 0 ? progress->first * 100 / progress->second : 0;
-    showNotice(label + " is still recording: " + std::to_string(percent) + "%");
+  } else if (tuningRecordingProgress()) {
+    showNotice(stillRecordingText());
   } else {
     // The last recording failed: once more.
     showNotice("Recording the " + label + " sound again");

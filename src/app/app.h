@@ -267,6 +267,8 @@ class App {
   // What plays the riff in the tuning played in: Play's segments and the practice takes.
   SegmentSource& segments();
   PracticeSounds* practiceSounds();
+  // "Drop C is still recording: 43%", for the tuning played in.
+  std::string stillRecordingText() const;
   // Says in a notice that the tuning's sound is not there yet (and records it again after a
   // failure); true when that is so.
   bool sayTuningSoundMissing();

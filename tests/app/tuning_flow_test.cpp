@@ -276,6 +276,8 @@ TEST_F(TuningFlow, PlayWaitsForTheTuningsSoundAndSaysSoThenPlaysFromIt) {
   tap(app->screen().taps().play);
   settle();
   EXPECT_EQ(app->screen().notice(), "Drop C is still recording: 25%");
+  recordSteps(1);  // the notice counts on while it is up
+  EXPECT_EQ(app->screen().notice(), "Drop C is still recording: 50%");
   EXPECT_FALSE(app->session().playing());
   EXPECT_FALSE(played());
   EXPECT_TRUE(key("s", true));
