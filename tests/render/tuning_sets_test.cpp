@@ -101,6 +101,29 @@ TEST_F(TuningSetsTest, ASegmentRecordedOnDemandIsTheOneTheTuningsSetHolds) {
   EXPECT_EQ(onDemand(named("drop-c")), inSet);
 }
 
+TEST_F(TuningSetsTest, ASetOfAnotherTuningInTheFolderIsRecordedAfreshAndOneOfThisTuningKept) {
+  if (!fs::exists(kSmallSoundFont)) GTEST_SKIP() << kSmallSoundFont << " is not installed";
+  const std::vector<std::string> names = {"120_64_100", "120_255_50_52_50"};
+  const fs::path set = dir / "set";
+  const auto files = [&] {
+    std::vector<std::string> bytes;
+    for (const std::string& name : names)
+      bytes.push_back(readWholeFile(set / segmentFileName(name)).value_or(""));
+    return bytes;
+  };
+  const BuildResult dropD = buildSampleSet(set, kSmallSoundFont, names, 1, false, {}, named("drop-d"));
+  ASSERT_EQ(dropD.error, "");
+  const std::vector<std::string> dropDFiles = files();
+  const BuildResult dropC = buildSampleSet(set, kSmallSoundFont, names, 1, false, {}, named("drop-c"));
+  ASSERT_EQ(dropC.error, "");
+  EXPECT_EQ(dropC.recorded, dropC.total);
+  const std::vector<std::string> dropCFiles = files();
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_NE(dropCFiles[i], dropDFiles[i]) << names[i];
+  const BuildResult again = buildSampleSet(set, kSmallSoundFont, names, 1, false, {}, named("drop-c"));
+  EXPECT_EQ(again.recorded, 0u);
+  EXPECT_EQ(files(), dropCFiles);
+}
+
 TEST_F(TuningSetsTest, ASetIsReadyWhenWholeForThisTuningSoundFontAndInstrument) {
   test::Environment env;
   env.set("XDG_CACHE_HOME", (dir / "cache").string());
