@@ -42,7 +42,7 @@ App::App(Services services, Options options)
 
 App::~App() {
   // A tuning's recording stops at its next take; what it posts is dropped with the app.
-  for (auto& [name, recording] : recordings_) *recording.stop = true;
+  for (auto& [name, recording] : recordings_) recording.stop.request_stop();
   cancelDeferred();
   if (noticeTimer_) services_.timers.cancel(*noticeTimer_);
   if (keyHandler_ != 0) services_.stage.removeKeyHandler(keyHandler_);
@@ -692,15 +692,15 @@ void App::followTuning() {
 void App::recordTuning(const Tuning& tuning) {
   if (services_.tuningSounds == nullptr || recordings_.contains(tuning.name())) return;
   soundProblems_.erase(tuning.name());
-  auto stop = std::make_shared<std::atomic<bool>>(false);
+  const std::stop_source stop;
   recordings_[tuning.name()] = TuningRecording{stop};
   services_.console.line("recording the " + tuning.name() + " sound");
   std::weak_ptr<App*> self = self_;
   TuningSounds& sounds = *services_.tuningSounds;
-  const Background::Work work = [&sounds, tuning, stop, self](const Background::Post& post) {
+  const Background::Work work = [&sounds, tuning, token = stop.get_token(),
+                                 self](const Background::Post& post) {
     std::size_t shown = 0;  // the whole percent last posted
     const TuningSounds::Progress progress = [&](std::size_t done, std::size_t todo) {
-      if (*stop) throw TuningSounds::RecordingStopped();
       const std::size_t percent = todo > 0 ? done * 100 / todo : 100;
       if (percent == shown) return;
       shown = percent;
@@ -708,8 +708,8 @@ void App::recordTuning(const Tuning& tuning) {
         if (const auto app = self.lock()) (*app)->tuningProgress(name, done, todo);
       });
     };
-    const std::string problem = sounds.record(tuning, progress);
-    if (*stop) return;
+    const std::string problem = sounds.record(tuning, progress, token);
+    if (token.stop_requested()) return;  // the app is gone
     post([self, tuning, problem] {
       if (const auto app = self.lock()) (*app)->tuningRecorded(tuning, problem);
     });

@@ -5,11 +5,11 @@
 #include <sys/types.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -308,7 +308,7 @@ class App {
   std::optional<TunedSounds> tuned_;
   // The recordings of tunings' sets under way, by tuning name: how far, and the flag that stops one.
   struct TuningRecording {
-    std::shared_ptr<std::atomic<bool>> stop;
+    std::stop_source stop;
     std::size_t done = 0, todo = 0;
   };
   std::map<std::string, TuningRecording> recordings_;

@@ -21,15 +21,11 @@ CachedTuningSounds::~CachedTuningSounds() = default;
 
 bool CachedTuningSounds::ready(const Tuning& tuning) { return tuningSetReady(tuning, eStandardSet_); }
 
-std::string CachedTuningSounds::record(const Tuning& tuning, const Progress& progress) {
+std::string CachedTuningSounds::record(const Tuning& tuning, const Progress& progress, std::stop_token stop) {
   if (!soundFont_) return "no SoundFont to record the " + tuning.name() + " sound with";
   // One CPU is left to the window and the sound.
   const unsigned jobs = std::max(1u, usableCpus() - 1);
-  try {
-    return prepareTuningSet(tuning, eStandardSet_, *soundFont_, jobs, progress).error;
-  } catch (const RecordingStopped& e) {
-    return e.what();
-  }
+  return prepareTuningSet(tuning, eStandardSet_, *soundFont_, jobs, progress, std::move(stop)).error;
 }
 
 TunedSounds CachedTuningSounds::open(const Tuning& tuning) {

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
+#include <stop_token>
 #include <string>
 
 #include "base/console.h"
@@ -29,23 +29,17 @@ struct TunedSounds {
 // records one (declare it before the background that runs them).
 class TuningSounds {
  public:
-  // Told after each recording: those done and all there are to do. It may throw
-  // RecordingStopped to stop the recording there.
+  // Told after each recording: those done and all there are to do.
   using Progress = std::function<void(std::size_t done, std::size_t todo)>;
-  // A std::exception, so that the set's builder, which stops all its jobs at the first
-  // exception from any of them, stops on it.
-  struct RecordingStopped : std::runtime_error {
-    RecordingStopped() : std::runtime_error("the recording was stopped") {}
-  };
 
   virtual ~TuningSounds() = default;
   // Whether the set of `tuning` is whole, so that open() gives its sound at once (cheap: asked
   // on the event thread).
   virtual bool ready(const Tuning& tuning) = 0;
   // Records what the set of `tuning` lacks, on a worker; the problem in a line, or empty when the
-  // set is whole. A recording stopped by `progress` writes nothing that a later one takes for
-  // whole.
-  virtual std::string record(const Tuning& tuning, const Progress& progress) = 0;
+  // set is whole. A stop requested on `stop` (at quit) ends it after the takes under way, and
+  // what it leaves is never taken for a whole set.
+  virtual std::string record(const Tuning& tuning, const Progress& progress, std::stop_token stop) = 0;
   // The sounds of a ready tuning, kept for this object's life (a practice take may still be
   // recording from one on a worker after the app has moved on); on the event thread.
   virtual TunedSounds open(const Tuning& tuning) = 0;
@@ -60,7 +54,7 @@ class CachedTuningSounds final : public TuningSounds {
   ~CachedTuningSounds() override;
 
   bool ready(const Tuning& tuning) override;
-  std::string record(const Tuning& tuning, const Progress& progress) override;
+  std::string record(const Tuning& tuning, const Progress& progress, std::stop_token stop) override;
   TunedSounds open(const Tuning& tuning) override;
 
  private:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,32 +35,30 @@ const Tuning& named(const char* name) {
 }
 
 // A tuning's sound for the tests: silence, a set "recorded" in four steps on the worker, each
-// step held until the test lets it go; the stop of the app's progress is honoured as the real
-// builder does (the step that throws ends the recording, nothing is made ready).
+// step held until the test lets it go; a stop requested ends it at the next step, as the real
+// builder ends after the takes under way, and nothing is made ready.
 class FakeTuningSounds final : public TuningSounds {
  public:
   bool ready(const Tuning& tuning) override {
     const std::lock_guard lock(mutex_);
     return ready_.contains(tuning.name());
   }
-  std::string record(const Tuning& tuning, const Progress& progress) override {
+  std::string record(const Tuning& tuning, const Progress& progress, std::stop_token stop) override {
     {
       const std::lock_guard lock(mutex_);
       recorded_.push_back(tuning.name());
     }
     begun_.notify_all();
-    try {
-      for (std::size_t done = 1; done <= kSteps; ++done) {
-        std::unique_lock lock(mutex_);
-        released_.wait(lock, [&] { return steps_ > 0; });
-        --steps_;
-        lock.unlock();
-        progress(done, kSteps);
+    for (std::size_t done = 1; done <= kSteps; ++done) {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [&] { return steps_ > 0; });
+      --steps_;
+      if (stop.stop_requested()) {
+        stopped_ = true;
+        return "stopped";
       }
-    } catch (const RecordingStopped& e) {
-      const std::lock_guard lock(mutex_);
-      stopped_ = true;
-      return e.what();
+      lock.unlock();
+      progress(done, kSteps);
     }
     const std::lock_guard lock(mutex_);
     if (!problem.empty()) return problem;
