@@ -102,7 +102,7 @@ void BM_JsonLines(benchmark::State& state) {
   writeLines(state, [&riffs, &line](std::size_t i) -> const std::string& {
     const Composed& c = riffs[i];
     line.clear();
-    cli::appendJsonLine(line, {c.counter, c.style, c.label, c.param, c.riff, {}});
+    cli::appendJsonLine(line, {c.counter, c.style, c.label, c.param, c.riff, {}, "e-standard"});
     line += '\n';
     return line;
   });
@@ -114,7 +114,7 @@ void BM_WriteTheSameBytes(benchmark::State& state) {
   std::vector<std::string> lines;
   for (const Composed& c : composed()) {
     std::string line;
-    cli::appendJsonLine(line, {c.counter, c.style, c.label, c.param, c.riff, {}});
+    cli::appendJsonLine(line, {c.counter, c.style, c.label, c.param, c.riff, {}, "e-standard"});
     lines.push_back(line + '\n');
   }
   writeLines(state, [&lines](std::size_t i) -> const std::string& { return lines[i]; });

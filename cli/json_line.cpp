@@ -234,6 +234,7 @@ void appendJsonLine(std::string& out, const JsonLineParts& parts) {
   line.member("label").string(parts.label);
   param(line.member("param"), parts.param);
   riffList(line.member("riff"), parts.riff);
+  if (!parts.tuning.empty()) line.member("tuning").string(parts.tuning);
   if (!parts.code.empty()) line.member("code").string(parts.code);
   line.end();
 }

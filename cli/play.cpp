@@ -19,6 +19,7 @@
 #include "render/practice_take.h"
 #include "render/sample_set.h"
 #include "render/tempo.h"
+#include "render/tuning_sets.h"
 #include "render/wav.h"
 
 namespace riff::cli {
@@ -46,9 +47,8 @@ std::vector<LightStep> lightSchedule(const Riff& riff, int tempo, int loops, dou
   return steps;
 }
 
-std::array<std::string, kTabLines> litTab(const std::array<std::string, kTabLines>& tab,
-                                          const std::vector<int>& columns, int event) {
-  std::array<std::string, kTabLines> lines = tab;
+TabText litTab(const TabText& tab, const std::vector<int>& columns, int event) {
+  TabText lines = tab;
   if (event < 0 || static_cast<std::size_t>(event) >= columns.size()) return lines;
   const auto column = static_cast<std::size_t>(columns[static_cast<std::size_t>(event)]);
   for (std::string& line : lines) {
@@ -58,8 +58,7 @@ std::array<std::string, kTabLines> litTab(const std::array<std::string, kTabLine
   return lines;
 }
 
-std::vector<TabRow> wrapTab(const std::array<std::string, kTabLines>& tab, const std::vector<int>& columns,
-                            int width) {
+std::vector<TabRow> wrapTab(const TabText& tab, const std::vector<int>& columns, int width) {
   const int length = static_cast<int>(tab[0].size());
   if (width <= 0) width = std::max(length, 1);
   // Bar lines stand on every string line; the first string's line has nothing else like them.
@@ -90,15 +89,24 @@ std::vector<TabRow> wrapTab(const std::array<std::string, kTabLines>& tab, const
   return rows;
 }
 
-std::vector<std::string> tabScreen(const std::array<std::string, kTabLines>& tab,
-                                   const std::vector<int>& columns, TerminalSize size, int event) {
+std::vector<std::string> tabScreen(const TabText& named, const std::vector<int>& namedColumns,
+                                   TerminalSize size, int event) {
+  // The names before the first bar line open every row; the rest is wrapped in what is left.
+  const std::size_t prefix = named.empty() ? 0 : std::min(named[0].find('|'), named[0].size());
+  TabText tab;
+  for (const std::string& line : named) tab.push_back(line.substr(std::min(prefix, line.size())));
+  std::vector<int> columns;
+  for (const int column : namedColumns) columns.push_back(column - static_cast<int>(prefix));
+  if (size.columns > 0) size.columns = std::max(1, size.columns - static_cast<int>(prefix));
+
   const std::vector<TabRow> rows = wrapTab(tab, columns, size.columns);
   const int count = static_cast<int>(rows.size());
   const int lit = event >= 0 && static_cast<std::size_t>(event) < columns.size()
                       ? columns[static_cast<std::size_t>(event)]
                       : -1;
-  // Rows of seven lines and the blank between them, above the line the cursor rests on.
-  const int perPage = size.rows > 0 ? std::clamp(size.rows / (kTabLines + 1), 1, count) : count;
+  // Rows of the tab's lines and the blank between them, above the line the cursor rests on.
+  const int height = static_cast<int>(tab.size());
+  const int perPage = size.rows > 0 ? std::clamp(size.rows / (height + 1), 1, count) : count;
   int first = 0;
   for (int r = 0; r < count && lit >= 0; ++r) {
     if (rows[static_cast<std::size_t>(r)].from <= lit && lit < rows[static_cast<std::size_t>(r)].to) {
@@ -110,12 +118,12 @@ std::vector<std::string> tabScreen(const std::array<std::string, kTabLines>& tab
   for (int r = first; r < std::min(count, first + perPage); ++r) {
     const TabRow row = rows[static_cast<std::size_t>(r)];
     if (r > first) lines.emplace_back();
-    std::array<std::string, kTabLines> piece;
+    TabText piece(tab.size());
     for (std::size_t l = 0; l < piece.size(); ++l)
       piece[l] =
           tab[l].substr(static_cast<std::size_t>(row.from), static_cast<std::size_t>(row.to - row.from));
     if (lit >= row.from && lit + 2 <= row.to) piece = litTab(piece, {lit - row.from}, 0);
-    lines.insert(lines.end(), piece.begin(), piece.end());
+    for (std::size_t l = 0; l < piece.size(); ++l) lines.push_back(named[l].substr(0, prefix) + piece[l]);
   }
   return lines;
 }
@@ -140,8 +148,11 @@ int visibleWidth(const std::string& line) {
 // play ends. Elsewhere (a file, a pipe) it is written once as it is.
 class TabDisplay {
  public:
-  TabDisplay(std::ostream& out, std::optional<TerminalSize> terminal, const Riff& riff)
-      : out_(out), terminal_(terminal), tab_(asciiTab(riff)), columns_(asciiTabColumns(riff)) {
+  TabDisplay(std::ostream& out, std::optional<TerminalSize> terminal, const Riff& riff, const Tuning& tuning)
+      : out_(out),
+        terminal_(terminal),
+        tab_(asciiTab(riff, tuning)),
+        columns_(asciiTabColumns(riff, tuning)) {
     if (!terminal_) {
       for (const std::string& line : tab_) out_ << line << '\n';
       out_ << std::flush;
@@ -196,7 +207,7 @@ class TabDisplay {
 
   std::ostream& out_;
   std::optional<TerminalSize> terminal_;
-  std::array<std::string, kTabLines> tab_;
+  TabText tab_;
   std::vector<int> columns_;
   std::vector<int> widths_;  // of the lines drawn last, on the screen
   int lit_ = -1;
@@ -307,7 +318,7 @@ int runPlayback(const Riff& riff, const Playback& playback, engine::Audio& audio
     engine::Audio::Sound sound;
     ~Release() { audio.release(sound); }
   } release{audio, sound};
-  TabDisplay display(out, terminal, riff);
+  TabDisplay display(out, terminal, riff, playback.tuning);
   const std::int64_t length = take.frames();
   const std::int64_t play = (length - take.riffFrom) / std::max(1, take.held);
   const std::int64_t pass = std::max<std::int64_t>(1, play / 2);
@@ -362,7 +373,7 @@ int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostre
   std::vector<std::int16_t> twoPasses;
   if (options.speed == 100) {
     // The set's recordings, as riffgen --wav writes them.
-    SampleSet set(options.samples, defaultSegmentCache(), soundFont, console);
+    SampleSet set(options.samples, tuningSegmentCache(options.tuning), soundFont, console, options.tuning);
     const std::string wav = renderWav(riff, set.header(), set, HeaderSizes::exact);
     twoPasses.resize((wav.size() - std::min(wav.size(), kHeaderSize)) / 2);
     std::memcpy(twoPasses.data(), wav.data() + kHeaderSize, twoPasses.size() * 2);
@@ -372,7 +383,8 @@ int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostre
       return 1;
     }
     // The riff recorded at the slower tempo (kept in the cache for the next run), twice.
-    PracticeSounds sounds(options.samples, defaultSegmentCache(), soundFont, console);
+    PracticeSounds sounds(options.samples, tuningSegmentCache(options.tuning), soundFont, console,
+                          options.tuning);
     const GuitarPass pass = sounds.guitar(riff, tempo);
     twoPasses = pass.samples;
     twoPasses.insert(twoPasses.end(), pass.samples.begin(), pass.samples.end());
@@ -387,7 +399,8 @@ int play(const Riff& riff, const PlayOptions& options, bool terminal, std::ostre
   }
   SystemHost host;
   // One sound: the count-in's clicks and the riff on one grid of samples.
-  Playback playback{playTake(twoPasses, tempo, options.countIn, options.loops), tempo, options.loops};
+  Playback playback{playTake(twoPasses, tempo, options.countIn, options.loops), tempo, options.loops,
+                    options.tuning};
   twoPasses = {};
   const int status = runPlayback(riff, playback, audio, host, terminal ? terminalSize() : std::nullopt, out);
   if (status == 1) err << "riffgen: the sound device cannot play the riff\n";

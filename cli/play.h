@@ -12,16 +12,18 @@
 #include "engine/platform.h"
 #include "generator/ascii_tab.h"
 #include "generator/riff.h"
+#include "generator/tuning.h"
 #include "instrument/segment.h"
 
 namespace riff::cli {
 
 struct PlayOptions {
-  int loops = 1;         // times the riff (two passes) is played; 0 for until Ctrl+C
-  bool countIn = false;  // one bar of clicks first
-  int speed = 100;       // percent of the riff's tempo, 50 to 100
-  std::filesystem::path samples;
+  int loops = 1;                  // times the riff (two passes) is played; 0 for until Ctrl+C
+  bool countIn = false;           // one bar of clicks first
+  int speed = 100;                // percent of the riff's tempo, 50 to 100
+  std::filesystem::path samples;  // the set of `tuning` (tuningSetFolder)
   std::optional<std::filesystem::path> soundFont;
+  Tuning tuning{};  // the riff is played, and its tab drawn, in this tuning
 };
 
 // The tempo a riff is played at, at `speed` percent: whole beats a minute, rounded to the
@@ -44,9 +46,12 @@ struct LightStep {
 // (a count-in's bar): every event lit at its start, at `tempo`, and nothing lit at the end.
 std::vector<LightStep> lightSchedule(const Riff& riff, int tempo, int loops, double leadMs);
 
+// The lines of a text tab (asciiTab of a riff and its tuning): 7 for six strings, 8 or 9 for
+// more, those of a tuning other than E standard opened by the strings' names.
+using TabText = std::vector<std::string>;
+
 // The tab's lines with event `event`'s two cells in reverse video (nothing lit for -1).
-std::array<std::string, kTabLines> litTab(const std::array<std::string, kTabLines>& tab,
-                                          const std::vector<int>& columns, int event);
+TabText litTab(const TabText& tab, const std::vector<int>& columns, int event);
 
 // A row of the tab on a narrow terminal: the characters [from, to) of each of its lines.
 struct TabRow {
@@ -59,8 +64,7 @@ struct TabRow {
 // bars as fit, from bar line to bar line (the next row starts with the same bar line); where
 // not even one bar fits, it ends before the last event that starts within the width, so no
 // event's cells are split; where not even that fits, it is cut at the width.
-std::vector<TabRow> wrapTab(const std::array<std::string, kTabLines>& tab, const std::vector<int>& columns,
-                            int width);
+std::vector<TabRow> wrapTab(const TabText& tab, const std::vector<int>& columns, int width);
 
 // A terminal's size in characters; 0 for a side that is not known.
 struct TerminalSize {
@@ -69,11 +73,12 @@ struct TerminalSize {
 };
 
 // The lines that show the tab on a terminal of `size`, event `event` lit: the rows of
-// wrapTab, one blank line between them. When they would not fit above the screen's last line,
-// as many rows as fit (at least one), the page of them that holds the lit event (the first
-// page when nothing is lit).
-std::vector<std::string> tabScreen(const std::array<std::string, kTabLines>& tab,
-                                   const std::vector<int>& columns, TerminalSize size, int event);
+// wrapTab, one blank line between them, each row opened by the strings' names when the tab has
+// them (what its lines hold before their first bar line). When they would not fit above the
+// screen's last line, as many rows as fit (at least one), the page of them that holds the lit
+// event (the first page when nothing is lit).
+std::vector<std::string> tabScreen(const TabText& tab, const std::vector<int>& columns, TerminalSize size,
+                                   int event);
 
 // Terminal sequences the light writes: lines redrawn in place, the cursor hidden while it plays.
 inline constexpr const char* kHideCursor = "\x1b[?25l";
@@ -118,6 +123,7 @@ struct Playback {
   PlayTake take;
   int tempo = 120;  // as played (playingTempo)
   int loops = 1;    // plays of the two passes; 0: until stopped
+  Tuning tuning{};  // the tab is drawn in this tuning
 };
 
 // Loads the take on `audio` as stereo (Audio::loadSamples), plays it on the audio's practice loop

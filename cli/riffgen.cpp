@@ -9,9 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -33,8 +35,10 @@
 #include "generator/ascii_tab.h"
 #include "generator/generator.h"
 #include "generator/riff_code.h"
+#include "generator/tuning.h"
 #include "instrument/instrument.h"
 #include "render/sample_set.h"
+#include "render/tuning_sets.h"
 #include "share/midi_upload.h"
 
 namespace riff::cli {
@@ -56,6 +60,7 @@ struct Options {
   int loops = 1;
   bool countIn = false;
   int speed = 100;
+  std::optional<std::string> tuning;  // --tuning as given
 };
 
 // Bad input: one line on standard error, exit status 2.
@@ -148,15 +153,83 @@ std::string_view asText(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Writes the MIDI files, the score and the WAV rendering the options ask for.
-void writeOutputs(const Options& o, const Riff& riff, std::ostream& out, std::ostream& err) {
-  if (o.midi) writeOutput(*o.midi, asText(midiBytes(riff)), out);
-  if (o.midiFull) writeOutput(*o.midiFull, asText(fullMidiBytes(riff)), out);
-  if (o.musicXml) writeOutput(*o.musicXml, musicXml(riff), out);
+std::optional<std::filesystem::path> soundFontOf(const Options& o) {
+  return o.soundFont ? o.soundFont : defaultSoundFont();
+}
+
+// Whether `err` is the terminal's standard error, where progress may redraw one line.
+bool errOnTerminal(const std::ostream& err) { return &err == &std::cerr && ::isatty(STDERR_FILENO) != 0; }
+
+// The progress of a tuning's recording on standard error: on a terminal one line that counts
+// up in place ("riffgen: recording the drop-c sound: 412 of 1268"); elsewhere (a log, a pipe) a
+// line at the start, at each quarter and at the end.
+class SetProgress {
+ public:
+  SetProgress(std::ostream& err, std::string name, bool terminal)
+      : err_(err), name_(std::move(name)), terminal_(terminal) {}
+
+  // After each recording; called from the recording's workers one at a time, not always in the
+  // order of their counts: the highest count so far is shown.
+  void update(std::size_t done, std::size_t todo) {
+    const std::lock_guard lock(mutex_);
+    if (shown_ && done <= done_) return;
+    done_ = done;
+    const std::size_t quarter = todo > 0 ? done * 4 / todo : 4;
+    if (!terminal_ && shown_ && quarter <= quarter_) return;
+    if (terminal_) err_ << '\r';
+    err_ << "riffgen: recording the " << name_ << " sound: " << done << " of " << todo;
+    err_ << (terminal_ ? "" : "\n") << std::flush;
+    shown_ = true;
+    quarter_ = quarter;
+  }
+
+  // Ends the line counted on, on a terminal.
+  void finish() {
+    if (terminal_ && shown_) err_ << '\n' << std::flush;
+  }
+
+ private:
+  std::ostream& err_;
+  std::string name_;
+  bool terminal_;
+  std::mutex mutex_;
+  bool shown_ = false;
+  std::size_t done_ = 0;
+  std::size_t quarter_ = 0;
+};
+
+// Makes sure the sample set of `tuning` is there to play from: E standard's is the program's
+// own; another tuning's is recorded whole into the user's cache the first time, with its
+// progress on `err`. A failure (no SoundFont, a recording that fails) is an IoFailure.
+void readyTuningSet(const Options& o, const Tuning& tuning, std::ostream& err) {
+  const std::filesystem::path eSet = samplesFolder(o);
+  const std::optional<std::filesystem::path> soundFont = soundFontOf(o);
+  if (tuningSetReady(tuning, eSet, soundFont)) return;
+  if (!soundFont)
+    throw IoFailure("recording the " + tuning.name() +
+                    " sound needs a SoundFont (install fluid-soundfont-gm, or give --soundfont)");
+  err << "riffgen: the " << tuning.name() << " sound is recorded once, into "
+      << tuningSetFolder(tuning, eSet).string() << '\n';
+  SetProgress progress(err, tuning.name(), errOnTerminal(err));
+  const BuildResult built =
+      prepareTuningSet(tuning, eSet, *soundFont, std::max(1u, std::thread::hardware_concurrency()),
+                       [&progress](std::size_t done, std::size_t todo) { progress.update(done, todo); });
+  progress.finish();
+  if (!built.error.empty()) throw IoFailure("cannot record the " + tuning.name() + " sound: " + built.error);
+}
+
+// Writes the MIDI files, the score and the WAV rendering the options ask for, of the riff played
+// in `tuning`.
+void writeOutputs(const Options& o, const Riff& riff, const Tuning& tuning, std::ostream& out,
+                  std::ostream& err) {
+  if (o.midi) writeOutput(*o.midi, asText(midiBytes(riff, tuning)), out);
+  if (o.midiFull) writeOutput(*o.midiFull, asText(fullMidiBytes(riff, tuning)), out);
+  if (o.musicXml) writeOutput(*o.musicXml, musicXml(riff, tuning), out);
   if (o.wav) {
+    readyTuningSet(o, tuning, err);
     StreamConsole console(err, "riffgen: ");
-    std::optional<std::filesystem::path> soundFont = o.soundFont ? o.soundFont : defaultSoundFont();
-    SampleSet set(samplesFolder(o), defaultSegmentCache(), soundFont, console);
+    SampleSet set(tuningSetFolder(tuning, samplesFolder(o)), tuningSegmentCache(tuning), soundFontOf(o),
+                  console, tuning);
     writeOutput(*o.wav, renderWav(riff, set.header(), set, HeaderSizes::exact), out);
   }
 }
@@ -207,20 +280,37 @@ bool looksLikeCode(const std::string& text) {
   return !std::filesystem::exists(text, ec) && findRiffCode(text).has_value();
 }
 
-// The riff of a JSON file: a riff note list, or a line of riffgen --json (its "riff"); or of a
-// riff code given in its place.
-Riff readRiffFile(const std::filesystem::path& path, std::istream& standardInput) {
+// A riff read from a file or a code, and the tuning it says it is played in (E standard when it
+// says none).
+struct ReadRiff {
+  Riff riff;
+  Tuning tuning;
+};
+
+// The riff of a JSON file: a riff note list, or a line of riffgen --json (its "riff", and its
+// "tuning" when it has one, unless `tuningGiven`: then the caller's tuning stands and the file's
+// is not read); or of a riff code given in its place, with the code's tuning.
+ReadRiff readRiffFile(const std::filesystem::path& path, std::istream& standardInput, bool tuningGiven) {
   if (looksLikeCode(path.string())) {
     RiffCodeResult code = readRiffCode(path.string());
     if (!code) throw BadInput(code.problem);
-    return std::move(*code.riff);
+    return {std::move(*code.riff), std::move(code.tuning)};
   }
   const std::string name = isStandardStream(path) ? "standard input" : path.string();
   const BoundedJson parsed = parseBoundedJson(readRiffText(path, standardInput), kMaxRiffFileDepth);
   if (!parsed) throw BadInput(name + ": " + parsed.problem);
   const nlohmann::json& j = parsed.value;
+  Tuning tuning;
+  if (!tuningGiven && j.is_object() && j.contains("tuning")) {
+    const nlohmann::json& t = j["tuning"];
+    if (!t.is_string())
+      throw BadInput(name + ": \"tuning\" is " + quoteJsonValue(t, 60) + ", not a tuning's name");
+    TuningResult read = parseTuning(t.get<std::string>());
+    if (!read) throw BadInput(name + ": \"tuning\": " + read.problem);
+    tuning = std::move(*read.tuning);
+  }
   try {
-    return riffFromJson(j.is_object() && j.contains("riff") ? j["riff"] : j);
+    return {riffFromJson(j.is_object() && j.contains("riff") ? j["riff"] : j), std::move(tuning)};
   } catch (const RiffFormatError& e) {
     throw BadInput(name + ": not a riff note list: " + e.what());
   } catch (const nlohmann::json::exception& e) {
@@ -258,11 +348,11 @@ bool wroteAll(std::ostream& out, std::ostream& err) {
   return false;
 }
 
-// Shares the riff as the app's Share does: its MIDI file and download page put into the
+// Shares the riff, played in `tuning`, as the app's Share does: its MIDI file and download page put into the
 // configured bucket (or, with no storage configured, a folder of the user's documents) under a
 // fresh number. Prints the page's address; errors go to `err`, one line each, and give
 // kFailure.
-int shareRiff(const Riff& riff, std::ostream& out, std::ostream& err) {
+int shareRiff(const Riff& riff, const Tuning& tuning, std::ostream& out, std::ostream& err) {
   StreamConsole console(err, "riffgen: ");
   // Where final.mid and download.html are written: a folder of this run's own.
   const std::filesystem::path base = std::filesystem::temp_directory_path();
@@ -291,7 +381,8 @@ int shareRiff(const Riff& riff, std::ostream& out, std::ostream& err) {
   {
     engine::ThreadBackground background;
     const std::unique_ptr<share::ObjectStore> store = share::storeFromSettings(settings, background, console);
-    share::createAndUploadMidi(riff, {*store, openAddress, console, folder, [&failed] { failed = true; }});
+    share::createAndUploadMidi(riff, {*store, openAddress, console, folder, [&failed] { failed = true; }},
+                               tuning);
     // Every upload ends within its timeouts; then what they posted is delivered here.
     while (!background.waitUntilIdle(std::chrono::milliseconds(200))) background.deliver();
     while (background.deliver()) {
@@ -303,15 +394,18 @@ int shareRiff(const Riff& riff, std::ostream& out, std::ostream& err) {
   return wroteAll(out, err) ? 0 : kFailure;
 }
 
-// riffgen play: the riff through the sound device, the tab lit when standard output is a
-// terminal.
-int playRiffNow(const Options& o, const Riff& riff, std::ostream& out, std::ostream& err) {
+// riffgen play: the riff played in `tuning` through the sound device, the tab lit when standard
+// output is a terminal.
+int playRiffNow(const Options& o, const Riff& riff, const Tuning& tuning, std::ostream& out,
+                std::ostream& err) {
+  readyTuningSet(o, tuning, err);
   PlayOptions options;
   options.loops = o.loops;
   options.countIn = o.countIn;
   options.speed = o.speed;
-  options.samples = samplesFolder(o);
+  options.samples = tuningSetFolder(tuning, samplesFolder(o));
   options.soundFont = o.soundFont;
+  options.tuning = tuning;
   errno = 0;
   out << std::flush;
   const int status = play(riff, options, &out == &std::cout && ::isatty(STDOUT_FILENO) != 0, out, err);
@@ -341,6 +435,16 @@ std::string optionName(std::string_view sliderName) {
   return name;
 }
 
+// What a title line adds for a tuning: nothing for E standard (its lines are as they always
+// were), else its name and, for a named tuning, its notes: "  tuning: drop-c (C G C F A D)".
+std::string tuningSummary(const Tuning& tuning) {
+  if (tuning.isEStandard()) return {};
+  std::string notes;
+  for (const int key : tuning.keysLowToHigh()) notes += (notes.empty() ? "" : " ") + noteName(key);
+  if (notes == tuning.name()) return "  tuning: " + notes;
+  return "  tuning: " + tuning.name() + " (" + notes + ")";
+}
+
 std::string styleSummary(const StyleValues& v, int tempo) {
   std::string text = std::to_string(tempo) + " bpm  (";
   const PerSlider<int> values = v.inOrder();
@@ -349,6 +453,21 @@ std::string styleSummary(const StyleValues& v, int tempo) {
     text += std::string(kSliderNames[i]) + " " + std::to_string(values[i]);
   }
   return text + ")";
+}
+
+// The named tunings, one a line: the name, then its notes from the lowest string.
+std::string tuningList() {
+  std::size_t width = 0;
+  for (const Tuning& t : namedTunings()) width = std::max(width, t.name().size());
+  std::string text;
+  for (const Tuning& t : namedTunings()) {
+    std::string line = t.name();
+    line.resize(width + 2, ' ');
+    for (std::size_t k = 0; k < t.keysLowToHigh().size(); ++k)
+      line += (k > 0 ? " " : "") + noteName(t.keysLowToHigh()[k], t.name() == "eb-standard");
+    text += line + '\n';
+  }
+  return text;
 }
 
 }  // namespace
@@ -402,6 +521,11 @@ int runOrThrow(const std::vector<std::string>& args, std::istream& in, std::ostr
                  "Sample set folder (default: RIFFGEN_SAMPLES, else " + defaultSamplesFolder().string() + ")")
       ->check(CLI::ExistingDirectory)
       ->type_name("DIR");
+  app.add_option("--tuning", o.tuning,
+                 "Play the riff on this guitar: a tuning's name (riffgen --tuning list prints them: "
+                 "d-standard, drop-c, 7-string, ...) or its open strings from the lowest, as \"C G C F A D\" "
+                 "(default: e-standard; for a riff read back, the tuning it carries)")
+      ->type_name("NAME|NOTES");
   app.add_option("--soundfont", o.soundFont,
                  "SoundFont for segments the sample set lacks (default: RIFFGEN_SOUNDFONT, else Debian's)")
       ->check(CLI::ExistingFile)
@@ -457,6 +581,26 @@ int runOrThrow(const std::vector<std::string>& args, std::istream& in, std::ostr
     return kBadArgument;
   }
 
+  if (o.tuning && *o.tuning == "list") {
+    errno = 0;
+    out << tuningList() << std::flush;
+    return wroteAll(out, err) ? 0 : kFailure;
+  }
+  // The tuning asked for, checked before anything is read or composed.
+  std::optional<Tuning> asked;
+  if (o.tuning) {
+    TuningResult read = parseTuning(*o.tuning);
+    if (!read) throw BadInput(read.problem);
+    asked = std::move(read.tuning);
+  }
+  // A riff read back is played in the tuning it carries, unless --tuning says otherwise.
+  const auto readRiff = [&](const std::filesystem::path& path) {
+    ReadRiff read = readRiffFile(path, in, asked.has_value());
+    if (asked) read.tuning = *asked;
+    return read;
+  };
+  const Tuning tuning = asked.value_or(eStandard());
+
   // What else would print on standard output, which a file option's "-" takes alone.
   const std::string_view prints = o.json                       ? "--json"
                                   : o.code                     ? "--code"
@@ -465,27 +609,31 @@ int runOrThrow(const std::vector<std::string>& args, std::istream& in, std::ostr
                                                                : "";
   checkOutputs(o, prints);
   if (render->parsed()) {
-    const Riff riff = readRiffFile(o.riffFile, in);
+    const ReadRiff read = readRiff(o.riffFile);
+    const Riff& riff = read.riff;
     const std::vector<FileOption> outputs = fileOptions(o);
     const bool files =
         std::any_of(outputs.begin(), outputs.end(), [](const FileOption& f) { return f.path.has_value(); });
     // With no file to write, render shows the riff: its tab (and its code with --code).
     errno = 0;
     if (!files) {
-      out << "Riff: " << riff.tempo << " bpm\n";
-      for (const std::string& line : asciiTab(riff)) out << line << '\n';
+      out << "Riff: " << riff.tempo << " bpm" << tuningSummary(read.tuning) << '\n';
+      for (const std::string& line : asciiTab(riff, read.tuning)) out << line << '\n';
     }
-    if (o.code) out << riffCode(riff) << '\n';
+    if (o.code) out << riffCode(riff, read.tuning) << '\n';
     out.flush();
     if (!wroteAll(out, err)) return kFailure;
-    writeOutputs(o, riff, out, err);
+    writeOutputs(o, riff, read.tuning, out, err);
     return 0;
   }
-  if (play->parsed() && !o.playRiff.empty()) return playRiffNow(o, readRiffFile(o.playRiff, in), out, err);
+  if (play->parsed() && !o.playRiff.empty()) {
+    const ReadRiff read = readRiff(o.playRiff);
+    return playRiffNow(o, read.riff, read.tuning, out, err);
+  }
   if (share->parsed()) {
-    const Riff riff = readRiffFile(o.riffFile, in);
-    writeOutputs(o, riff, out, err);
-    return shareRiff(riff, out, err);
+    const ReadRiff read = readRiff(o.riffFile);
+    writeOutputs(o, read.riff, read.tuning, out, err);
+    return shareRiff(read.riff, read.tuning, out, err);
   }
 
   Random rng(o.seed ? *o.seed : clockSeed());
@@ -501,28 +649,29 @@ int runOrThrow(const std::vector<std::string>& args, std::istream& in, std::ostr
     const Riff& riff = generator.createNotes(sliders, counter);
     if (o.json) {
       line.clear();
-      const std::string code = o.code ? riffCode(riff) : std::string();
+      const std::string code = o.code ? riffCode(riff, tuning) : std::string();
       appendJsonLine(line, {counter, generator.style().inOrder(), name(generator.lastLabel()),
-                            generator.param(), riff, code});
+                            generator.param(), riff, code, tuning.name()});
       line += '\n';
       out.write(line.data(), static_cast<std::streamsize>(line.size()));
     } else if (printTab) {
       if (k > 0) out << '\n';
-      out << "Riff " << counter << ": " << styleSummary(generator.style(), riff.tempo) << '\n';
+      out << "Riff " << counter << ": " << styleSummary(generator.style(), riff.tempo)
+          << tuningSummary(tuning) << '\n';
       // play draws the tab itself, to light it.
       if (!play->parsed()) {
-        for (const std::string& tabLine : asciiTab(riff)) out << tabLine << '\n';
+        for (const std::string& tabLine : asciiTab(riff, tuning)) out << tabLine << '\n';
       }
-      if (o.code) out << riffCode(riff) << '\n';
+      if (o.code) out << riffCode(riff, tuning) << '\n';
     }
     if (!wroteAll(out, err)) return kFailure;  // a full disk or a closed pipe: stop composing
   }
   errno = 0;
   out.flush();  // before the files, whose lines on `err` would flush it and change errno
   if (!wroteAll(out, err)) return kFailure;
-  writeOutputs(o, generator.noteData(), out, err);
-  if (o.share) return shareRiff(generator.noteData(), out, err);
-  if (play->parsed()) return playRiffNow(o, generator.noteData(), out, err);
+  writeOutputs(o, generator.noteData(), tuning, out, err);
+  if (o.share) return shareRiff(generator.noteData(), tuning, out, err);
+  if (play->parsed()) return playRiffNow(o, generator.noteData(), tuning, out, err);
   return 0;
 }
 

@@ -28,6 +28,7 @@
 #include "engine/headless.h"
 #include "generator/generator.h"
 #include "generator/riff_code.h"
+#include "generator/tuning.h"
 #include "render/practice_take.h"
 #include "render/sample_set.h"
 #include "render/wav.h"
@@ -74,7 +75,7 @@ TEST(PlayLight, LightsEveryEventAtItsStartOverBothPassesAndThenNothing) {
 
 TEST(PlayLight, TheLitEventsCellsAreInReverseVideoOnEveryLine) {
   const Riff r = riffOf({{64, 100}, {66, 100}, {67, 100}, {69, 100}}, 120);
-  const auto tab = asciiTab(r);
+  const TabText tab = asciiTab(r, eStandard());
   const std::vector<int> columns = asciiTabColumns(r);
   ASSERT_EQ(columns.size(), 4u);
   EXPECT_EQ(columns[0], 1);
@@ -148,7 +149,7 @@ Riff quarters(int bars, int tempo) {
 TEST(PlayWrap, RowsHoldWholeBarsNoWiderThanTheTerminal) {
   // Four bars of quarter notes: a bar line, then 32 characters a bar; 133 characters in all.
   const Riff r = quarters(4, 120);
-  const auto tab = asciiTab(r);
+  const TabText tab = asciiTab(r, eStandard());
   const std::vector<int> columns = asciiTabColumns(r);
   ASSERT_EQ(tab[0].size(), 133u);
   const struct {
@@ -200,7 +201,7 @@ TEST(PlayWrap, RowsHoldWholeBarsNoWiderThanTheTerminal) {
   Random rng(3);
   Generator g(rng);
   const Riff riff = g.createNotes(Sliders{}, 1);
-  const auto real = asciiTab(riff);
+  const TabText real = asciiTab(riff, eStandard());
   const std::vector<int> realColumns = asciiTabColumns(riff);
   for (const int width : {40, 60, 80, 100}) {
     SCOPED_TRACE(width);
@@ -227,7 +228,7 @@ TEST(PlayWrap, RowsHoldWholeBarsNoWiderThanTheTerminal) {
 
 TEST(PlayWrap, TheScreenShowsTheRowsThatFitAndThePageOfTheLitEvent) {
   const Riff r = quarters(4, 120);
-  const auto tab = asciiTab(r);
+  const TabText tab = asciiTab(r, eStandard());
   const std::vector<int> columns = asciiTabColumns(r);
   auto piece = [&](int line, int from, int to) {
     return tab[static_cast<std::size_t>(line)].substr(static_cast<std::size_t>(from),
@@ -552,7 +553,8 @@ TEST(PlayRun, ANormalEndAndASignalLeaveNothingLitAndTheTerminalRestored) {
                             [](const std::string& f) { return f.find("\x1b[7m") != std::string::npos; }),
               0);
     EXPECT_EQ(frames.back().find("\x1b[7m"), std::string::npos) << "lit at the end";
-    EXPECT_EQ(shownLines(frames.back()), tabScreen(asciiTab(r), asciiTabColumns(r), {80, 30}, -1));
+    EXPECT_EQ(shownLines(frames.back()),
+              tabScreen(asciiTab(r, eStandard()), asciiTabColumns(r), {80, 30}, -1));
   }
   // Not a terminal: the tab as it is, once, and not one escape sequence.
   VirtualHost host;
@@ -603,7 +605,7 @@ TEST(PlayRun, AResizeLaysTheTabOutAgainOverTheOldOne) {
         for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(size.columns));
       }
     }
-    EXPECT_EQ(shownLines(after.back()), tabScreen(asciiTab(r), asciiTabColumns(r), c.to, -1));
+    EXPECT_EQ(shownLines(after.back()), tabScreen(asciiTab(r, eStandard()), asciiTabColumns(r), c.to, -1));
   }
 }
 
@@ -804,6 +806,61 @@ TEST(PlayOnATerminal, OnTheDiskDriverTheRiffFollowsTheCountInExactlyOneBarAfterI
   EXPECT_EQ(std::mismatch(riff.begin(), riff.end(), start + bar).first - riff.begin(),
             static_cast<std::ptrdiff_t>(riff.size()))
       << "the first sample of the riff that is not where it belongs";
+}
+
+// A riff of another tuning: its sound recorded first, the count on one line that updates in
+// place; then the tab with the tuning's strings, and what the device is handed is the riff from
+// that tuning's set.
+TEST(PlayOnATerminal, ATuningsSoundIsRecordedFirstCountingInPlaceThenPlayed) {
+  const RiffCodeResult read =
+      readRiffCode("rg1-KAvSEoCRq2oCQlASh0UlKSpCj5ISgJGragRyIRaNSFJUpStJUpSVIQB5bfsT");
+  ASSERT_TRUE(read) << read.problem;
+  const Tuning dropC = *parseTuning("drop-c").tuning;
+  std::string folder = (std::filesystem::temp_directory_path() / "play-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::filesystem::path recording = std::filesystem::path(folder) / "device.raw",
+                              cache = std::filesystem::path(folder) / "cache";
+  TerminalScript script;
+  script.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording.string(),
+                        "SDL_DISKAUDIODELAY=0", "XDG_CACHE_HOME=" + cache.string()};
+  const TerminalRun run = runOnTerminal({"play", riffCode(*read.riff, dropC), "--samples", RIFF_TEST_SAMPLES,
+                                         "--soundfont", RIFF_TEST_SOUNDFONT},
+                                        script);
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::filesystem::path set = cache / "riffgen" / "sets" / "drop-c";
+  EXPECT_NE(run.output.find("riffgen: the drop-c sound is recorded once, into " + set.string()),
+            std::string::npos)
+      << run.output;
+  // Every count on the one line: a carriage return before each, no line break between them.
+  const std::string counting = "\rriffgen: recording the drop-c sound: ";
+  const std::size_t first = run.output.find(counting), last = run.output.rfind(counting);
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_LT(first, last);
+  EXPECT_EQ(run.output.substr(first, last - first).find('\n'), std::string::npos);
+  std::string end = run.output.substr(last + counting.size());
+  end = end.substr(0, end.find_first_of("\r\n"));
+  const std::string total = end.substr(end.rfind(' ') + 1);
+  EXPECT_EQ(end, total + " of " + total);
+
+  const std::vector<std::string> frames = framesOf(run.output);
+  ASSERT_FALSE(frames.empty());
+  const std::vector<std::string> shown = shownLines(frames.back());
+  ASSERT_GE(shown.size(), 7u);
+  const char* names[] = {"D|", "A|", "F|", "C|", "G|", "C|"};
+  for (std::size_t l = 0; l < 6; ++l) EXPECT_TRUE(shown[l].starts_with(names[l])) << shown[l];
+
+  std::ifstream in(recording, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> heard(bytes.size() / 2);
+  std::memcpy(heard.data(), bytes.data(), heard.size() * 2);
+  SampleSet fromSet(set, std::filesystem::path(folder) / "scratch", std::nullopt, nullConsole(), dropC);
+  const std::string wav = renderWav(*read.riff, fromSet.header(), fromSet, HeaderSizes::exact);
+  std::vector<std::int16_t> riff((wav.size() - kHeaderSize) / 2);
+  std::memcpy(riff.data(), wav.data() + kHeaderSize, riff.size() * 2);
+  std::filesystem::remove_all(folder);
+  ASSERT_FALSE(riff.empty());
+  EXPECT_NE(std::search(heard.begin(), heard.end(), riff.begin(), riff.end()), heard.end())
+      << "the drop-c riff is not in the " << heard.size() << " samples the device was handed";
 }
 
 TEST(PlayOnATerminal, NoSoundDeviceIsOurOneLineAndStatusOne) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <streambuf>
 #include <thread>
@@ -19,8 +20,16 @@
 #include "base/console.h"
 #include "base/random.h"
 #include "cli/json_line.h"
+#include "export/midi.h"
+#include "export/midi_full.h"
+#include "export/musicxml.h"
+#include "generator/ascii_tab.h"
 #include "generator/generator.h"
 #include "generator/riff_code.h"
+#include "generator/tuning.h"
+#include "render/sample_set.h"
+#include "render/tuning_sets.h"
+#include "render/wav.h"
 #include "support/temp_folder.h"
 
 namespace riff::cli {
@@ -325,6 +334,26 @@ TEST_F(RiffgenFiles, ShareReportsThePagesAddressOrOneLineForWhatWentWrong) {
   EXPECT_TRUE(std::filesystem::exists(dir / "documents" / "riffgen shares" / (number + ".mid")));
   EXPECT_TRUE(std::filesystem::exists(dir / "documents" / "riffgen shares" / (number + ".html")));
 
+  // A riff shared in a tuning is shared as its MIDI file in that tuning: from a line that carries
+  // it, and composed with --tuning.
+  const Tuning dropC = *parseTuning("drop-c").tuning;
+  const std::string line = runWith({"--json", "--seed", "4", "--tuning", "drop-c"}).out;
+  write("line.json", line);
+  const Riff riff = riffFromJson(nlohmann::json::parse(line)["riff"]);
+  const std::string dropCMidi = [&] {
+    const std::vector<std::uint8_t> bytes = midiBytes(riff, dropC);
+    return std::string(bytes.begin(), bytes.end());
+  }();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"share", path("line.json")}, {"--seed", "4", "--tuning", "drop-c", "--share"}}) {
+    const Result tuned = runWith(args);
+    ASSERT_EQ(tuned.status, 0) << tuned.err;
+    const std::string page = lines(tuned.out).back();
+    const std::string n = page.substr(prefix.size(), page.size() - prefix.size() - 5);
+    std::ifstream midi(dir / "documents" / "riffgen shares" / (n + ".mid"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(midi), {}), dropCMidi) << args[0];
+  }
+
   ::setenv("AWS_ACCESS_KEY_ID", "AKIDCLITEST", 1);
   const Result half = runWith({"share", path("riff.json")});
   EXPECT_EQ(half.status, kBadArgument);
@@ -511,13 +540,15 @@ TEST(Riffgen, TheCodeAndTheTabOfARiffWhereverItComesFrom) {
 // The lines of --json are written straight out: byte for byte what nlohmann's dump() gives for
 // the same keys, over riffs of every kind the sliders and the tour of the first creates make.
 TEST(Riffgen, JsonLinesAreTheBytesNlohmannWrites) {
-  const auto reference = [](int counter, const Generator& g, const Riff& riff, const std::string& code) {
+  const auto reference = [](int counter, const Generator& g, const Riff& riff, const std::string& code,
+                            const std::string& tuning) {
     nlohmann::ordered_json line;
     line["counter"] = counter;
     line["style"] = g.style().inOrder();
     line["label"] = std::string(name(g.lastLabel()));
     line["param"] = g.param();
     line["riff"] = toJson(riff);
+    if (!tuning.empty()) line["tuning"] = tuning;
     if (!code.empty()) line["code"] = code;
     return line.dump();
   };
@@ -534,10 +565,13 @@ TEST(Riffgen, JsonLinesAreTheBytesNlohmannWrites) {
       for (int counter = 1; counter <= 20; ++counter) {
         const Riff& riff = generator.createNotes(sliders, counter);
         const std::string code = counter % 2 == 0 ? riffCode(riff) : std::string();
+        const std::string tuning = counter % 3 == 0   ? ""
+                                   : counter % 3 == 1 ? "e-standard"
+                                                      : "C# F# B E G# c#";
         std::string fast;
         cli::appendJsonLine(fast, {counter, generator.style().inOrder(), name(generator.lastLabel()),
-                                   generator.param(), riff, code});
-        ASSERT_EQ(fast, reference(counter, generator, riff, code))
+                                   generator.param(), riff, code, tuning});
+        ASSERT_EQ(fast, reference(counter, generator, riff, code, tuning))
             << "seed " << seed << " counter " << counter;
         ++compared;
       }
@@ -568,12 +602,221 @@ TEST(Riffgen, JsonLinesAreTheBytesNlohmannWrites) {
   EXPECT_EQ(fast, line.dump());
 }
 
+// ---- Tunings
+
+std::string readAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(RiffgenTuning, TheListNamesEveryTuningAndItsNotesFromTheLowest) {
+  const Result r = runWith({"--tuning", "list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> out = lines(r.out);
+  ASSERT_EQ(out.size(), namedTunings().size());
+  std::set<std::size_t> columns;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const Tuning& t = namedTunings()[i];
+    const std::string& line = out[i];
+    ASSERT_TRUE(line.starts_with(t.name() + "  ")) << line;
+    // The notes after the name, all in one column, read back as the tuning.
+    const std::size_t column = line.find_first_not_of(' ', t.name().size());
+    columns.insert(column);
+    const TuningResult back = parseTuning(line.substr(column));
+    ASSERT_TRUE(back) << line << ": " << back.problem;
+    EXPECT_EQ(*back.tuning, t) << line;
+  }
+  EXPECT_EQ(columns.size(), 1u);
+  EXPECT_EQ(out[8], "drop-c           C G C F A D");
+}
+
+TEST_F(RiffgenFiles, ATuningThatIsNoneGetsOneLineAndStatusTwo) {
+  const std::string code = riffCode(Riff{std::vector<NoteEvent>(kBeats, {kChug, kQuarter})});
+  const Result line = runWith({"--json", "--seed", "2"});
+  nlohmann::json parsed = nlohmann::json::parse(line.out);
+  parsed["tuning"] = "drop-z";
+  write("unknown.json", parsed.dump());
+  parsed["tuning"] = 7;
+  write("number.json", parsed.dump());
+  parsed["tuning"] = "E2 A2 D3 G3 B3 B3";
+  write("unordered.json", parsed.dump());
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--tuning", "nonsense"},
+       "riffgen: unknown tuning \"nonsense\": give a tuning's name or its open strings"},
+      {{"--tuning", ""}, "riffgen: unknown tuning \"\""},
+      {{"--tuning", "E B G"}, "riffgen: a tuning has 6, 7 or 8 strings; \"E B G\" has 3"},
+      {{"--tuning", "E2 A2 D3 G3 B3 B3"}, "do not rise from low to high: B3 is not above B3"},
+      {{"--tuning", "C1 G1 C2 F2 A2 D3"}, "a tuning's lowest string lies from F1 to E2"},
+      {{"--tuning", "E A D G B X"}, "\"X\" in \"E A D G B X\" is not a note"},
+      {{"--seed", "1", "--tuning", "drop-z", "--midi", path("out.mid")}, "unknown tuning \"drop-z\""},
+      {{"render", code, "--tuning", "drop-z"}, "unknown tuning"},
+      {{"share", code, "--tuning", "drop-z"}, "unknown tuning"},
+      {{"play", "--seed", "1", "--tuning", "drop-z"}, "unknown tuning"},
+      {{"play", code, "--tuning", "drop-z"}, "unknown tuning"},
+      {{"render", path("unknown.json")}, path("unknown.json") + ": \"tuning\": unknown tuning \"drop-z\""},
+      {{"render", path("number.json")}, path("number.json") + ": \"tuning\" is 7, not a tuning's name"},
+      {{"play", path("unordered.json")}, "\"tuning\": the strings of \"E2 A2 D3 G3 B3 B3\" do not rise"},
+  };
+  for (const Case& c : cases) {
+    const Result r = runWith(c.args);
+    EXPECT_EQ(r.status, kBadArgument) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("riffgen: ")) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("out.mid")));
+  // An explicit tuning wins over the file's, which is then not read.
+  EXPECT_EQ(runWith({"render", path("unknown.json"), "--tuning", "drop-c"}).status, 0);
+}
+
+// The tab, its title, the JSON line and the code of a riff composed for a tuning, and the same
+// riff read back from each of them in that tuning.
+TEST_F(RiffgenFiles, TheTabJsonAndCodeCarryTheTuningAndReadBackInIt) {
+  const Result plain = runWith({"--seed", "3", "--code"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  // E standard as before, named or not.
+  EXPECT_EQ(runWith({"--seed", "3", "--code", "--tuning", "e-standard"}).out, plain.out);
+  EXPECT_EQ(runWith({"--seed", "3", "--code", "--tuning", "E A D G B E"}).out, plain.out);
+  const auto eLine = nlohmann::json::parse(runWith({"--seed", "3", "--json"}).out);
+  EXPECT_EQ(eLine["tuning"], "e-standard");
+  const Riff riff = riffFromJson(eLine["riff"]);
+
+  struct Case {
+    const char* given;
+    const char* name;
+    const char* title;  // what the title line ends with
+  };
+  const Case cases[] = {
+      {"drop-c", "drop-c", "  tuning: drop-c (C G C F A D)"},
+      {"Drop-D", "drop-d", "  tuning: drop-d (D A D G B E)"},
+      {"B E A D G B E", "7-string", "  tuning: 7-string (B E A D G B E)"},
+      {"8-string", "8-string", "  tuning: 8-string (F# B E A D G B E)"},
+      {"D, A, D, G, A, D", "D A D G A D", "  tuning: D A D G A D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const Tuning tuning = *parseTuning(c.given).tuning;
+    ASSERT_EQ(tuning.name(), c.name);
+    const Result tab = runWith({"--seed", "3", "--code", "--tuning", c.given});
+    ASSERT_EQ(tab.status, 0) << tab.err;
+    const std::vector<std::string> out = lines(tab.out);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(tuning.strings()) + 3);  // title, tab, code
+    EXPECT_EQ(out[0], lines(plain.out)[0] + c.title);
+    const std::vector<std::string> staff(out.begin() + 1, out.end() - 1);
+    EXPECT_EQ(staff, asciiTab(riff, tuning));
+    const std::string code = out.back();
+    EXPECT_EQ(code, riffCode(riff, tuning));
+
+    const Result json = runWith({"--seed", "3", "--json", "--code", "--tuning", c.given});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto line = nlohmann::json::parse(json.out);
+    EXPECT_EQ(line["tuning"], c.name);
+    EXPECT_EQ(line["code"], code);
+    EXPECT_EQ(line["riff"], eLine["riff"]);  // the composition itself is unchanged
+    write("line.json", json.out);
+
+    // render shows the tab in the tuning the line or the code carries; --tuning wins over both.
+    const std::string shown = "Riff: " + std::to_string(riff.tempo) + " bpm" + c.title;
+    for (const std::string& from : {path("line.json"), code}) {
+      const Result back = runWith({"render", from, "--code"});
+      ASSERT_EQ(back.status, 0) << back.err;
+      const std::vector<std::string> again = lines(back.out);
+      ASSERT_FALSE(again.empty());
+      EXPECT_EQ(again.front(), shown);
+      EXPECT_EQ(std::vector<std::string>(again.begin() + 1, again.end() - 1), staff);
+      EXPECT_EQ(again.back(), code);
+      std::string asEStandard = "Riff: " + std::to_string(riff.tempo) + " bpm\n";
+      const std::vector<std::string> plainLines = lines(plain.out);
+      for (std::size_t l = 1; l < plainLines.size(); ++l) asEStandard += plainLines[l] + "\n";
+      EXPECT_EQ(runWith({"render", from, "--code", "--tuning", "e-standard"}).out, asEStandard);
+    }
+  }
+  // A riff note list without a tuning, and an old code, are E standard.
+  write("list.json", eLine["riff"].dump());
+  EXPECT_EQ(lines(runWith({"render", path("list.json")}).out).size(), 8u);
+  EXPECT_EQ(lines(runWith({"render", riffCode(riff)}).out).size(), 8u);
+}
+
+TEST_F(RiffgenFiles, TheMidiFilesAndTheScoreAreThoseOfTheTuning) {
+  const auto eLine = nlohmann::json::parse(runWith({"--seed", "6", "--json"}).out);
+  const Riff riff = riffFromJson(eLine["riff"]);
+  for (const char* name : {"drop-c", "7-string", "d-standard"}) {
+    SCOPED_TRACE(name);
+    const Tuning tuning = *parseTuning(name).tuning;
+    const std::vector<std::string> files = {"--midi",         path("riff.mid"), "--midi-full",
+                                            path("full.mid"), "--musicxml",     path("riff.musicxml")};
+    std::vector<std::string> args = {"--seed", "6", "--json", "--tuning", name};
+    args.insert(args.end(), files.begin(), files.end());
+    const Result made = runWith(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const auto bytes = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    EXPECT_EQ(readAll(path("riff.mid")), bytes(midiBytes(riff, tuning)));
+    EXPECT_EQ(readAll(path("full.mid")), bytes(fullMidiBytes(riff, tuning)));
+    EXPECT_EQ(readAll(path("riff.musicxml")), musicXml(riff, tuning));
+    EXPECT_NE(readAll(path("riff.mid")), bytes(midiBytes(riff)));
+    // The line read back writes the same files; so does share's copy (--midi beside it).
+    write("line.json", made.out);
+    std::vector<std::string> again = {"render",          path("line.json"), "--midi",
+                                      path("again.mid"), "--musicxml",      path("again.musicxml")};
+    ASSERT_EQ(runWith(again).status, 0);
+    EXPECT_EQ(readAll(path("again.mid")), readAll(path("riff.mid")));
+    EXPECT_EQ(readAll(path("again.musicxml")), readAll(path("riff.musicxml")));
+  }
+}
+
+// A tuning's sound is recorded once, whole, into the user's cache, its progress on standard
+// error; after that the set is played from at once. The recording of a whole set takes a few
+// seconds with Debian's small SoundFont.
+TEST_F(RiffgenFiles, TheWavOfATuningPlaysItsOwnSetRecordedOnceWithProgress) {
+  const std::filesystem::path font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "no " << font;
+  const std::string cache = path("cache");
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  std::filesystem::create_directory(path("no-set"));
+  const Tuning dropC = *parseTuning("drop-c").tuning;
+  const std::vector<std::string> args = {"--seed",      "3",         "--json",        "--tuning",
+                                         "drop-c",      "--samples", path("no-set"),  "--soundfont",
+                                         font.string(), "--wav",     path("riff.wav")};
+  const Result first = runWith(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::vector<std::string> progress = lines(first.err);
+  ASSERT_GE(progress.size(), 3u) << first.err;
+  const std::filesystem::path set = std::filesystem::path(cache) / "riffgen" / "sets" / "drop-c";
+  EXPECT_EQ(progress.front(), "riffgen: the drop-c sound is recorded once, into " + set.string());
+  // Off a terminal: a few plain lines, counting up to the whole set.
+  EXPECT_LE(progress.size(), 7u);
+  for (std::size_t i = 1; i < progress.size(); ++i)
+    EXPECT_TRUE(progress[i].starts_with("riffgen: recording the drop-c sound: ")) << progress[i];
+  const std::string& last = progress.back();
+  const std::string count = last.substr(last.rfind(' ') + 1);
+  EXPECT_TRUE(last.ends_with(count + " of " + count)) << last;
+  EXPECT_TRUE(tuningSetReady(dropC, path("no-set"), font));
+
+  // The WAV is the riff rendered from that set.
+  const Riff riff = riffFromJson(nlohmann::json::parse(first.out)["riff"]);
+  SampleSet fromSet(set, path("scratch"), std::nullopt, nullConsole(), dropC);
+  const std::string wav = readAll(path("riff.wav"));
+  EXPECT_EQ(wav, renderWav(riff, fromSet.header(), fromSet, HeaderSizes::exact));
+
+  const Result second = runWith(args);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(readAll(path("riff.wav")), wav);
+  ::unsetenv("XDG_CACHE_HOME");
+}
+
 TEST(Riffgen, HelpExplainsEveryOption) {
   const Result r = runWith({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option :
-       {"--difficulty", "--character", "--rhythm", "--repetition", "--texture", "--count", "--counter",
-        "--seed", "--json", "--midi", "--wav", "--samples", "--soundfont", "render"}) {
+  for (const char* option : {"--difficulty", "--character", "--rhythm", "--repetition", "--texture",
+                             "--count", "--counter", "--seed", "--json", "--midi", "--wav", "--samples",
+                             "--soundfont", "--tuning", "riffgen --tuning list", "render"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }
