@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -162,11 +163,21 @@ bool errOnTerminal(const std::ostream& err) { return &err == &std::cerr && ::isa
 
 // The progress of a tuning's recording on standard error: on a terminal one line that counts
 // up in place ("riffgen: recording the drop-c sound: 412 of 1268"); elsewhere (a log, a pipe) a
-// line at the start, at each quarter and at the end.
+// line at the start, at each quarter and at the end. The instrument points descriptors 1 and 2
+// at /dev/null while its amplifier plugins start and end, on its own workers, so the process's
+// standard error is written through a descriptor of its own, made before the recording starts.
 class SetProgress {
  public:
   SetProgress(std::ostream& err, std::string name, bool terminal)
-      : err_(err), name_(std::move(name)), terminal_(terminal) {}
+      : err_(err),
+        fd_(&err == &std::cerr ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1),
+        name_(std::move(name)),
+        terminal_(terminal) {}
+  ~SetProgress() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SetProgress(const SetProgress&) = delete;
+  SetProgress& operator=(const SetProgress&) = delete;
 
   // After each recording; called from the recording's workers one at a time, not always in the
   // order of their counts: the highest count so far is shown.
@@ -176,20 +187,34 @@ class SetProgress {
     done_ = done;
     const std::size_t quarter = todo > 0 ? done * 4 / todo : 4;
     if (!terminal_ && shown_ && quarter <= quarter_) return;
-    if (terminal_) err_ << '\r';
-    err_ << "riffgen: recording the " << name_ << " sound: " << done << " of " << todo;
-    err_ << (terminal_ ? "" : "\n") << std::flush;
+    write(std::string(terminal_ ? "\r" : "") + "riffgen: recording the " + name_ +
+          " sound: " + std::to_string(done) + " of " + std::to_string(todo) + (terminal_ ? "" : "\n"));
     shown_ = true;
     quarter_ = quarter;
   }
 
   // Ends the line counted on, on a terminal.
   void finish() {
-    if (terminal_ && shown_) err_ << '\n' << std::flush;
+    if (terminal_ && shown_) write("\n");
   }
 
  private:
+  void write(const std::string& text) {
+    if (fd_ < 0) {
+      err_ << text << std::flush;
+      return;
+    }
+    std::flush(err_);
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t n = ::write(fd_, text.data() + at, text.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // nowhere to show it: the recording goes on
+      at += static_cast<std::size_t>(n);
+    }
+  }
+
   std::ostream& err_;
+  int fd_;
   std::string name_;
   bool terminal_;
   std::mutex mutex_;
