@@ -812,6 +812,9 @@ TEST(PlayOnATerminal, OnTheDiskDriverTheRiffFollowsTheCountInExactlyOneBarAfterI
 // place; then the tab with the tuning's strings, and what the device is handed is the riff from
 // that tuning's set.
 TEST(PlayOnATerminal, ATuningsSoundIsRecordedFirstCountingInPlaceThenPlayed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a whole set's recording takes minutes under the sanitizer (the plain build runs this)";
+#endif
   const RiffCodeResult read =
       readRiffCode("rg1-KAvSEoCRq2oCQlASh0UlKSpCj5ISgJGragRyIRaNSFJUpStJUpSVIQB5bfsT");
   ASSERT_TRUE(read) << read.problem;

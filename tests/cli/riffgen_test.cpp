@@ -774,6 +774,9 @@ TEST_F(RiffgenFiles, TheMidiFilesAndTheScoreAreThoseOfTheTuning) {
 // error; after that the set is played from at once. The recording of a whole set takes a few
 // seconds with Debian's small SoundFont.
 TEST_F(RiffgenFiles, TheWavOfATuningPlaysItsOwnSetRecordedOnceWithProgress) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a whole set's recording takes minutes under the sanitizer (the plain build runs this)";
+#endif
   const std::filesystem::path font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!std::filesystem::exists(font)) GTEST_SKIP() << "no " << font;
   const std::string cache = path("cache");
