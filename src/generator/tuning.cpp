@@ -66,7 +66,8 @@ std::string keysProblem(std::string_view spelled, const std::vector<int>& keys) 
   for (std::size_t i = 1; i < keys.size(); ++i) {
     if (keys[i] <= keys[i - 1])
       return "the strings of " + quoted + " do not rise from low to high: " + spell({keys[i]}, true) +
-             " is not above " + spell({keys[i - 1]}, true);
+             " is not above " + spell({keys[i - 1]}, true) +
+             " (give octaves, as \"E2 C3\", for strings more than a fifth apart)";
   }
   if (keys.front() < kLowestOpenKey || keys.front() > kStandardLowKey)
     return "the lowest string of " + quoted + " is " + spell({keys.front()}, true) +
@@ -105,6 +106,17 @@ std::optional<Note> readNote(std::string_view word) {
   return Note{(pc + 12) % 12, octave};
 }
 
+// The key of a note named without an octave after a string of key `previous`: the one of its
+// name from four semitones under to a fifth over it, so that a string written lower than the one
+// before it ("E A D C B E") reads as lower and is refused, while a drop tuning's fifth reads up.
+int nextKey(int previous, int pitchClass) {
+  const int lowest = previous - 4;
+  return lowest + ((pitchClass - lowest % 12 + 12) % 12);
+}
+
+// The key of the lowest string named without an octave: the highest of its name at or under E2.
+int lowestKey(int pitchClass) { return kStandardLowKey - ((kStandardLowKey % 12 - pitchClass + 12) % 12); }
+
 std::vector<std::string_view> words(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
@@ -138,10 +150,8 @@ TuningResult parseTuning(std::string_view text) {
     int k = 0;
     if (note->octave) {
       k = (*note->octave + 1) * 12 + note->pitchClass;
-    } else if (keys.empty()) {
-      k = kStandardLowKey - ((kStandardLowKey % 12 - note->pitchClass + 12) % 12);
     } else {
-      k = keys.back() + 1 + ((note->pitchClass - (keys.back() + 1) % 12 + 12) % 12);
+      k = keys.empty() ? lowestKey(note->pitchClass) : nextKey(keys.back(), note->pitchClass);
     }
     keys.push_back(k);
   }
@@ -155,8 +165,7 @@ TuningResult parseTuning(std::string_view text) {
     std::vector<int> again;
     for (std::string_view word : words(name)) {
       const int pc = readNote(word)->pitchClass;
-      again.push_back(again.empty() ? kStandardLowKey - ((kStandardLowKey % 12 - pc + 12) % 12)
-                                    : again.back() + 1 + ((pc - (again.back() + 1) % 12 + 12) % 12));
+      again.push_back(again.empty() ? lowestKey(pc) : nextKey(again.back(), pc));
     }
     return TuningResult{again == keys ? std::optional(Tuning(name, keys)) : std::nullopt, {}};
   }();

@@ -78,7 +78,8 @@ struct TuningResult {
 // Reads a tuning: a name of namedTunings() (in any case), or the notes of its open strings from
 // the lowest, separated by spaces or commas: a letter A to G, "#" or "b", and an octave number
 // (E2 is the low string of E standard). Without octaves the lowest note is the highest of its
-// name at or under E2 and each further note the nearest of its name above the one before. Notes
+// name at or under E2 and each further note the one of its name from four semitones under to a
+// fifth over the one before (so "E A D C B E" is refused: its C is under the D). Notes
 // that spell a named tuning give it, under its name. Refused, with the reason: an unknown name, a
 // note that is none, fewer than 6 or more than 8 strings, strings not rising from low to high, a
 // lowest string under F1 or over E2.
