@@ -192,7 +192,7 @@ std::vector<std::string> stringNames(const Tuning& tuning) {
   const bool flats = spelledWithFlats(tuning);
   std::vector<std::string> names;
   for (int s = 1; s <= tuning.strings(); ++s) names.push_back(noteName(tuning.openKey(s), flats));
-  if (names.front() == names.back()) names.front() = lower(names.front());
+  if (std::count(names.begin(), names.end(), names.front()) > 1) names.front() = lower(names.front());
   return names;
 }
 

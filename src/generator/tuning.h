@@ -91,7 +91,8 @@ std::string noteName(int key, bool flats = false);
 // The tuning's key: the note of its lowest open string ("E", "D", "C", "B", "F#").
 std::string keyName(const Tuning& tuning);
 // The names of the open strings, string 1 (highest) first: "E B G D A E" for E standard (the
-// high string lower-case when it has the lowest's name: "e B G D A E"), flats for eb-standard.
+// high string lower-case when another string has its name: "e B G D A E", "e B G D A E B"),
+// flats for eb-standard.
 std::vector<std::string> stringNames(const Tuning& tuning);
 
 // The sounding key of a written pitch on the tuning: soundingKey(written) - distance.

@@ -28,9 +28,9 @@ const NamedCase kNamed[] = {
     {"drop-c", 4, "C", "D A F C G C", NamedCase::drop},
     {"drop-b", 5, "B", "C# G# E B F# B", NamedCase::drop},
     {"drop-a", 7, "A", "B F# D A E A", NamedCase::drop},
-    {"7-string", 5, "B", "E B G D A E B", NamedCase::extended},
-    {"7-string-drop-a", 7, "A", "E B G D A E A", NamedCase::extended},
-    {"8-string", 10, "F#", "E B G D A E B F#", NamedCase::extended},
+    {"7-string", 5, "B", "e B G D A E B", NamedCase::extended},
+    {"7-string-drop-a", 7, "A", "e B G D A E A", NamedCase::extended},
+    {"8-string", 10, "F#", "e B G D A E B F#", NamedCase::extended},
 };
 
 std::string joined(const std::vector<std::string>& names) {
