@@ -483,27 +483,14 @@ void MainScreen::setVisibleArea(const VisibleArea& area) {
   const bool blocked = blockerShown();
   const bool warning = midiWarning_->visible;
   const std::optional<std::string> shownNotice = notice();
-  const float scroll = tabView_->scrollY();
-  // The numbers' colours, each event's own and its upper number's, so that a lit number stays lit.
-  std::vector<std::pair<std::optional<engine::Colour>, std::optional<engine::Colour>>> colours;
-  const auto colourOf = [](const engine::Text* t) {
-    return t != nullptr ? std::optional(t->colour) : std::nullopt;
-  };
-  for (const TabEvent& e : tab_.events) colours.emplace_back(colourOf(e.number), colourOf(e.upperNumber));
-
-  tabView_.reset();
-  buttons_.clear();
-  for (Group* group : {topBar_, bottomBar_, advancedPage_, favoritesPage_}) group->clear();
-  area_ = area;
-  build();
-  makeTabView();
-  if (drawn_) draw(*drawn_);
-  for (std::size_t k = 0; k < colours.size() && k < tab_.events.size(); ++k) {
-    const TabEvent& e = tab_.events[k];
-    if (e.number != nullptr && colours[k].first) e.number->colour = *colours[k].first;
-    if (e.upperNumber != nullptr && colours[k].second) e.upperNumber->colour = *colours[k].second;
-  }
-  tabView_->scrollTo(scroll);
+  remakeTabView([&] {
+    tabView_.reset();
+    buttons_.clear();
+    for (Group* group : {topBar_, bottomBar_, advancedPage_, favoritesPage_}) group->clear();
+    area_ = area;
+    build();
+    makeTabView();
+  });
 
   apply(looks_);
   enableAllButtons(enabled_);
@@ -559,16 +546,23 @@ void MainScreen::drawRiff(const Riff& riff) {
 void MainScreen::setTuning(const Tuning& tuning) {
   if (tuning == tuning_) return;
   tuning_ = tuning;
+  remakeTabView([&] {
+    Group& old = tabView_->view();
+    tabView_.reset();
+    topBar_->remove(old);
+    makeTabView();
+  });
+}
+
+void MainScreen::remakeTabView(const std::function<void()>& remake) {
   const float scroll = tabView_->scrollY();
+  // The numbers' colours, each event's own and its upper number's, so that a lit number stays lit.
   std::vector<std::pair<std::optional<engine::Colour>, std::optional<engine::Colour>>> colours;
   const auto colourOf = [](const engine::Text* t) {
     return t != nullptr ? std::optional(t->colour) : std::nullopt;
   };
   for (const TabEvent& e : tab_.events) colours.emplace_back(colourOf(e.number), colourOf(e.upperNumber));
-  Group& old = tabView_->view();
-  tabView_.reset();
-  topBar_->remove(old);
-  makeTabView();
+  remake();
   if (drawn_) draw(*drawn_);
   for (std::size_t k = 0; k < colours.size() && k < tab_.events.size(); ++k) {
     const TabEvent& e = tab_.events[k];

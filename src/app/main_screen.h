@@ -140,6 +140,9 @@ class MainScreen {
   void buildPracticeTaps(float y);
   // A new, empty tab view for area_, behind the bars.
   void makeTabView();
+  // Replaces the tab view by what `remake` makes and draws the riff on it again, every number
+  // keeping its colour (a lit number stays lit) and the view its scroll.
+  void remakeTabView(const std::function<void()>& remake);
   // The top of the tab view, under the top bar and the practice strip.
   float tabViewTop() const;
   void draw(const Riff& riff);
