@@ -149,6 +149,18 @@ class RiffgenFiles : public test::TempFolderTest {
  protected:
   std::string path(const std::string& name) const { return (dir / name).string(); }
   void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+  // `args` refused as a bad argument: status 2, nothing on standard output, one line on standard
+  // error saying `message`, and nothing left behind in the folder.
+  void expectRefused(const std::vector<std::string>& args, const std::string& message) const {
+    const std::size_t before = entries();
+    const Result r = runWith(args);
+    EXPECT_EQ(r.status, kBadArgument) << message;
+    EXPECT_EQ(r.out, "") << message;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("riffgen: ")) << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_EQ(entries(), before) << "output left behind for " << message;
+  }
 };
 
 TEST_F(RiffgenFiles, WritesTheLastRiffsMidiAndRendersARiffFileToTheSameBytes) {
@@ -282,16 +294,7 @@ TEST_F(RiffgenFiles, BadRiffFilesAndUnwritablePathsGetOneLineAndNoOutput) {
       {{"render", path("short.json"), "--wav", path("out.wav"), "--samples", path("no-set")},
        "does not exist"},
   };
-  for (const Case& c : cases) {
-    const std::size_t before = entries();
-    const Result r = runWith(c.args);
-    EXPECT_EQ(r.status, kBadArgument) << c.message;
-    EXPECT_EQ(r.out, "") << c.message;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_TRUE(r.err.starts_with("riffgen: ")) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(entries(), before) << "output left behind for " << c.message;
-  }
+  for (const Case& c : cases) expectRefused(c.args, c.message);
 }
 
 TEST_F(RiffgenFiles, TheBoundsThemselvesAreAccepted) {
@@ -662,14 +665,7 @@ TEST_F(RiffgenFiles, ATuningThatIsNoneGetsOneLineAndStatusTwo) {
       {{"render", path("number.json")}, path("number.json") + ": \"tuning\" is 7, not a tuning's name"},
       {{"play", path("unordered.json")}, "\"tuning\": the strings of \"E2 A2 D3 G3 B3 B3\" do not rise"},
   };
-  for (const Case& c : cases) {
-    const Result r = runWith(c.args);
-    EXPECT_EQ(r.status, kBadArgument) << c.message;
-    EXPECT_EQ(r.out, "") << c.message;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_TRUE(r.err.starts_with("riffgen: ")) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-  }
+  for (const Case& c : cases) expectRefused(c.args, c.message);
   EXPECT_FALSE(std::filesystem::exists(path("out.mid")));
   // An explicit tuning wins over the file's, which is then not read.
   EXPECT_EQ(runWith({"render", path("unknown.json"), "--tuning", "drop-c"}).status, 0);
