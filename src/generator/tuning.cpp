@@ -132,6 +132,9 @@ std::vector<std::string_view> words(std::string_view text) {
 }  // namespace
 
 TuningResult parseTuning(std::string_view text) {
+  // Spaces around the whole, as a pasted or quoted value brings them, are no part of it.
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   const std::string key = lower(text);
   for (const Tuning& t : namedTunings()) {
     if (t.name() == key) return {t, {}};

@@ -176,6 +176,7 @@ TEST(Tuning, ParsesNotesLowToHigh) {
       {"C G C F A D", "drop-c", {36, 43, 48, 53, 57, 62}},
       {"c2,g2,c3,f3,a3,d4", "drop-c", {36, 43, 48, 53, 57, 62}},
       {"DROP-D", "drop-d", {38, 45, 50, 55, 59, 64}},
+      {" drop-c\t", "drop-c", {36, 43, 48, 53, 57, 62}},
       {"B E A D G B E", "7-string", {35, 40, 45, 50, 55, 59, 64}},
       {"F# B E A D G B E", "8-string", {30, 35, 40, 45, 50, 55, 59, 64}},
       {"D A D F# A D", "D A D F# A D", {38, 45, 50, 54, 57, 62}},
