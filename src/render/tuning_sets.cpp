@@ -1,7 +1,5 @@
 #include "render/tuning_sets.h"
 
-#include <cstdlib>
-
 #include "base/files.h"
 #include "instrument/instrument.h"
 #include "render/sample_set.h"
@@ -20,14 +18,8 @@ std::string tuningFolderName(const Tuning& tuning) {
 
 std::filesystem::path tuningSetFolder(const Tuning& tuning, const std::filesystem::path& eStandardSet) {
   if (tuning.isEStandard()) return eStandardSet;
-  std::filesystem::path cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && *xdg == '/') {
-    cache = std::filesystem::path(xdg) / "riffgen";
-  } else {
-    const char* home = std::getenv("HOME");
-    cache = std::filesystem::path(home != nullptr ? home : ".") / ".cache" / "riffgen";
-  }
-  return cache / "sets" / tuningFolderName(tuning);
+  // Beside the segment cache, under the same riffgen cache folder.
+  return defaultSegmentCache().parent_path() / "sets" / tuningFolderName(tuning);
 }
 
 std::filesystem::path tuningSegmentCache(const Tuning& tuning) {
